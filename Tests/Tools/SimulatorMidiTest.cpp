@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <deque>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -30,8 +31,17 @@ using Sim::SProgram;
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-auto* const g_jack = static_cast<Kettro::Test::CJackEnvironment*>(
-    ::testing::AddGlobalTestEnvironment(new Kettro::Test::CJackEnvironment("kettro-sim")));
+// A period of 1024 frames (21 ms): with shorter cycles a loaded machine makes the server miss
+// cycles, and JACK then loses MIDI events.
+Kettro::Test::CJackServer::SOptions JackOptions()
+{
+    Kettro::Test::CJackServer::SOptions options;
+    options.period = 1024;
+    return options;
+}
+auto* const g_jack =
+    static_cast<Kettro::Test::CJackEnvironment*>(::testing::AddGlobalTestEnvironment(
+        new Kettro::Test::CJackEnvironment("kettro-sim", JackOptions())));
 
 // Frames the program sends and the instrument's answers to them.
 const Bytes kQryVersionSpec = {0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x06, 0x00, 0x15, 0xF7};
@@ -114,16 +124,24 @@ struct SLink
 {
     explicit SLink(Sim::SOptions options = {}) : sim(Named(std::move(options)))
     {
+        // The log is kept for a failing test to show.
         sim.SetLog([this](const std::string& line) { log += line + '\n'; });
         std::string error;
         if (!sim.Open(&error))
             throw std::runtime_error(error);
         peer = std::make_unique<CPeer>(sim.GetInputPortName(), sim.GetOutputPortName());
     }
+    ~SLink()
+    {
+        sim.Close();
+        if (::testing::Test::HasFailure())
+            std::cerr << "kettro-sim log:\n" << log;
+    }
     static Sim::SOptions Named(Sim::SOptions options)
     {
         options.strName = UniqueName();
         options.strApi = "jack";
+        options.bVerbose = true;
         return options;
     }
 
@@ -198,9 +216,7 @@ TEST(SimOverJack, DroppedAnswersNeverArrive)
 
 TEST(SimOverJack, VerboseLogShowsEachFrameAsHexWithItsMeaning)
 {
-    Sim::SOptions options;
-    options.bVerbose = true;
-    SLink link(options);
+    SLink link;
     ASSERT_TRUE(link.sim.GetInstrument().SetProgram(EKind::eKit, 2, 5, SProgram{3, {1, 2, 3}}));
     ASSERT_EQ(link.peer->Exchange(kQryKit25), kDtaKit25);
     link.sim.Close(); // the worker has written its last line

@@ -55,7 +55,7 @@ api=alsa
 if ! has_alsa; then
     api=jack
     server="kettro-try-$$"
-    jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+    jackd --no-realtime -n "$server" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
     jackd_pid=$!
     if ! jack_wait -s "$server" -w -t 10 >/dev/null 2>&1; then
         echo "$0: the private JACK server did not start:" >&2
