@@ -40,3 +40,14 @@ void CRecordingProgress::OnReady()
     ++ready;
     calls.push_back("ready");
 }
+
+void CRecordingProgress::Clear()
+{
+    calls.clear();
+    statuses.clear();
+    dialogs.clear();
+    progress.clear();
+    connects.clear();
+    busy = 0;
+    ready = 0;
+}

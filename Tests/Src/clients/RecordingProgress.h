@@ -39,5 +39,8 @@ public:
     // Called inside ShowDialog, as a modal box runs a nested event loop.
     std::function<void()> onDialog;
 
+    // Forgets every call recorded so far.
+    void Clear();
+
     std::string LastStatus() const { return statuses.empty() ? "" : statuses.back(); }
 };
