@@ -18,5 +18,5 @@ kettro_add_test(kettro-clients-unit-tests LABELS unit
     LIBS kettro-clients-test-support)
 
 kettro_add_test(kettro-clients-midi-tests LABELS midi
-    SOURCES clients/EngineMidiTest.cpp
+    SOURCES clients/EngineMidiTest.cpp clients/BankMidiTest.cpp
     LIBS kettro-clients-midi-support)
