@@ -1,7 +1,5 @@
 #include "TestPorts.h"
 
-#include <messaging/CRC.h>
-
 #include <gtest/gtest.h>
 
 using namespace TestPorts;
@@ -11,40 +9,6 @@ using Tirra::Port::SResult;
 
 namespace
 {
-
-// Appends the checksum byte and F7 to the bytes of a SysEx frame.
-Bytes Seal(Bytes frame)
-{
-    const unsigned crc =
-        Tirra::CRC::CCRC16(frame.data(), static_cast<unsigned>(frame.size())).Get();
-    frame.push_back(static_cast<unsigned char>((crc >> 9) & 0x7F));
-    frame.push_back(0xF7);
-    return frame;
-}
-
-// Appends the big-endian CRC-16 to the bytes of a binary frame.
-Bytes SealBinary(Bytes frame)
-{
-    const unsigned crc =
-        Tirra::CRC::CCRC16(frame.data(), static_cast<unsigned>(frame.size())).Get();
-    frame.push_back(static_cast<unsigned char>(crc >> 8));
-    frame.push_back(static_cast<unsigned char>(crc));
-    return frame;
-}
-
-Bytes U32(unsigned v)
-{
-    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 TEST(PortMIDIBase, WritesTheSysExFrameWithItsChecksum)
 {

@@ -3,7 +3,10 @@
 // every frame it is asked to send, and a protocol that records what reaches it.
 
 #include <messaging/PortMIDIBase.h>
+#include <messaging/CRC.h>
 #include <messaging/PortUSBBase.h>
+
+#include <initializer_list>
 
 #include <string>
 #include <vector>
@@ -17,6 +20,40 @@ using Bytes = std::vector<unsigned char>;
 inline Bytes FrameOf(const Tirra::CBitStreamO& stream)
 {
     return Bytes(stream.GetBuffer(), stream.GetBuffer() + stream.GetPos() / 8);
+}
+
+// Appends the checksum byte and F7 to the bytes of a SysEx frame.
+inline Bytes Seal(Bytes frame)
+{
+    const unsigned crc =
+        Tirra::CRC::CCRC16(frame.data(), static_cast<unsigned>(frame.size())).Get();
+    frame.push_back(static_cast<unsigned char>((crc >> 9) & 0x7F));
+    frame.push_back(0xF7);
+    return frame;
+}
+
+// Appends the big-endian CRC-16 to the bytes of a binary frame.
+inline Bytes SealBinary(Bytes frame)
+{
+    const unsigned crc =
+        Tirra::CRC::CCRC16(frame.data(), static_cast<unsigned>(frame.size())).Get();
+    frame.push_back(static_cast<unsigned char>(crc >> 8));
+    frame.push_back(static_cast<unsigned char>(crc));
+    return frame;
+}
+
+inline Bytes U32(unsigned v)
+{
+    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
+}
+
+inline Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
 }
 
 // Hands one received frame to the port as its transport would, in an exactly sized heap buffer
