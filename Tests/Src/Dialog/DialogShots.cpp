@@ -1,8 +1,8 @@
-// Writes screenshots of the bank dialogs, for the documentation:
-//   xvfb-run -a build/Tests/Src/dialog-shots <folder>
-// gives <folder>/dialog-get.png (Get Kit Bank, eight banks) and <folder>/dialog-send.png
-// (Send Sound Bank with a file selected). The picture is the dialog's frame as the X server
-// has it, taken with ImageMagick's import while the dialog is shown.
+// Writes screenshots of the bank dialogs, for the documentation. With a window manager, so
+// that the pictures show the title bar:
+//   xvfb-run -a sh -c 'openbox & sleep 1; build/Tests/Src/dialog-shots docs'
+// gives docs/dialog-get.png (Get Kit Bank, eight banks) and docs/dialog-send.png (Send Sound
+// Bank with a file selected), taken with ImageMagick's import while the dialog is shown.
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
 
@@ -33,7 +33,7 @@ SConfig Config(const char* ext, const char* description, std::initializer_list<c
     return config;
 }
 
-// Shows `dialog` modally and, once it is on screen, saves its screen area to `file`.
+// Shows `dialog` modally and, once it is on screen, saves a picture of it to `file`.
 bool Shoot(wxDialog& dialog, const wxString& file)
 {
     bool ok = false;
@@ -46,10 +46,9 @@ bool Shoot(wxDialog& dialog, const wxString& file)
                 wxTheApp->Yield(true);
                 wxMilliSleep(25);
             }
-            const wxRect rect = dialog.GetScreenRect();
+            // -frame: with the window manager's title bar, when one runs
             const wxString command =
-                wxString::Format("import -window root -crop %dx%d+%d+%d +repage \"%s\"", rect.width,
-                                 rect.height, rect.x, rect.y, file);
+                wxString::Format("import -frame -window \"%s\" \"%s\"", dialog.GetTitle(), file);
             ok = wxExecute(command, wxEXEC_SYNC) == 0;
             dialog.EndModal(1);
         });
