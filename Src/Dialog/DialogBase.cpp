@@ -1,5 +1,7 @@
 #include "Dialog/DialogBase.h"
 
+#include <Oskel/FileSystem/FileSystem.h>
+
 #include <wx/combobox.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -170,7 +172,7 @@ bool CDialogBase::BrowseForFile(EBrowse mode, const wxString& message)
         // The extension may be appended only now, after the file dialog's own overwrite
         // prompt, so the file that is really written is checked once more here.
         path = WithBankExt(path);
-        if (!wxFileName::FileExists(path))
+        if (!Oskel::FileSystem::Fix_DoesFileExist(path))
         {
             break;
         }

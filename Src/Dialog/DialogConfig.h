@@ -17,3 +17,9 @@ struct SConfig
     wxString strFile;                   // bank file preselected (Send only), may be empty
     std::vector<wxString> arrBankNames; // display names of the banks, nBankCnt of them
 };
+
+// The configuration of a kit-bank and a drum-bank dialog as the product model gives it now:
+// extension, description, bank and entry counts and the bank names in index order. Path,
+// bank and file are left empty/0 for the caller to set.
+SConfig S_PerfGetConfig();
+SConfig S_PatchGetConfig();

@@ -7,3 +7,7 @@ kettro_add_test(dialog_bank_test LABELS gui
 add_executable(dialog-shots EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/Dialog/DialogShots.cpp)
 kettro_target_defaults(dialog-shots)
 target_link_libraries(dialog-shots PRIVATE kettro-core)
+
+kettro_add_test(dialog_config_test LABELS unit
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/Dialog/DialogConfigTest.cpp
+    LIBS kettro-core)

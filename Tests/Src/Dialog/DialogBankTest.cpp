@@ -3,6 +3,7 @@
 // through the two protected virtuals of CDialogBase.
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
+#include "Product.h"
 
 #include <gtest/gtest.h>
 
@@ -78,35 +79,17 @@ public:
 
 const auto* const g_pEnv = ::testing::AddGlobalTestEnvironment(new CWxEnvironment());
 
+// The configurations as the engine builds them, for an instrument with four kit banks (build
+// 128) or eight (build 129). Drum banks do not depend on the build.
 SConfig KitConfig(unsigned int bankCnt)
 {
-    SConfig config;
-    config.strExt = "kxr_kitbank";
-    config.strDescription = "Kettro Kit Bank";
-    config.nBankCnt = bankCnt;
-    config.nEntryCnt = 50;
-    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
-    {
-        if (config.arrBankNames.size() < bankCnt)
-        {
-            config.arrBankNames.emplace_back(name);
-        }
-    }
-    return config;
+    Product::SetBuild(bankCnt == 4 ? 128 : 129);
+    return S_PerfGetConfig();
 }
 
 SConfig DrumConfig()
 {
-    SConfig config;
-    config.strExt = "kxr_drumbank";
-    config.strDescription = "Kettro Drum Bank";
-    config.nBankCnt = 8;
-    config.nEntryCnt = 50;
-    for (const char* name : {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8"})
-    {
-        config.arrBankNames.emplace_back(name);
-    }
-    return config;
+    return S_PatchGetConfig();
 }
 
 // One call of the file dialog, as BrowseForFile asked for it.
