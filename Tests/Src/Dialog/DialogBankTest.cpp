@@ -13,6 +13,7 @@
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -257,7 +258,25 @@ TEST(DialogBank, BankChooserListsEveryBankOfTheKindAndHidesTheProgramChooser)
             EXPECT_FALSE(Find<wxStaticText>(*pDialog, "ID_STATIC_PROGRAM")->IsShown());
         }
         EXPECT_EQ(get.GetBank(), 0u);
+        EXPECT_EQ(get.GetDefaultItem(), Find<wxButton>(get, "ID_BUTTON_UPLOAD"));
     }
+}
+
+TEST(DialogBank, DialogsAreChildrenOfTheApplicationsTopWindow)
+{
+    auto* pMain = new wxFrame(nullptr, wxID_ANY, "main"); // destroyed below by the toolkit
+    wxTheApp->SetTopWindow(pMain);
+    {
+        CUpload get(KitConfig(8));
+        CDownload send(DrumConfig());
+        EXPECT_EQ(get.GetParent(), pMain);
+        EXPECT_EQ(send.GetParent(), pMain);
+        EXPECT_EQ(RunModal(send, [&send] { Click(send, "ID_BUTTON_CANCEL"); }), 1);
+    }
+    EXPECT_TRUE(pMain->GetChildren().empty());
+    wxTheApp->SetTopWindow(nullptr);
+    pMain->Destroy();
+    wxTheApp->ProcessIdle();
 }
 
 TEST(DialogBank, PreselectedBankIsSelectedUnlessItLiesBeyondTheList)
