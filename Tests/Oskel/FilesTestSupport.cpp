@@ -103,7 +103,7 @@ void SetMTime(const std::string& path, long long seconds, int milliseconds)
         throw std::runtime_error("utimes failed on " + path);
 }
 
-int Run(const std::string& command)
+int RunCommand(const std::string& command)
 {
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status))

@@ -40,6 +40,6 @@ std::vector<std::string> ListTree(const std::string& root);
 // Sets the modification (and access) time of a file, in seconds since the epoch plus ms.
 void SetMTime(const std::string& path, long long seconds, int milliseconds = 0);
 // Runs a shell command; returns its exit status.
-int Run(const std::string& command);
+int RunCommand(const std::string& command);
 
 } // namespace FilesTest
