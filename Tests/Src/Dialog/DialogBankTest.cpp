@@ -4,6 +4,7 @@
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
 #include "Product.h"
+#include "WxTestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -56,17 +57,14 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
                   << ": " << msg;
 }
 
-class CWxEnvironment : public ::testing::Environment
+// The program's UI resource and pictures, after the toolkit has started (the shared
+// environment registered first starts it in a private home and stops it at the end).
+class CResourceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        // The toolkit owns the application object and deletes it in wxEntryCleanup.
-        wxApp::SetInstance(new wxApp());
-        static int argc = 1;
-        static char arg0[] = "dialog_bank_test";
-        static char* argv[] = {arg0, nullptr};
-        ASSERT_TRUE(wxEntryStart(argc, argv));
+        ASSERT_NE(wxTheApp, nullptr);
         wxSetAssertHandler(FailOnAssert);
         g_pLog = new CLogRecorder();
         delete wxLog::SetActiveTarget(g_pLog);
@@ -74,11 +72,12 @@ public:
         wxXmlResource::Get()->InitAllHandlers();
         KettroManagerInitXML();
     }
-
-    void TearDown() override { wxEntryCleanup(); }
 };
 
-const auto* const g_pEnv = ::testing::AddGlobalTestEnvironment(new CWxEnvironment());
+// The toolkit owns the application object and deletes it when it stops.
+const auto* const g_pWxEnv =
+    ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment([] { return new wxApp(); }));
+const auto* const g_pResourceEnv = ::testing::AddGlobalTestEnvironment(new CResourceEnvironment());
 
 // The configurations as the engine builds them, for an instrument with four kit banks (build
 // 128) or eight (build 129). Drum banks do not depend on the build.

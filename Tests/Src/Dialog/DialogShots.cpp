@@ -40,8 +40,9 @@ bool Shoot(wxDialog& dialog, const wxString& file)
     dialog.CallAfter(
         [&]
         {
-            // let the server draw everything before the picture is taken
-            for (int i = 0; i < 20; ++i)
+            // let the window manager activate the dialog and the server draw everything
+            dialog.Raise();
+            for (int i = 0; i < 40; ++i)
             {
                 wxTheApp->Yield(true);
                 wxMilliSleep(25);
@@ -49,7 +50,8 @@ bool Shoot(wxDialog& dialog, const wxString& file)
             // -frame: with the window manager's title bar, when one runs
             const wxString command =
                 wxString::Format("import -frame -window \"%s\" \"%s\"", dialog.GetTitle(), file);
-            ok = wxExecute(command, wxEXEC_SYNC) == 0;
+            // NODISABLE: a disabled dialog would be drawn greyed out in the picture
+            ok = wxExecute(command, wxEXEC_SYNC | wxEXEC_NODISABLE) == 0;
             dialog.EndModal(1);
         });
     dialog.ShowModal();
