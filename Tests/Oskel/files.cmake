@@ -13,3 +13,7 @@ kettro_add_test(oskel_zip_test LABELS unit
     LIBS oskel oskel_files_test_support)
 target_compile_definitions(oskel_zip_test
     PRIVATE KETTRO_HOSTILE_ZIPS="${CMAKE_CURRENT_LIST_DIR}/hostile_zips.py")
+
+kettro_add_test(oskel_filestream_test LABELS unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/BINFileStreamTest.cpp
+    LIBS oskel oskel_files_test_support)
