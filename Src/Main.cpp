@@ -1,10 +1,11 @@
-// Process entry: hands control to the toolkit, which creates the application object.
-#include <wx/app.h>
+// Process entry: registers the application factory and hands control to the toolkit, which
+// creates the application object (CApp) and runs it.
+#include "App.h"
 
-class CBootstrapApp : public wxApp
+#include <wx/init.h>
+
+int main(int argc, char** argv)
 {
-public:
-    bool OnInit() override { return false; }
-};
-
-wxIMPLEMENT_APP(CBootstrapApp);
+    wxApp::SetInitializerFunction([]() -> wxAppConsole* { return new CApp; });
+    return wxEntry(argc, argv);
+}

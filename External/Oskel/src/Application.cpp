@@ -1,0 +1,128 @@
+// Application base: configuration store, handlers, single instance, front/visibility.
+#include "Oskel/Application.h"
+
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/snglinst.h>
+#include <wx/stdpaths.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+namespace Oskel
+{
+
+namespace
+{
+constexpr const char* kVendor = "Velmar";
+
+const wxPoint kDefaultPos(44, 22);
+const wxSize kDefaultSize(800, 600);
+const wxSize kMinSize(100, 50);
+const wxSize kNoMaxSize(-1, -1);
+} // namespace
+
+CApplication* CApplication::s_pSelf = nullptr;
+
+wxIMPLEMENT_CLASS(CApplication, wxApp);
+
+wxBEGIN_EVENT_TABLE(CApplication, wxApp) wxEND_EVENT_TABLE()
+
+    CApplication::CApplication()
+    : CApplication(wxString("Application"))
+{
+}
+
+CApplication::CApplication(const wxString& name) : m_strName(name)
+{
+    s_pSelf = this;
+}
+
+CApplication::CApplication(const wxString& name, std::uint32_t version, std::uint32_t build,
+                           std::uint32_t patchLevel)
+    : m_strName(name), m_nVersion(version), m_nBuild(build), m_nPatchLevel(patchLevel)
+{
+    s_pSelf = this;
+}
+
+CApplication::~CApplication()
+{
+    if (s_pSelf == this)
+        s_pSelf = nullptr;
+}
+
+bool CApplication::OnInit()
+{
+    m_defaultPos = kDefaultPos;
+    m_defaultSize = kDefaultSize;
+    m_minSize = kMinSize;
+    m_maxSize = kNoMaxSize;
+
+    SetVendorName(kVendor);
+    SetAppName(m_strName);
+
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (config == nullptr)
+    {
+#if defined(__UNIX__) && !defined(__APPLE__)
+        // The toolkit's file store in the XDG layout, in a folder of its own:
+        // $XDG_CONFIG_HOME/<name>/<name>.conf (usually ~/.config/<name>/<name>.conf).
+        wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
+        config = new wxFileConfig(m_strName, kVendor, wxEmptyString, wxEmptyString,
+                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);
+        wxConfigBase::Set(config);
+#else
+        config = wxConfigBase::Get(true);
+#endif
+    }
+    m_pConfig = config;
+
+    wxImage::AddHandler(new wxXPMHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxGIFHandler);
+
+    wxXmlResource::Get()->InitAllHandlers();
+    return true;
+}
+
+int CApplication::OnExit()
+{
+    CAppExit::S_OnAppExit();
+
+    // Detaching the global store and deleting it writes every setting out.
+    std::unique_ptr<wxConfigBase> config(wxConfigBase::Set(nullptr));
+    config.reset();
+
+    m_pChecker.reset();
+    return wxApp::OnExit();
+}
+
+bool CApplication::IsAlreadyRunning()
+{
+    const wxString lockName = m_strName + "-" + wxGetUserId();
+    m_pChecker = std::make_unique<wxSingleInstanceChecker>();
+    m_pChecker->Create(lockName);
+    return m_pChecker->IsAnotherRunning();
+}
+
+void CApplication::BringToFront(wxWindow* /*window*/)
+{
+    // There is no process-wide "front application" on X11 or Wayland; raising the
+    // top-level window is what the window manager lets a program ask for.
+    auto* top = wxDynamicCast(GetTopWindow(), wxTopLevelWindow);
+    if (top == nullptr || !top->IsShown())
+        return;
+    if (top->IsIconized())
+        top->Iconize(false);
+    top->Raise();
+}
+
+bool CApplication::IsMainWindowVisible() const
+{
+    const wxWindow* top = GetTopWindow();
+    return top != nullptr && top->IsShown();
+}
+
+} // namespace Oskel

@@ -1,0 +1,78 @@
+// The main window: laid out by the embedded UI resource, painted over a backdrop, the view of
+// the engine and the bank manager (IProgress) and the receiver of dropped bank files (IEngine).
+#pragma once
+
+#include "CmdLine.h"
+#include "IEngine.h"
+#include "IProgress.h"
+
+#include <wx/frame.h>
+
+#include <memory>
+
+class CMenuHandler;
+class CToolBarHandler;
+class wxBitmap;
+class wxButton;
+class wxGauge;
+class wxStaticBitmap;
+class wxStaticText;
+
+class CFrmMain : public wxFrame, public IProgress, public IEngine
+{
+public:
+    // Only initialises the members (for the toolkit's class system).
+    CFrmMain();
+    // Builds the window from the resource object "ID_CFRMMAIN"; the resource fixes the style
+    // and the size, the title is the one given.
+    CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+             const wxSize& size, long style);
+    ~CFrmMain() override;
+
+    bool Create(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
+                const wxSize& size, long style);
+
+    void SetConfig(const CCmdLine::SConfig& config);
+    // Bank commands off, empty gauge. Call once, before Run.
+    void PreRun();
+    // Starts the work of the window: connection to the instrument.
+    void Run();
+    // Discards the handlers and the backdrop; the window stays usable only for destruction.
+    void Dispose();
+
+    // IProgress
+    void SetStatusLabel(const wxString& label) override;
+    void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+    bool SetProgress(float percent) override;
+    void OnConnect(bool connected) override;
+    void OnBusy() override;
+    void OnReady() override;
+
+    // IEngine
+    void IEngine_OnDropBank(const wxString& path) override;
+
+private:
+    void OnAbout(wxCommandEvent& event);
+    void OnMenuExit(wxCommandEvent& event);
+    void OnButtonCancel(wxCommandEvent& event);
+    void OnPaint(wxPaintEvent& event);
+    void OnClose(wxCloseEvent& event);
+
+    std::unique_ptr<CMenuHandler> m_pMenuHandler;
+    std::unique_ptr<CToolBarHandler> m_pToolBarHandler;
+    // The controls belong to the frame.
+    wxGauge* m_pGauge = nullptr;
+    wxButton* m_pButtonCancel = nullptr;
+    wxStaticText* m_pTextStatus = nullptr;
+    wxStaticText* m_pTextConnected = nullptr;
+    wxStaticBitmap* m_pBitmapConnected = nullptr;
+    wxStaticBitmap* m_pBitmapNotConnected = nullptr;
+    std::unique_ptr<wxBitmap> m_pBackdrop; // 510 × 290, painted at the client origin
+    bool m_bCancel = false;                // Cancel pressed and not yet reported by SetProgress
+    bool m_bConnected = false;             // handshake succeeded
+    bool m_bBusy = false;                  // a bank transfer runs
+    CCmdLine::SConfig m_config;
+
+    wxDECLARE_CLASS(CFrmMain);
+    wxDECLARE_EVENT_TABLE();
+};
