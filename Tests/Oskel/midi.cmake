@@ -12,3 +12,7 @@ target_include_directories(oskel-midi-unit-test PRIVATE ${PROJECT_SOURCE_DIR}/Ex
 kettro_add_test(oskel-midi-stream-test LABELS midi
                 SOURCES MIDI/StreamTest.cpp
                 LIBS oskel kettro-test-support)
+
+kettro_add_test(oskel-port-midi-test LABELS unit
+                SOURCES Port/PortMIDITest.cpp
+                LIBS oskel)

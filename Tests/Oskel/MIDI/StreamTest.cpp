@@ -4,7 +4,10 @@
 #include "MidiTestSupport.h"
 #include "WxTestEnv.h"
 
+#include "../Port/PortTestProtocol.h"
+
 #include "Oskel/MIDI/Stream.h"
+#include "Oskel/Port/PortMIDI.h"
 
 #include <gtest/gtest.h>
 
@@ -382,4 +385,38 @@ TEST_F(StreamOverJack, OpeningAnIndexBeyondTheListThrowsAndKeepsTheCountBalanced
         EXPECT_EQ(text, "OSStatus: -2 ");
     }
     EXPECT_LE(GetClientRefCnt(), std::max(before, 1));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The port adapter over a real stream.
+
+TEST_F(StreamOverJack, AdapterSendsAFrameAndReceivesItsEchoOnTheGuiThread)
+{
+    CMidiPeer::SOptions echo;
+    echo.echo = true;
+    CMidiPeer echoPeer("kettro-echo", echo);
+    Oskel::Port::CPortMIDI port(0x1A);
+    CTestProtocol protocol(&port);
+    port.RegisterProtocol(&protocol);
+    auto stream = std::make_unique<CStream>(
+        CStreamSpec(echoPeer.GetSourceName(), echoPeer.GetDestinationName(), 8, 2048), &port, -1);
+    ASSERT_TRUE(stream->IsOpen());
+    port.SetOutStream(*stream);
+
+    unsigned char buffer[342];
+    Tirra::CBitStreamO out(buffer, sizeof buffer * 8);
+    const Bytes payload = {0x10, 0x20, 0x30, 0x40};
+    CTestMsg(&protocol, payload).Write(&out);
+    const int id = port.SendAsync(&protocol, out);
+    ASSERT_GE(id, 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return !protocol.done.empty() && !protocol.received.empty(); }));
+    EXPECT_EQ(protocol.done, (std::vector<int>{id}));
+    EXPECT_EQ(protocol.received[0].payload, payload);
+    EXPECT_EQ(protocol.received[0].sizeBits, (7u + 4u + 2u) * 8u);
+
+    port.ClearOutStream();
+    stream.reset();
+    EXPECT_EQ(port.SendAsync(&protocol, out), -1);
+    port.UnregisterProtocol(&protocol);
 }
