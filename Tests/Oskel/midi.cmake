@@ -16,3 +16,7 @@ kettro_add_test(oskel-midi-stream-test LABELS midi
 kettro_add_test(oskel-port-midi-test LABELS unit
                 SOURCES Port/PortMIDITest.cpp
                 LIBS oskel)
+
+kettro_add_test(oskel-midi-dialog-test LABELS gui
+                SOURCES MIDI/DialogTest.cpp
+                LIBS oskel kettro-test-support)
