@@ -223,6 +223,32 @@ TEST(SimInstrument, FramesTheFramingRejectsOrTheProtocolsIgnoreGetNoAnswer)
     EXPECT_EQ(sim.Send(Frame({0xF0, 0x7D, 0x7F, 0x7F, 0x07, 0x00, 0x02})).size(), 1u);
 }
 
+// A kit data message for bank 2, entry 5, version 1 whose block decodes to floor(7n / 8) bytes
+// from n packed bytes.
+Bytes KitDataOfPackedSize(unsigned packed)
+{
+    Bytes frame = {0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x08, 0x42, 0x05, 0x01};
+    for (unsigned i = 0; i < packed; ++i)
+        frame.push_back(static_cast<unsigned char>(i & 0x7F));
+    return Frame(frame);
+}
+
+TEST(SimInstrument, BlocksUpToTheConversionBufferAreStoredLargerOnesIgnored)
+{
+    SInstrument sim;
+    // 343 packed bytes hold 300 data bytes, the most the receive buffer takes.
+    EXPECT_EQ(sim.Answer(KitDataOfPackedSize(343)), kAckKit25);
+    const auto stored = sim.instrument.GetProgram(EKind::eKit, 2, 5);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->data.size(), 300u);
+
+    // 344 packed bytes would be 301: the message is not taken and not answered.
+    const Sim::SReceived received = sim.instrument.Receive(KitDataOfPackedSize(344), sim.t0);
+    EXPECT_TRUE(received.answers.empty());
+    EXPECT_EQ(received.strMeaning.rfind("ignored", 0), 0u) << received.strMeaning;
+    EXPECT_EQ(sim.instrument.GetProgram(EKind::eKit, 2, 5), stored);
+}
+
 TEST(SimInstrument, EachFaultFlagDoesWhatItSays)
 {
     struct SCase

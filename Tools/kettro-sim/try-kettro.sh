@@ -43,7 +43,9 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/kettro-try.XXXXXX")
 jackd_pid=""
 sim_pid=""
+app_pid=""
 cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
     [ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null
     [ -n "$jackd_pid" ] && kill "$jackd_pid" 2>/dev/null && wait "$jackd_pid" 2>/dev/null
     rm -rf "$work"
@@ -82,6 +84,14 @@ done
 echo "Stand-in instrument ready on $api: choose \"Kettro Out\" as MIDI input and \"Kettro In\"" \
      "as MIDI output (MIDI > Setup...). Its log: $work/sim.log"
 
+# In the background, so that an interrupt reaches the program and the clean-up still runs.
+"$program" "$@" &
+app_pid=$!
+trap 'kill "$app_pid" 2>/dev/null' INT TERM
 status=0
-"$program" "$@" || status=$?
+wait "$app_pid" || status=$?
+if kill -0 "$app_pid" 2>/dev/null; then
+    status=0
+    wait "$app_pid" || status=$?
+fi
 exit $status
