@@ -17,3 +17,7 @@ target_compile_definitions(oskel_zip_test
 kettro_add_test(oskel_filestream_test LABELS unit
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BINFileStreamTest.cpp
     LIBS oskel oskel_files_test_support)
+
+kettro_add_test(oskel_qor_test LABELS unit
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/QORFileStreamTest.cpp
+    LIBS oskel oskel_files_test_support)

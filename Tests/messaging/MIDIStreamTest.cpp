@@ -190,6 +190,48 @@ TEST(MIDIStream, MixedWidthsRoundTripAndMatchThePackedBitModel)
     }
 }
 
+// Block writes and reads give exactly what byte-by-byte Wr_U8 and Rd_U8 give, from whole-byte
+// and odd packed positions, for block sizes around the seven-byte groups.
+TEST(MIDIStream, BlockWritesAndReadsEqualByteByByteOnes)
+{
+    std::mt19937 rng(3);
+    for (unsigned start : {0u, 7u, 3u, 13u})
+    {
+        for (unsigned n : {0u, 1u, 6u, 7u, 8u, 14u, 15u, 248u, 288u})
+        {
+            SCOPED_TRACE(testing::Message() << "start bit " << start << " size " << n);
+            Bytes data(n);
+            for (auto& b : data)
+                b = static_cast<unsigned char>(rng());
+            Bytes background((start + 8 * n) / 7 + 2);
+            for (auto& b : background)
+                b = static_cast<unsigned char>(rng());
+
+            Bytes expected = background;
+            CMIDIStreamO slow(expected.data(), static_cast<unsigned>(expected.size()));
+            for (unsigned i = 0; i < start; ++i)
+                slow.Wr_Bit((expected[i / 7] & (0x40 >> (i % 7))) != 0);
+            for (unsigned char b : data)
+                slow.Wr_U8(b);
+
+            Bytes bytes = background;
+            CMIDIStreamO fast(bytes.data(), static_cast<unsigned>(bytes.size()));
+            for (unsigned i = 0; i < start; ++i)
+                fast.Wr_Bit((bytes[i / 7] & (0x40 >> (i % 7))) != 0);
+            fast.Wr_Buffer(data.data(), n);
+            EXPECT_EQ(bytes, expected);
+            EXPECT_EQ(fast.GetBitPos(), slow.GetBitPos());
+
+            CMIDIStreamI in(bytes.data(), static_cast<unsigned>(bytes.size()));
+            in.Rd_U(start);
+            Bytes back(n);
+            in.Rd_Buffer(back.data(), n);
+            EXPECT_EQ(back, data);
+            EXPECT_EQ(in.GetBitPos(), start + 8 * n);
+        }
+    }
+}
+
 TEST(MIDIStream, SignedReadsExtendTheTopBit)
 {
     unsigned char bytes[10] = {};

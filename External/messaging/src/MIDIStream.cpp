@@ -1,5 +1,7 @@
 #include <messaging/MIDIStream.h>
 
+#include <cstdint>
+
 namespace Tirra
 {
 
@@ -97,6 +99,26 @@ int CMIDIStreamI::Rd_S32() const
     return static_cast<int>(Rd_U(32));
 }
 
+void CMIDIStreamI::Rd_Buffer(unsigned char* out, unsigned len) const
+{
+    // From a whole byte position, eight packed bytes hold exactly seven data bytes.
+    if (m_bitPos % 7 == 0)
+    {
+        const unsigned char* in = m_pBuffer + m_bitPos / 7;
+        for (; len >= 7; len -= 7, in += 8, out += 7)
+        {
+            std::uint64_t bits = 0;
+            for (int j = 0; j < 8; ++j)
+                bits = (bits << 7) | (in[j] & 0x7Fu);
+            for (int j = 0; j < 7; ++j)
+                out[j] = static_cast<unsigned char>(bits >> (48 - 8 * j));
+            m_bitPos += 56;
+        }
+    }
+    for (; len > 0; --len)
+        *out++ = Rd_U8();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CMIDIStreamO
 
@@ -190,6 +212,27 @@ void CMIDIStreamO::Wr_U32(unsigned value)
 void CMIDIStreamO::Wr_S32(unsigned value)
 {
     Wr_U32(value);
+}
+
+void CMIDIStreamO::Wr_Buffer(const unsigned char* data, unsigned len)
+{
+    // From a whole byte position, seven data bytes fill exactly eight packed bytes, each of
+    // which is written whole (bit 7 clear).
+    if (m_bitPos % 7 == 0)
+    {
+        unsigned char* out = m_pBuffer + m_bitPos / 7;
+        for (; len >= 7; len -= 7, data += 7, out += 8)
+        {
+            std::uint64_t bits = 0;
+            for (int j = 0; j < 7; ++j)
+                bits = (bits << 8) | data[j];
+            for (int j = 0; j < 8; ++j)
+                out[j] = static_cast<unsigned char>((bits >> (49 - 7 * j)) & 0x7F);
+            m_bitPos += 56;
+        }
+    }
+    for (; len > 0; --len)
+        Wr_U8(*data++);
 }
 
 // ---------------------------------------------------------------------------------------------

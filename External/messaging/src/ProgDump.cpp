@@ -85,8 +85,7 @@ void WriteMIDIBuffer(EMode /*mode: always padded*/, CBitStreamO* stream, const u
 {
     const unsigned start = stream->GetPos();
     CMIDIStreamO out(*stream);
-    for (unsigned i = 0; i < len; ++i)
-        out.Wr_U8(data[i]);
+    out.Wr_Buffer(data, len);
     while (out.GetBitPos() % 7 != 0)
         out.Wr_Bit(false);
     stream->SetPos(start + out.GetPos() * 8);
@@ -101,8 +100,7 @@ unsigned ReadMIDIBuffer(EMode /*mode: always padded*/, unsigned char* out,
     const unsigned start = stream.GetPos();
     const unsigned length = static_cast<unsigned>((std::uint64_t{packedBytes} * 7) / 8);
     CMIDIStreamI in(stream);
-    for (unsigned i = 0; i < length; ++i)
-        out[i] = in.Rd_U8();
+    in.Rd_Buffer(out, length);
     stream.SetPos(start + packedBytes * 8);
     return length;
 }

@@ -47,6 +47,9 @@ public:
     short Rd_S16() const;
     unsigned Rd_U32() const;
     int Rd_S32() const;
+    // len bytes of 8 bits each, as len calls of Rd_U8 would read them (faster from a whole
+    // byte position).
+    void Rd_Buffer(unsigned char* out, unsigned len) const;
 
 private:
     mutable unsigned m_bitPos;
@@ -81,6 +84,9 @@ public:
     void Wr_S16(short value);
     void Wr_U32(unsigned value);
     void Wr_S32(unsigned value);
+    // len bytes of 8 bits each, as len calls of Wr_U8 would write them (faster from a whole
+    // byte position).
+    void Wr_Buffer(const unsigned char* data, unsigned len);
 
 private:
     void Put(unsigned value, unsigned n);

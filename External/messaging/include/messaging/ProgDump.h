@@ -145,9 +145,10 @@ public:
     // end, such as a block of more than 288 bytes with three header bytes in a 342-byte send
     // buffer; nothing is then written past the stream's end and its cursor is left as it was.
     unsigned Write(CBitStreamO* stream) const override;
-    // Points the data at the protocol's conversion buffer, valid until the next data message is
-    // read. Refuses (returns 0) a frame whose payload is shorter than the header, or whose
-    // block is larger than the conversion buffer; nothing is then written past the buffer.
+    // Points the data at the conversion buffer, valid until the next data message is read by
+    // any protocol object of the process (they all share the buffer). Refuses (returns 0) a frame
+    // whose payload is shorter than the header, or whose block is larger than the conversion
+    // buffer; nothing is then written past the buffer.
     unsigned Read(const CBitStreamI& stream) override;
 
     void SetH1(unsigned char h1) { m_h1 = h1; }
