@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <wx/init.h>
@@ -37,10 +38,26 @@ std::string MakeScratch()
 
 } // namespace
 
+namespace
+{
+
+// Removes the scratch folder when the process ends.
+struct SScratch
+{
+    std::string path = MakeScratch();
+    ~SScratch()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+} // namespace
+
 const std::string& ScratchDir()
 {
-    static const std::string dir = MakeScratch();
-    return dir;
+    static const SScratch scratch;
+    return scratch.path;
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)
