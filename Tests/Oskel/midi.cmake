@@ -8,3 +8,15 @@ kettro_add_test(oskel-midi-unit-test LABELS unit
                 LIBS oskel PkgConfig::RTMIDI)
 # The display-name rule lives beside the service code.
 target_include_directories(oskel-midi-unit-test PRIVATE ${PROJECT_SOURCE_DIR}/External/Oskel/src)
+
+kettro_add_test(oskel-midi-stream-test LABELS midi
+                SOURCES MIDI/StreamTest.cpp
+                LIBS oskel kettro-test-support)
+
+kettro_add_test(oskel-port-midi-test LABELS unit
+                SOURCES Port/PortMIDITest.cpp
+                LIBS oskel)
+
+kettro_add_test(oskel-midi-dialog-test LABELS gui
+                SOURCES MIDI/DialogTest.cpp
+                LIBS oskel kettro-test-support)

@@ -120,17 +120,41 @@ void CJackServer::Start(const SOptions& options)
         throw std::runtime_error("jackd not found (install jackd2)");
     m_strLog = TempDir() + "/" + m_strName + ".log";
 
+    // Real-time scheduling keeps the MIDI cycle on time while the machine is busy (a late
+    // client loses the events of that cycle); where it is not permitted, jackd gives up at once
+    // and the server runs without it.
+    bool bStarted = options.realtime && Launch(jackd, options, true);
+    if (!bStarted)
+        bStarted = Launch(jackd, options, false);
+    if (!bStarted)
+        throw std::runtime_error("jackd " + m_strName + " did not start; see " + m_strLog);
+
+    if (m_bSetDefault)
+    {
+        if (const char* old = std::getenv("JACK_DEFAULT_SERVER"))
+        {
+            m_bHadDefault = true;
+            m_strOldDefault = old;
+        }
+        ::setenv("JACK_DEFAULT_SERVER", m_strName.c_str(), 1);
+    }
+}
+
+bool CJackServer::Launch(const std::string& jackd, const SOptions& options, bool bRealtime)
+{
     const std::string rate = std::to_string(options.sampleRate);
     const std::string period = std::to_string(options.period);
-    // --no-realtime: no scheduling privileges are needed; the dummy driver keeps time itself.
-    std::vector<std::string> args = {
-        jackd, "--no-realtime", "-n", m_strName, "-d", "dummy", "-r", rate, "-p", period};
+    std::vector<std::string> args = {jackd, bRealtime ? "--realtime" : "--no-realtime",
+                                     "-n",  m_strName,
+                                     "-d",  "dummy",
+                                     "-r",  rate,
+                                     "-p",  period};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    const int logFd = ::open(m_strLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int logFd = ::open(m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
@@ -170,29 +194,19 @@ void CJackServer::Start(const SOptions& options)
     for (;;)
     {
         if (S_IsReachable(m_strName))
-            break;
+            return true;
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
         {
             m_pid = -1;
-            throw std::runtime_error("jackd " + m_strName + " exited at start; see " + m_strLog);
+            return false;
         }
         if (std::chrono::steady_clock::now() >= deadline)
         {
             Kill();
-            throw std::runtime_error("jackd " + m_strName + " accepts no clients; see " + m_strLog);
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-
-    if (m_bSetDefault)
-    {
-        if (const char* old = std::getenv("JACK_DEFAULT_SERVER"))
-        {
-            m_bHadDefault = true;
-            m_strOldDefault = old;
-        }
-        ::setenv("JACK_DEFAULT_SERVER", m_strName.c_str(), 1);
     }
 }
 
@@ -212,7 +226,9 @@ void CJackServer::Stop()
     if (m_pid <= 0)
         return;
     Kill();
-    ::unlink(m_strLog.c_str());
+    if (std::getenv("KETTRO_JACK_KEEP_LOG") == nullptr)
+        ::unlink(m_strLog.c_str());
+
     if (m_bSetDefault)
     {
         if (m_bHadDefault)

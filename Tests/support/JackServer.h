@@ -21,7 +21,8 @@ public:
     struct SOptions
     {
         unsigned sampleRate = 48000;
-        unsigned period = 128; // frames per period: 128 at 48 kHz is a 2.7 ms cycle
+        unsigned period = 256; // frames per period: 256 at 48 kHz is a 5.3 ms cycle
+        bool realtime = true;  // real-time scheduling where permitted; without it otherwise
         unsigned readyTimeoutMs = 10000;
         bool setDefault = true; // export JACK_DEFAULT_SERVER=<name> while the server runs
     };
@@ -31,6 +32,8 @@ public:
     explicit CJackServer(const std::string& prefix = "kettro");
     CJackServer(const std::string& prefix, const SOptions& options);
     // Stops the server (SIGTERM, then SIGKILL after 5 s) and restores JACK_DEFAULT_SERVER.
+    // The server's output goes to $TMPDIR/<name>.log, kept when KETTRO_JACK_KEEP_LOG is set.
+
     ~CJackServer();
 
     CJackServer(const CJackServer&) = delete;
@@ -49,6 +52,8 @@ public:
 
 private:
     void Start(const SOptions& options);
+    bool Launch(const std::string& jackd, const SOptions& options, bool bRealtime);
+
     void Kill();
 
     std::string m_strName;

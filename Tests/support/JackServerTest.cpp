@@ -31,7 +31,7 @@ TEST(JackServer, AcceptsClientsThroughTheDefaultNameAndStopsCleanly)
         jack_client_t* client = jack_client_open("probe", JackNoStartServer, &status);
         ASSERT_NE(client, nullptr);
         EXPECT_EQ(jack_get_sample_rate(client), 48000u);
-        EXPECT_EQ(jack_get_buffer_size(client), 128u);
+        EXPECT_EQ(jack_get_buffer_size(client), 256u);
         jack_client_close(client);
 
         const std::string name = server.GetName();

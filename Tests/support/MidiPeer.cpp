@@ -94,8 +94,14 @@ CMidiPeer::CMidiPeer(const std::string& name, const SOptions& options) : m_strNa
 
 CMidiPeer::~CMidiPeer()
 {
+    if (m_fdOut >= 0)
+    {
+        ::close(m_fdOut); // reports nobody reads must not hold the peer up
+        m_fdOut = -1;
+    }
     if (m_pid > 0)
     {
+
         static const char kQuit[] = "QUIT\n";
         if (::write(m_fdIn, kQuit, sizeof kQuit - 1) < 0 ||
             !WaitForExit(m_pid, std::chrono::seconds(5)))

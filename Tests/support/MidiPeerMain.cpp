@@ -12,6 +12,7 @@
 #include <jack/ringbuffer.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -129,6 +130,9 @@ int main(int argc, char** argv)
         else if (a == "--quiet")
             peer.quiet = true;
     }
+
+    // A test that stops reading our output must not keep us from quitting.
+    std::signal(SIGPIPE, SIG_IGN);
 
     jack_status_t status{};
     peer.client = jack_client_open(

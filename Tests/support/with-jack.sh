@@ -7,7 +7,7 @@
 set -eu
 
 name="kettro-sh-$$"
-period=128
+period=256
 while [ $# -gt 0 ]; do
     case "$1" in
         -n) name=$2; shift 2 ;;
@@ -19,18 +19,40 @@ done
 [ $# -gt 0 ] || { echo "usage: $0 [-n NAME] [-p PERIOD] command [args...]" >&2; exit 2; }
 
 log="${TMPDIR:-/tmp}/$name.log"
-jackd --no-realtime -n "$name" -d dummy -r 48000 -p "$period" >"$log" 2>&1 &
-jpid=$!
+jpid=""
 cleanup() {
+    [ -n "$jpid" ] || return 0
     kill "$jpid" 2>/dev/null || true
     wait "$jpid" 2>/dev/null || true
+    jpid=""
 }
 trap cleanup EXIT INT TERM
 
-if ! jack_wait -s "$name" -w -t 10 >/dev/null 2>&1; then
+# Real-time scheduling where permitted (a late client loses that cycle's MIDI events),
+# without it otherwise.
+started=""
+for mode in --realtime --no-realtime; do
+    jackd "$mode" -n "$name" -d dummy -r 48000 -p "$period" >>"$log" 2>&1 &
+    jpid=$!
+    tries=0
+    while [ $tries -lt 200 ] && kill -0 "$jpid" 2>/dev/null; do
+        if [ "$(jack_wait -s "$name" -c 2>/dev/null)" = "running" ]; then
+
+            started=1
+            break
+        fi
+        sleep 0.05
+        tries=$((tries + 1))
+    done
+    [ -n "$started" ] && break
+    cleanup
+done
+
+if [ -z "$started" ]; then
     echo "$0: jackd $name accepts no clients; see $log" >&2
     exit 1
 fi
+
 export JACK_DEFAULT_SERVER="$name"
 status=0
 "$@" || status=$?

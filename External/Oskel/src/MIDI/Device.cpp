@@ -39,11 +39,14 @@ int32_t AcquireClient(uint32_t& client)
     return eStatusOK;
 }
 
+// Listing devices reaches the service without taking a reference, so the session is ended
+// whenever no reference is left.
 int32_t ReleaseClient()
 {
     --s_clientRefCnt;
-    if (s_clientRefCnt == 0)
+    if (s_clientRefCnt <= 0)
     {
+
         Service::Disconnect();
         s_client = 0;
     }

@@ -19,6 +19,8 @@ const char* const kClientName = "MIDI Client";
 
 // A refused send is retried for this long: JACK's output ring empties once per period.
 constexpr auto kSendRetryWindow = std::chrono::milliseconds(500);
+// How long opening a port waits for its connection to take effect.
+constexpr auto kConnectTimeout = std::chrono::milliseconds(1000);
 
 void JackSilent(const char*) {}
 
@@ -43,29 +45,18 @@ bool IsAlsaSequencerReachable()
     return true;
 }
 
-// Asks for a running server only; JackNoStartServer keeps libjack from starting one.
-bool IsJackServerReachable()
+struct SJackClientCloser
+{
+    void operator()(jack_client_t* client) const { jack_client_close(client); }
+};
+using JackClientPtr = std::unique_ptr<jack_client_t, SJackClientCloser>;
+
+// A client of a running server, or null; JackNoStartServer keeps libjack from starting one.
+JackClientPtr OpenJackClient()
 {
     SilenceJack();
     jack_status_t status{};
-    jack_client_t* client = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (client == nullptr)
-        return false;
-    jack_client_close(client);
-    return true;
-}
-
-bool IsReachable(RtMidi::Api api)
-{
-    switch (api)
-    {
-    case RtMidi::LINUX_ALSA:
-        return IsAlsaSequencerReachable();
-    case RtMidi::UNIX_JACK:
-        return IsJackServerReachable();
-    default:
-        return false;
-    }
+    return JackClientPtr(jack_client_open(kClientName, JackNoStartServer, &status));
 }
 
 // One backend of the session with its two enumerators.
@@ -75,13 +66,22 @@ struct SBackend
     CErrorSink sink;
     std::unique_ptr<RtMidiIn> pIn;   // lists sources
     std::unique_ptr<RtMidiOut> pOut; // lists destinations
+    JackClientPtr pJack;             // JACK only: watches connections
 
     bool IsActive() const { return pIn != nullptr; }
 
     void Activate()
     {
-        if (IsActive() || !IsReachable(api))
+        if (IsActive())
             return;
+        if (api == RtMidi::LINUX_ALSA && !IsAlsaSequencerReachable())
+            return;
+        if (api == RtMidi::UNIX_JACK)
+        {
+            pJack = OpenJackClient();
+            if (!pJack)
+                return;
+        }
         try
         {
             auto in = std::make_unique<RtMidiIn>(api, kClientName);
@@ -93,8 +93,7 @@ struct SBackend
         }
         catch (const RtMidiError&)
         {
-            pIn.reset();
-            pOut.reset();
+            Deactivate();
         }
     }
 
@@ -102,6 +101,7 @@ struct SBackend
     {
         pIn.reset();
         pOut.reset();
+        pJack.reset();
     }
 
     RtMidi& Enumerator(EDir dir)
@@ -138,6 +138,53 @@ void ActivateAll()
 {
     for (auto& backend : Backends())
         backend->Activate();
+}
+
+SBackend* FindBackend(RtMidi::Api api)
+{
+    for (auto& backend : Backends())
+        if (backend->api == api && backend->IsActive())
+            return backend.get();
+    return nullptr;
+}
+
+// The number of connections of the endpoint's JACK port as the server's current graph has
+// them; -1 when that cannot be told (another backend, or the port is gone).
+int ConnectionCount(const SEndpoint& endpoint, EDir dir)
+{
+    SBackend* pBackend = FindBackend(endpoint.api);
+    if (pBackend == nullptr || !pBackend->pJack)
+        return -1;
+    const std::string name = pBackend->Enumerator(dir).getPortName(endpoint.port);
+    jack_port_t* port = jack_port_by_name(pBackend->pJack.get(), name.c_str());
+    if (port == nullptr)
+        return -1;
+    const char** connections = jack_port_get_all_connections(pBackend->pJack.get(), port);
+    int count = 0;
+    if (connections != nullptr)
+    {
+        while (connections[count] != nullptr)
+            ++count;
+        jack_free(connections);
+    }
+    return count;
+}
+
+// JACK puts a new connection into the graph at a cycle boundary, and on a busy machine some
+// cycles later; anything sent before that is lost. Waits until the graph holds one connection
+// more than before the port was opened.
+void WaitForNewConnection(const SEndpoint& endpoint, EDir dir, int before)
+{
+    if (before < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const int now = ConnectionCount(endpoint, dir);
+        if (now < 0 || now > before)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 } // namespace
@@ -256,12 +303,14 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
     m_pIn->setErrorCallback(&CErrorSink::Callback, &m_sink);
     m_pIn->ignoreTypes(false, false, false); // SysEx, timing and active sensing all pass
     m_pIn->setCallback(&CInPort::OnMessage, this);
+    const int before = ConnectionCount(endpoint, EDir::eSource);
     m_pIn->openPort(endpoint.port, "Input Port");
     if (m_sink.HasError() || !m_pIn->isPortOpen())
     {
         m_pIn.reset();
         throw int32_t(eStatusPortFailed);
     }
+    WaitForNewConnection(endpoint, EDir::eSource, before);
 }
 
 CInPort::~CInPort()
@@ -301,12 +350,14 @@ COutPort::COutPort(const SEndpoint& endpoint)
         throw int32_t(eStatusPortFailed);
     }
     m_pOut->setErrorCallback(&CErrorSink::Callback, &m_sink);
+    const int before = ConnectionCount(endpoint, EDir::eDestination);
     m_pOut->openPort(endpoint.port, "Output Port");
     if (m_sink.HasError() || !m_pOut->isPortOpen())
     {
         m_pOut.reset();
         throw int32_t(eStatusPortFailed);
     }
+    WaitForNewConnection(endpoint, EDir::eDestination, before);
     m_sender = std::thread(&COutPort::Run, this);
 }
 
