@@ -7,12 +7,15 @@
 #include <wx/button.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -169,13 +172,106 @@ TEST_F(MainWindowTest, CancelIsReportedExactlyOnce)
     EXPECT_FALSE(m_frame->SetProgress(30));
 }
 
-TEST_F(MainWindowTest, DumpLayout)
+TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
 {
-    for (wxWindow* child : m_frame->GetChildren())
-        std::printf("%s %s %d,%d %dx%d shown=%d\n", (const char*)child->GetName().mb_str(),
-                    (const char*)wxString(child->GetClassInfo()->GetClassName()).mb_str(),
-                    child->GetPosition().x, child->GetPosition().y, child->GetSize().x,
-                    child->GetSize().y, child->IsShown());
+    const struct
+    {
+        const char* name;
+        int id; // for the stock items
+        const char* label;
+        const char* help;
+    } items[] = {
+        {"ID_MENUITEM_PATCH_BANK_UPLOAD", 0, "&Get Sound Bank From Drum..\tCtrl+G",
+         "Get Sound bank from drum and save as a bank file"},
+        {"ID_MENUITEM_PATCH_BANK_DOWNLOAD", 0, "&Send Sound Bank To Drum...\tCtrl+S",
+         "Send Sound bank file to drum"},
+        {"ID_MENUITEM_PERF_BANK_UPLOAD", 0, "&Get Kit Bank From Drum..\tCtrl+Shift+G",
+         "Get Kit bank from drum and save as a bank file"},
+        {"ID_MENUITEM_PERF_BANK_DOWNLOAD", 0, "&Send Kit Bank To Drum...\tCtrl+Shift+S",
+         "Send Kit bank file to drum"},
+        {nullptr, wxID_EXIT, "E&xit\tCtrl+Q", "Exit Manager"},
+        {"ID_MENUITEM_MIDI_PORTS", 0, "&Setup...", "Select MIDI Ports"},
+        {"ID_MENUITEM_MIDI_TEST", 0, "&Test Connection", "Test MIDI connection"},
+        {nullptr, wxID_ABOUT, "&About...", nullptr}, // no help of its own: the toolkit's
+    };
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&MIDI");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    for (const auto& item : items)
+    {
+        const int id = item.name != nullptr ? XRCID(item.name) : item.id;
+        SCOPED_TRACE(item.label);
+        wxMenuItem* menuItem = bar->FindItem(id);
+        ASSERT_NE(menuItem, nullptr);
+        EXPECT_EQ(menuItem->GetItemLabel(), item.label);
+        if (item.help != nullptr)
+        {
+            EXPECT_EQ(menuItem->GetHelp(), item.help);
+        }
+    }
+}
+
+// Answers every modal message box with OK and keeps what it showed.
+class CMessageBoxRecorder : public wxModalDialogHook
+{
+public:
+    struct SShown
+    {
+        wxString caption;
+        wxString message;
+        long style;
+    };
+
+    CMessageBoxRecorder() { Register(); }
+    ~CMessageBoxRecorder() override { Unregister(); }
+
+    std::vector<SShown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            shown.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(MainWindowTest, AboutAndDialogsShowTheirTextWithTheRightIcon)
+{
+    CMessageBoxRecorder recorder;
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    m_frame->GetEventHandler()->ProcessEvent(about);
+    m_frame->ShowDialog("Get Bank", "Get Bank failed: no reply", IProgress::eDlgError);
+    m_frame->ShowDialog("Send Bank", "Done", IProgress::eDlgInfo);
+
+    ASSERT_EQ(recorder.shown.size(), 3u);
+    EXPECT_EQ(recorder.shown[0].caption, "About Kettro Manager");
+    EXPECT_TRUE(recorder.shown[0].message.StartsWith("Kettro Manager v1.26 build 70.\n\n"))
+        << recorder.shown[0].message;
+    // Regression: the notice, with its non-ASCII sign, vanished in the C locale.
+    EXPECT_TRUE(recorder.shown[0].message.Contains(wxString::FromUTF8("Copyright \u00a9 Velmar")))
+        << recorder.shown[0].message;
+    EXPECT_TRUE(recorder.shown[0].style & wxICON_INFORMATION);
+
+    EXPECT_EQ(recorder.shown[1].caption, "Get Bank");
+    EXPECT_EQ(recorder.shown[1].message, "Get Bank failed: no reply");
+    EXPECT_TRUE(recorder.shown[1].style & wxICON_ERROR);
+    EXPECT_TRUE(recorder.shown[1].style & wxOK);
+
+    EXPECT_EQ(recorder.shown[2].caption, "Send Bank");
+    EXPECT_TRUE(recorder.shown[2].style & wxICON_INFORMATION);
+}
+
+TEST_F(MainWindowTest, ExitMenuClosesTheWindow)
+{
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    m_frame->GetEventHandler()->ProcessEvent(exit);
+    KettroTest::Yield();
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
+    m_frame = nullptr; // already destroyed
 }
 
 } // namespace
