@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "Oskel/FileStream/FileStream.h"
+
+// The BIN container of program files. All numbers little-endian:
+//
+//   offset size field
+//    0      4   magic "CBIN"
+//    4      4   header version, 0 or 1
+//    8      4   file type, NUL-padded
+//   12      2   bank (low 16 bits)
+//   14      2   entry (low 16 bits)
+//   16      4   category
+//   20      4   version of the program data
+//   24      4   CRC-32X of the body        (header version 1 only)
+//   28     16   reserved, zero             (header version 1 only)
+//
+// Header version 0: 24-byte header, body, then a 2-byte footer holding the CRC-16 of every
+// byte before it. Header version 1: 44-byte header, body, no footer.
+namespace Oskel::FileStream
+{
+
+// The header record. Read() leaves the stream after the bytes it read.
+class CBINHeader
+{
+public:
+    static constexpr unsigned s_kSizeV0 = 24;
+    static constexpr unsigned s_kSizeV1 = 44;
+    // Below this size no file is taken for a BIN file.
+    static constexpr unsigned s_kMinFileSize = 26;
+
+    CBINHeader() = default;
+
+    // eFileTooSmall for files below 26 bytes and for version-1 headers that do not fit into
+    // the file; eTagError without "CBIN"; eUnsupportedVersion above version 1.
+    EResult Read(wxFFileInputStream& stream);
+    // The header as it goes into the file; the first HeaderSize() bytes are written.
+    void Serialise(unsigned char (&bytes)[s_kSizeV1]) const;
+
+    unsigned HeaderSize() const { return m_headerVersion == 1 ? s_kSizeV1 : s_kSizeV0; }
+    unsigned FooterSize() const { return m_headerVersion == 1 ? 0 : 2; }
+
+    char m_magic[4] = {0, 0, 0, 0};
+    std::uint32_t m_headerVersion = 0;
+    char m_fileType[4] = {0, 0, 0, 0};
+    std::uint16_t m_bank = 0;
+    std::uint16_t m_entry = 0;
+    std::uint32_t m_category = 0;
+    std::uint32_t m_version = 0;
+    std::uint32_t m_bodyCRC = 0;
+    unsigned char m_reserved[16] = {};
+    EResult m_result = eSuccess;
+};
+
+// The 2-byte footer of a version-0 file.
+class CBINFooter
+{
+public:
+    // Reads the last two bytes of the file; the stream position is restored.
+    EResult Read(wxFFileInputStream& stream);
+
+    std::uint16_t m_crc = 0;
+    EResult m_result = eSuccess;
+};
+
+// Reads a BIN program file. Positions and sizes are those of the body; the footer is never
+// delivered as data. On opening, the metadata gets name, size, date, bank (zero-extended),
+// entry (sign-extended), category, version and file type; a version-0 stream registers itself
+// as the metadata's lazy-CRC hook until it is destroyed.
+class CBINFileInputStream : public CKelmFileInputStreamBase, public CMetaData::ILazyCRC
+{
+public:
+    CBINFileInputStream(const wxString& path, CMetaData& meta, EVerify verify);
+    ~CBINFileInputStream() override;
+
+    IInput& Read(void* buffer, unsigned long size) override;
+    unsigned long LastRead() const override;
+    // pos is relative to the body; -1 when pos < 0 or pos >= body size.
+    long long SetPos(long long pos) override;
+    long long GetPos() const override;
+    long long GetSize() const override;
+    EStreamType GetStreamType() const override { return eStreamBIN; }
+
+    // Checks the container's CRC: the body CRC of version 1, the footer of version 0. A
+    // match is cached; a mismatch is checked afresh next time.
+    bool VerifyCRC();
+    // The version-0 footer against the CRC-16 of everything before it, whatever the header
+    // version; stores the body's CRC-32X in the metadata.
+    bool VerifyTotalCRC();
+    // CRC-32X of the body against the header's body CRC (version 1) or 0 (version 0).
+    bool VerifyBinCRC();
+    unsigned CalcBinCRC();
+    EResult LazyCRC_GetCRC(unsigned* crc) override;
+
+    // True when the stream's file starts with a BIN header of any version.
+    static bool S_IsBIN(CKelmFileInputStreamBase& stream);
+
+    const CBINHeader& GetHeader() const { return *m_pHeader; }
+
+private:
+    enum EVerifyState
+    {
+        eNotVerified = 0,
+        eVerifiedMatch = 1,
+        eVerifiedMismatch = 2,
+    };
+
+    long long BodyEnd() const;
+
+    EVerifyState m_verifyState = eNotVerified;
+    std::unique_ptr<CBINHeader> m_pHeader;
+    long long m_fileSize = 0;
+    long long m_absPos = 0;
+};
+
+// Writes a BIN program file. The header space stays zero until Close() writes the header
+// (and, for version 0, appends the footer); a file is complete only after Close().
+// The metadata is the caller's and must stay alive until Close() has returned.
+class CBINFileOutputStream : public Stream::IOutput, public CKelmFileStreamBase
+{
+public:
+    enum EVersion : int
+    {
+        eVersion0 = 0,
+        eVersion1 = 1, // any other value writes version 0
+    };
+
+    CBINFileOutputStream(const wxString& path, const CMetaData& meta, EVersion version);
+
+    // The file is open.
+    bool IsOk() const override;
+    // Writes at the current position; a short write is kept as the stream's result, and
+    // Close() then leaves the file unfinished.
+    IOutput& Write(const void* data, unsigned long size) override;
+    unsigned long LastWrite() const override;
+    long long SetPos(long long pos) override;
+    long long GetPos() const override;
+    // The file's current length, header space included.
+    long long GetSize() const override;
+    // Writes the header, closes the file, appends the footer (version 0) and sets the file's
+    // times from the metadata's date. True when everything succeeded.
+    bool Close() override;
+    EStreamType GetStreamType() const override { return eStreamBIN; }
+
+    EResult WriteHeader();
+    EResult UpdateHeaderBinCRC();
+    EResult UpdateTotalCRC();
+    EResult PostClose();
+    bool PreserveFileDate(const wxDateTime& date);
+
+private:
+    std::unique_ptr<CIOFileStream> m_pFile;
+    std::unique_ptr<CBINHeader> m_pHeader;
+    unsigned m_headerSize;
+    const CMetaData& m_meta;
+};
+
+} // namespace Oskel::FileStream

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <memory>
+
+#include <wx/datetime.h>
+#include <wx/ffile.h>
+#include <wx/string.h>
+#include <wx/wfstream.h>
+
+#include "Oskel/FileSystem/FileType.h"
+#include "Oskel/Stream/Stream.h"
+
+// Program files: byte streams over one file, the program's metadata, and the result codes of
+// every file operation. All streams are used on the GUI thread only; none throws.
+namespace Oskel::FileStream
+{
+
+// Result of a file operation; GetErrorString gives its text.
+enum EResult : int
+{
+    eSuccess = 0,
+    eError = 1,
+    eHeaderError = 2,
+    eChecksumError = 3,
+    eArgumentError = 4,
+    eFileError = 5,
+    eInternalError = 6, // a stream still being constructed
+    eTagError = 7,
+    eUnsupportedVersion = 8,
+    eMemoryError = 9,
+    eStreamOpenError = 10,
+    eStreamReadError = 11,
+    eUndefinedError = 12, // also: a write transferred fewer bytes than asked
+    eStreamSeekError = 13,
+    eStreamEOFError = 14,
+    eStreamError = 15,
+    eStreamCloseError = 16,
+    eFileTooSmall = 17,
+    eStreamTypeError = 18,
+};
+
+// The fixed English text of a result; "Undefined error" for 12 and every value above 18.
+wxString GetErrorString(EResult result);
+
+enum EStreamType : int
+{
+    eStreamPlain = 0,
+    eStreamBIN = 1,
+    eStreamQOR = 2,
+};
+
+// Whether a container input stream checks its CRC or checksum while opening.
+enum EVerify : int
+{
+    eVerify = 0,
+    eNoVerify = 1, // any value other than 0 skips the check
+};
+
+// Describes one program. A copyable value; 0xFFFFFFFF marks a number that is not set.
+class CMetaData
+{
+public:
+    // Computes the CRC of a program on demand (see GetCRC).
+    class ILazyCRC
+    {
+    public:
+        ILazyCRC() = default;
+        ILazyCRC(const ILazyCRC&) = delete;
+        ILazyCRC& operator=(const ILazyCRC&) = delete;
+
+        // Stores the CRC-32X of the program data in *crc.
+        virtual EResult LazyCRC_GetCRC(unsigned* crc) = 0;
+        virtual ~ILazyCRC() = default;
+    };
+
+    // The hook that knows nothing: stores 0xFFFFFFFF and succeeds.
+    class CDummyHook : public ILazyCRC
+    {
+    public:
+        EResult LazyCRC_GetCRC(unsigned* crc) override;
+    };
+
+    static CDummyHook s_defaultHook;
+
+    CMetaData();
+    CMetaData(unsigned bank, unsigned entry, const wxString& name, unsigned crc, unsigned size,
+              const FileSystem::CFileType& fileType, const wxDateTime& date, unsigned version,
+              unsigned category);
+    // Copies every field, the hook pointer included: a copy made while a BIN input stream is
+    // the hook must not ask for an unknown CRC after that stream is gone.
+    CMetaData(const CMetaData& other) = default;
+    CMetaData& operator=(const CMetaData& other) = default;
+
+    unsigned GetBank() const { return m_bank; }
+    void SetBank(unsigned bank) { m_bank = bank; }
+    unsigned GetEntry() const { return m_entry; }
+    void SetEntry(unsigned entry) { m_entry = entry; }
+    const wxString& GetName() const { return m_strName; }
+    void SetName(const wxString& name) { m_strName = name; }
+    // The CRC-32X of the program data. While it is unknown (0xFFFFFFFF) the hook computes it
+    // and the value is kept; without a hook the result is 0xFFFFFFFF.
+    unsigned GetCRC() const;
+    void SetCRC(unsigned crc) { m_crc = crc; }
+    unsigned GetSize() const { return m_size; }
+    void SetSize(unsigned size) { m_size = size; }
+    const FileSystem::CFileType& GetFileType() const { return m_fileType; }
+    void SetFileType(const FileSystem::CFileType& fileType) { m_fileType = fileType; }
+    const wxDateTime& GetDate() const { return m_date; }
+    void SetDate(const wxDateTime& date) { m_date = date; }
+    unsigned GetVersion() const { return m_version; }
+    void SetVersion(unsigned version) { m_version = version; }
+    unsigned GetCategory() const { return m_category; }
+    void SetCategory(unsigned category) { m_category = category; }
+    // The hook, or s_defaultHook when none is set. Not owned.
+    ILazyCRC* GetLazyCRC() const;
+    void SetLazyCRC(ILazyCRC* hook) { m_pLazyCRC = hook; }
+
+private:
+    unsigned m_bank;
+    unsigned m_entry;
+    wxString m_strName;
+    mutable unsigned m_crc;
+    unsigned m_size;
+    FileSystem::CFileType m_fileType;
+    wxDateTime m_date;
+    unsigned m_version;
+    unsigned m_category;
+    ILazyCRC* m_pLazyCRC;
+};
+
+// Name and result shared by every program-file stream.
+class CKelmFileStreamBase
+{
+public:
+    explicit CKelmFileStreamBase(const wxString& path) : m_strFileName(path) {}
+    virtual ~CKelmFileStreamBase() = default;
+    CKelmFileStreamBase(const CKelmFileStreamBase&) = delete;
+    CKelmFileStreamBase& operator=(const CKelmFileStreamBase&) = delete;
+
+    virtual EStreamType GetStreamType() const = 0;
+
+    const wxString& GetFileName() const { return m_strFileName; }
+    EResult GetResult() const { return m_result; }
+    void SetResult(EResult result) { m_result = result; }
+
+protected:
+    wxString m_strFileName;
+    EResult m_result = eInternalError;
+};
+
+// An input stream over a whole file opened "rb". The metadata is the caller's and must
+// outlive the stream. Positions and sizes are those of the whole file.
+class CKelmFileInputStreamBase : public Stream::IInput, public CKelmFileStreamBase
+{
+public:
+    CKelmFileInputStreamBase(const wxString& path, CMetaData& meta);
+
+    // The file is open, the toolkit stream reports no error and the result is 0.
+    bool IsOk() const override;
+    IInput& Read(void* buffer, unsigned long size) override;
+    unsigned long LastRead() const override;
+    long long SetPos(long long pos) override;
+    long long GetPos() const override;
+    long long GetSize() const override;
+
+    // The toolkit stream; it stays valid while the file is closed.
+    wxFFileInputStream& GetStream() { return *m_pStream; }
+    // Reopens a closed file at the position it was closed at.
+    EResult Open();
+    bool IsOpen() const;
+    // Releases the file handle and remembers the position.
+    EResult Close();
+    // The result if it is not 0, else the toolkit stream's error state as a result.
+    EResult GetLastError() const;
+
+protected:
+    CMetaData& m_meta;
+
+private:
+    std::unique_ptr<wxFFileInputStream> m_pStream;
+    long long m_savedPos = 0;
+};
+
+// A plain program file (no container). Its metadata comes from the file name and the file
+// system: the file type is the first four characters of the extension.
+class CKelmFileInputStream : public CKelmFileInputStreamBase
+{
+public:
+    CKelmFileInputStream(const wxString& path, CMetaData& meta);
+    EStreamType GetStreamType() const override { return eStreamPlain; }
+};
+
+// An output stream over a whole file opened "wb", for plain program files. The metadata is
+// the caller's and must outlive the stream.
+class CKelmFileOutputStreamBase : public Stream::IOutput, public CKelmFileStreamBase
+{
+public:
+    CKelmFileOutputStreamBase(const wxString& path, const CMetaData& meta);
+
+    IOutput& Write(const void* data, unsigned long size) override;
+    long long SetPos(long long pos) override;
+    long long GetPos() const override;
+    long long GetSize() const override;
+    bool Close() override;
+    EStreamType GetStreamType() const override { return eStreamPlain; }
+
+protected:
+    wxFFileOutputStream m_stream;
+    const CMetaData& m_meta;
+};
+
+// One file opened with a C mode string ("rb", "w+b", "a+b") that can be read and written
+// through the toolkit's stream interfaces. Owns the file; the destructor closes it.
+namespace Detail
+{
+// Holds the file of a CIOFileStream so that it exists before, and outlives, both streams.
+struct SFileHolder
+{
+    SFileHolder(const wxString& path, const wxString& mode);
+    std::unique_ptr<wxFFile> m_pFile;
+};
+} // namespace Detail
+
+class CIOFileStream : private Detail::SFileHolder,
+                      public wxFFileInputStream,
+                      public wxFFileOutputStream
+{
+public:
+    CIOFileStream(const wxString& path, const wxString& mode);
+    ~CIOFileStream() override;
+
+    // The file is open.
+    bool IsOk() const override;
+    wxFileOffset GetLength() const override;
+    bool Close() override;
+};
+
+// One pass over a file: the CRC-16 of the bytes [0, L) and the CRC-32X of the bytes
+// [start, L), where L = file size - tail. Either output may be null. The stream position is
+// restored. eStreamReadError when a read falls short (the outputs then hold the partial CRCs).
+EResult S_CalcCRC(wxFFileInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
+                  unsigned* crc32);
+
+} // namespace Oskel::FileStream

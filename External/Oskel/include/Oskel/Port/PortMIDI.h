@@ -1,0 +1,71 @@
+// The MIDI port of the messaging framework: frames go out through a MIDI stream, and the
+// stream's events bring received frames and send completions back on the GUI thread.
+#pragma once
+
+#include "Oskel/MIDI/Event.h"
+
+#include <messaging/PortMIDIBase.h>
+
+#include <wx/event.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Oskel::MIDI
+{
+class CStream;
+}
+
+namespace Oskel::Port
+{
+
+// Threads: GUI thread only. The adapter is the event handler of the streams it sends through;
+// it must exist before them and outlive every stream that queues events to it.
+class CPortMIDI : public wxEvtHandler, public Tirra::Port::CPortMIDIBase
+{
+public:
+    // modelID: the model byte of every frame (0x1A for the Kettro).
+    explicit CPortMIDI(unsigned char modelID);
+    ~CPortMIDI() override;
+
+    // The stream to send through; not owned. Call ClearOutStream before that stream is
+    // destroyed unless the next SetOutStream comes first: sending through a destroyed stream is
+    // not possible, and without a stream every send returns -1.
+    void SetOutStream(MIDI::CStream& stream) { m_pStream = &stream; }
+    void ClearOutStream() { m_pStream = nullptr; }
+
+    // A received SysEx: to the framing as a bit stream of length * 8 bits.
+    void OnEvntSysEx(MIDI::CEventSysEx& event);
+    // A finished send: OnSendDone of the sending protocol, if that is still registered.
+    void OnEvntSysExDone(MIDI::CEventSysExDone& event);
+
+    void RegisterProtocol(Tirra::Port::CProtocolBase* protocol) override;
+    void UnregisterProtocol(Tirra::Port::CProtocolBase* protocol) override;
+
+    // Not used by this system: hands the frame to the stream's synchronous send, which
+    // transmits nothing, and returns 1 (-1 without stream).
+    int Send(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream) override;
+    // Sends the frame (the stream's buffer up to its cursor) asynchronously with the protocol as
+    // user data; returns the transaction id, or -1 when nothing could be sent.
+    int SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream) override;
+    int Reply(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return 0; }
+    int ReplyAsync(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return -1; }
+    void ReplyVoid() override {}
+
+    int GetPeerRecvBufferSize() const override { return 1024; }
+    // 0 "OK", 46 "MIDI Error", 47 "Not a Velmar MIDI Message", 48 "Unknown MIDI Message",
+    // any other "Unknown MIDI Error".
+    std::string GetNativeErrorString(const Tirra::Port::SResult& result) const override;
+
+    // Hands bytes to the framing as if they had been received.
+    void HandleData(const uint8_t* bytes, int length);
+    // Reads nothing; returns 0.
+    int Read(uint8_t*, int) { return 0; }
+
+private:
+    MIDI::CStream* m_pStream = nullptr; // not owned
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace Oskel::Port

@@ -1,0 +1,479 @@
+#include "Oskel/FileStream/BINFileStream.h"
+
+#include <cstring>
+
+#include <wx/filename.h>
+
+#include "Oskel/FileSystem/FileSystem.h"
+
+namespace Oskel::FileStream
+{
+
+namespace
+{
+
+constexpr char kMagic[4] = {'C', 'B', 'I', 'N'};
+constexpr unsigned kFooterSize = 2;
+
+std::uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
+}
+
+void PutLe16(unsigned char* p, std::uint16_t value)
+{
+    p[0] = static_cast<unsigned char>(value & 0xFF);
+    p[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void PutLe32(unsigned char* p, std::uint32_t value)
+{
+    PutLe16(p, static_cast<std::uint16_t>(value & 0xFFFF));
+    PutLe16(p + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CBINHeader, CBINFooter
+
+EResult CBINHeader::Read(wxFFileInputStream& stream)
+{
+    *this = CBINHeader();
+    const wxFileOffset size = stream.GetLength();
+    unsigned char bytes[s_kSizeV1] = {};
+    if (size < static_cast<wxFileOffset>(s_kMinFileSize))
+        m_result = eFileTooSmall;
+    else if (stream.SeekI(0, wxFromStart) != 0 ||
+             stream.Read(bytes, s_kSizeV0).LastRead() != s_kSizeV0)
+        m_result = eStreamReadError;
+    else
+    {
+        std::memcpy(m_magic, bytes, 4);
+        m_headerVersion = Le32(bytes + 4);
+        if (std::memcmp(m_magic, kMagic, 4) != 0)
+            m_result = eTagError;
+        else if (m_headerVersion == 1 && size < static_cast<wxFileOffset>(s_kSizeV1))
+            // A version-1 header needs 44 bytes: a shorter file is refused before anything
+            // beyond its end is read or its (negative) body size is computed.
+            m_result = eFileTooSmall;
+        else if (m_headerVersion == 1 && (stream.SeekI(0, wxFromStart) != 0 ||
+                                          stream.Read(bytes, s_kSizeV1).LastRead() != s_kSizeV1))
+            m_result = eStreamReadError;
+        else
+            m_result = m_headerVersion > 1 ? eUnsupportedVersion : eSuccess;
+        std::memcpy(m_fileType, bytes + 8, 4);
+        m_bank = Le16(bytes + 12);
+        m_entry = Le16(bytes + 14);
+        m_category = Le32(bytes + 16);
+        m_version = Le32(bytes + 20);
+        if (m_headerVersion == 1)
+        {
+            m_bodyCRC = Le32(bytes + 24);
+            std::memcpy(m_reserved, bytes + 28, sizeof(m_reserved));
+        }
+    }
+    return m_result;
+}
+
+void CBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
+{
+    std::memset(bytes, 0, sizeof(bytes));
+    std::memcpy(bytes, m_magic, 4);
+    PutLe32(bytes + 4, m_headerVersion);
+    std::memcpy(bytes + 8, m_fileType, 4);
+    PutLe16(bytes + 12, m_bank);
+    PutLe16(bytes + 14, m_entry);
+    PutLe32(bytes + 16, m_category);
+    PutLe32(bytes + 20, m_version);
+    if (m_headerVersion == 1)
+    {
+        PutLe32(bytes + 24, m_bodyCRC);
+        std::memcpy(bytes + 28, m_reserved, sizeof(m_reserved));
+    }
+}
+
+EResult CBINFooter::Read(wxFFileInputStream& stream)
+{
+    m_crc = 0;
+    const wxFileOffset size = stream.GetLength();
+    if (size < static_cast<wxFileOffset>(kFooterSize))
+        return m_result = eFileTooSmall;
+    const wxFileOffset saved = stream.TellI();
+    unsigned char bytes[kFooterSize] = {};
+    if (stream.SeekI(size - kFooterSize, wxFromStart) != size - kFooterSize)
+        m_result = eStreamSeekError;
+    else if (stream.Read(bytes, kFooterSize).LastRead() != kFooterSize)
+        m_result = eStreamReadError;
+    else
+    {
+        m_crc = Le16(bytes);
+        m_result = eSuccess;
+    }
+    stream.SeekI(saved, wxFromStart);
+    return m_result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CBINFileInputStream
+
+CBINFileInputStream::CBINFileInputStream(const wxString& path, CMetaData& meta, EVerify verify)
+    : CKelmFileInputStreamBase(path, meta), m_pHeader(std::make_unique<CBINHeader>())
+{
+    m_fileSize = CKelmFileInputStreamBase::GetSize();
+    if (!IsOk())
+    {
+        m_result = eFileError;
+        return;
+    }
+    const EResult header = m_pHeader->Read(GetStream());
+    if (header != eSuccess)
+    {
+        m_result = header;
+        return;
+    }
+    if (m_pHeader->m_headerVersion == 1)
+        m_meta.SetCRC(m_pHeader->m_bodyCRC);
+    else
+    {
+        // The CRC is this file's, computed on demand: a value left in the metadata by an
+        // earlier file must not stand for it.
+        m_meta.SetCRC(0xFFFFFFFF);
+        m_meta.SetLazyCRC(this);
+    }
+
+    if (verify == eVerify && !VerifyCRC())
+    {
+        m_result = eChecksumError;
+        return;
+    }
+    if (!IsOk())
+    {
+        m_result = GetLastError();
+        return;
+    }
+
+    const unsigned headerSize = m_pHeader->HeaderSize();
+    const unsigned footerSize = m_pHeader->FooterSize();
+    m_meta.SetName(wxFileName(path).GetName());
+    m_meta.SetSize(static_cast<unsigned>(m_fileSize - headerSize - footerSize));
+    m_meta.SetDate(FileSystem::Fix_GetModificationTime(path));
+    m_meta.SetBank(m_pHeader->m_bank);
+    m_meta.SetEntry(
+        static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_pHeader->m_entry))));
+    m_meta.SetCategory(m_pHeader->m_category);
+    m_meta.SetVersion(m_pHeader->m_version);
+    const char type[5] = {m_pHeader->m_fileType[0], m_pHeader->m_fileType[1],
+                          m_pHeader->m_fileType[2], m_pHeader->m_fileType[3], 0};
+    m_meta.SetFileType(FileSystem::CFileType(wxString(type, *wxConvCurrent)));
+
+    // The body start, also for an empty body (where SetPos(0) is out of range).
+    if (CKelmFileInputStreamBase::SetPos(headerSize) == headerSize)
+        m_absPos = headerSize;
+    if (!IsOk())
+        m_result = eStreamError;
+}
+
+CBINFileInputStream::~CBINFileInputStream()
+{
+    if (m_meta.GetLazyCRC() == this)
+        m_meta.SetLazyCRC(nullptr);
+}
+
+long long CBINFileInputStream::BodyEnd() const
+{
+    return m_fileSize - m_pHeader->FooterSize();
+}
+
+Stream::IInput& CBINFileInputStream::Read(void* buffer, unsigned long size)
+{
+    const long long end = BodyEnd();
+    unsigned long count = 0;
+    if (m_absPos < end)
+        count = m_absPos + static_cast<long long>(size) <= end
+                    ? size
+                    : static_cast<unsigned long>(end - m_absPos);
+    CKelmFileInputStreamBase::Read(buffer, count);
+    m_absPos += static_cast<long long>(CKelmFileInputStreamBase::LastRead());
+    return *this;
+}
+
+unsigned long CBINFileInputStream::LastRead() const
+{
+    return CKelmFileInputStreamBase::LastRead();
+}
+
+long long CBINFileInputStream::SetPos(long long pos)
+{
+    if (pos < 0 || pos >= GetSize())
+        return -1;
+    const long long target = pos + m_pHeader->HeaderSize();
+    if (CKelmFileInputStreamBase::SetPos(target) != target)
+        return -1;
+    m_absPos = target;
+    return pos;
+}
+
+long long CBINFileInputStream::GetPos() const
+{
+    return CKelmFileInputStreamBase::GetPos() - m_pHeader->HeaderSize();
+}
+
+long long CBINFileInputStream::GetSize() const
+{
+    return m_fileSize - m_pHeader->HeaderSize() - m_pHeader->FooterSize();
+}
+
+bool CBINFileInputStream::VerifyCRC()
+{
+    if (m_verifyState == eVerifiedMatch)
+        return true;
+    bool match = false;
+    if (m_pHeader->m_headerVersion == 1)
+    {
+        unsigned crc32 = 0;
+        match = S_CalcCRC(GetStream(), CBINHeader::s_kSizeV1, 0, nullptr, &crc32) == eSuccess &&
+                crc32 == m_pHeader->m_bodyCRC;
+    }
+    else
+    {
+        unsigned short crc16 = 0;
+        unsigned crc32 = 0;
+        if (S_CalcCRC(GetStream(), CBINHeader::s_kSizeV0, kFooterSize, &crc16, &crc32) == eSuccess)
+        {
+            m_meta.SetCRC(crc32);
+            CBINFooter footer;
+            match = footer.Read(GetStream()) == eSuccess && footer.m_crc == crc16;
+        }
+    }
+    m_verifyState = match ? eVerifiedMatch : eVerifiedMismatch;
+    return match;
+}
+
+bool CBINFileInputStream::VerifyTotalCRC()
+{
+    unsigned short crc16 = 0;
+    unsigned crc32 = 0;
+    if (S_CalcCRC(GetStream(), CBINHeader::s_kSizeV0, kFooterSize, &crc16, &crc32) != eSuccess)
+        return false;
+    m_meta.SetCRC(crc32);
+    CBINFooter footer;
+    return footer.Read(GetStream()) == eSuccess && footer.m_crc == crc16;
+}
+
+bool CBINFileInputStream::VerifyBinCRC()
+{
+    const unsigned crc = CalcBinCRC();
+    return crc == (m_pHeader->m_headerVersion == 1 ? m_pHeader->m_bodyCRC : 0u);
+}
+
+unsigned CBINFileInputStream::CalcBinCRC()
+{
+    unsigned crc32 = 0;
+    S_CalcCRC(GetStream(), m_pHeader->HeaderSize(), m_pHeader->FooterSize(), nullptr, &crc32);
+    return crc32;
+}
+
+EResult CBINFileInputStream::LazyCRC_GetCRC(unsigned* crc)
+{
+    if (m_verifyState != eVerifiedMatch)
+    {
+        if (!VerifyCRC())
+        {
+            *crc = 0xFFFFFFFF;
+            return eChecksumError;
+        }
+        *crc = m_meta.GetCRC();
+        return eSuccess;
+    }
+    // Computed afresh; a pass that falls short gives no CRC rather than a partial one.
+    const EResult result =
+        S_CalcCRC(GetStream(), m_pHeader->HeaderSize(), m_pHeader->FooterSize(), nullptr, crc);
+    if (result != eSuccess)
+        *crc = 0xFFFFFFFF;
+    return result;
+}
+
+bool CBINFileInputStream::S_IsBIN(CKelmFileInputStreamBase& stream)
+{
+    CBINHeader header;
+    const EResult result = header.Read(stream.GetStream());
+    return result == eSuccess || result == eUnsupportedVersion;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CBINFileOutputStream
+
+CBINFileOutputStream::CBINFileOutputStream(const wxString& path, const CMetaData& meta,
+                                           EVersion version)
+    : CKelmFileStreamBase(path), m_pFile(std::make_unique<CIOFileStream>(path, "w+b")),
+      m_pHeader(std::make_unique<CBINHeader>()),
+      m_headerSize(version == eVersion1 ? CBINHeader::s_kSizeV1 : CBINHeader::s_kSizeV0),
+      m_meta(meta)
+{
+    m_pHeader->m_headerVersion = version == eVersion1 ? 1 : 0;
+    if (!m_pFile->IsOk())
+    {
+        m_result = eFileError;
+        return;
+    }
+    SetPos(0);
+    m_result = eSuccess;
+}
+
+bool CBINFileOutputStream::IsOk() const
+{
+    return m_pFile->IsOk();
+}
+
+Stream::IOutput& CBINFileOutputStream::Write(const void* data, unsigned long size)
+{
+    wxFFileOutputStream& out = *m_pFile;
+    out.Write(data, size);
+    if (out.LastWrite() != size && m_result == eSuccess)
+        m_result = out.GetLastError() == wxSTREAM_WRITE_ERROR ? eError : eUndefinedError;
+    return *this;
+}
+
+unsigned long CBINFileOutputStream::LastWrite() const
+{
+    const wxFFileOutputStream& out = *m_pFile;
+    return out.LastWrite();
+}
+
+long long CBINFileOutputStream::SetPos(long long pos)
+{
+    wxFFileOutputStream& out = *m_pFile;
+    const wxFileOffset result = out.SeekO(pos + m_headerSize, wxFromStart);
+    return result == wxInvalidOffset ? -1 : result - m_headerSize;
+}
+
+long long CBINFileOutputStream::GetPos() const
+{
+    const wxFFileOutputStream& out = *m_pFile;
+    return out.TellO() - m_headerSize;
+}
+
+long long CBINFileOutputStream::GetSize() const
+{
+    return m_pFile->GetLength();
+}
+
+EResult CBINFileOutputStream::WriteHeader()
+{
+    CBINHeader& header = *m_pHeader;
+    const wxCharBuffer type = m_meta.GetFileType().GetString().mb_str(*wxConvCurrent);
+    std::memset(header.m_fileType, 0, sizeof(header.m_fileType));
+    if (type.data() != nullptr)
+        std::memcpy(header.m_fileType, type.data(), type.length() < 4 ? type.length() : 4);
+    header.m_version = m_meta.GetVersion();
+
+    EResult result = eSuccess;
+    if (header.m_headerVersion == 1)
+    {
+        const unsigned known = m_meta.GetCRC();
+        if (known != 0xFFFFFFFF)
+            header.m_bodyCRC = known;
+        else if (S_CalcCRC(*m_pFile, CBINHeader::s_kSizeV1, 0, nullptr, &header.m_bodyCRC) !=
+                 eSuccess)
+            // The header is not written: a file whose body CRC could not be computed keeps
+            // its zeroed header space and is refused by every reader, instead of carrying a
+            // CRC that was never checked.
+            result = eStreamError;
+    }
+    if (result == eSuccess)
+    {
+        header.m_bank = static_cast<std::uint16_t>(m_meta.GetBank() & 0xFFFF);
+        header.m_entry = static_cast<std::uint16_t>(m_meta.GetEntry() & 0xFFFF);
+        header.m_category = m_meta.GetCategory();
+        std::memcpy(header.m_magic, kMagic, 4);
+        std::memset(header.m_reserved, 0, sizeof(header.m_reserved));
+
+        unsigned char bytes[CBINHeader::s_kSizeV1];
+        header.Serialise(bytes);
+        wxFFileOutputStream& out = *m_pFile;
+        if (out.SeekO(0, wxFromStart) != 0)
+            result = eStreamSeekError;
+        else if (out.Write(bytes, m_headerSize).LastWrite() != m_headerSize)
+            result = eUndefinedError;
+    }
+    m_result = result;
+    return result;
+}
+
+EResult CBINFileOutputStream::UpdateHeaderBinCRC()
+{
+    if (S_CalcCRC(*m_pFile, m_headerSize, 0, nullptr, &m_pHeader->m_bodyCRC) != eSuccess)
+        return eStreamError;
+    return eSuccess;
+}
+
+EResult CBINFileOutputStream::UpdateTotalCRC()
+{
+    EResult result = eSuccess;
+    CIOFileStream file(m_strFileName, "a+b");
+    if (!file.IsOk())
+        result = eStreamError;
+    else
+    {
+        unsigned short crc16 = 0;
+        result = S_CalcCRC(file, m_headerSize, 0, &crc16, nullptr);
+        if (result == eSuccess)
+        {
+            unsigned char bytes[kFooterSize];
+            PutLe16(bytes, crc16);
+            wxFFileOutputStream& out = file;
+            out.SeekO(0, wxFromEnd);
+            if (out.Write(bytes, kFooterSize).LastWrite() != kFooterSize)
+                result = eUndefinedError;
+        }
+        if (!file.Close() && result == eSuccess)
+            result = eStreamCloseError;
+    }
+    m_result = result;
+    return result;
+}
+
+EResult CBINFileOutputStream::PostClose()
+{
+    return m_pHeader->m_headerVersion == 1 ? eSuccess : UpdateTotalCRC();
+}
+
+bool CBINFileOutputStream::PreserveFileDate(const wxDateTime& date)
+{
+    if (!date.IsValid())
+        return true;
+    if (!wxFileName(m_strFileName).IsOk())
+        return false;
+    FileSystem::Fix_SetFileTimes(m_strFileName, &date, &date, &date);
+    return true;
+}
+
+bool CBINFileOutputStream::Close()
+{
+    // After a failed write the body is incomplete: the file is left without header and
+    // footer, so that no reader takes it for a complete program.
+    if (m_result != eSuccess)
+    {
+        m_pFile->Close();
+        return false;
+    }
+    if (WriteHeader() != eSuccess)
+        return false;
+    if (!m_pFile->Close())
+    {
+        m_result = eStreamCloseError;
+        return false;
+    }
+    if (m_pHeader->m_headerVersion != 1)
+        UpdateTotalCRC();
+    PreserveFileDate(m_meta.GetDate());
+    return m_result == eSuccess;
+}
+
+} // namespace Oskel::FileStream

@@ -1,0 +1,326 @@
+#include "Oskel/FileStream/FileStream.h"
+
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "Oskel/FileSystem/FileSystem.h"
+#include "messaging/CRC.h"
+
+namespace Oskel::FileStream
+{
+
+wxString GetErrorString(EResult result)
+{
+    switch (result)
+    {
+    case eSuccess:
+        return "Success";
+    case eError:
+        return "Error";
+    case eHeaderError:
+        return "Header error";
+    case eChecksumError:
+        return "Checksum error (File seems broken)";
+    case eArgumentError:
+        return "Argument error";
+    case eFileError:
+        return "File error";
+    case eInternalError:
+        return "Internal error";
+    case eTagError:
+        return "Tag error";
+    case eUnsupportedVersion:
+        return "Unsupported version";
+    case eMemoryError:
+        return "Memory error";
+    case eStreamOpenError:
+        return "Stream open error";
+    case eStreamReadError:
+        return "Stream read error";
+    case eStreamSeekError:
+        return "Stream seek error";
+    case eStreamEOFError:
+        return "Stream EOF error";
+    case eStreamError:
+        return "Stream error";
+    case eStreamCloseError:
+        return "Stream close error";
+    case eFileTooSmall:
+        return "File is too small";
+    case eStreamTypeError:
+        return "Stream type error";
+    case eUndefinedError:
+    default:
+        return "Undefined error";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CMetaData
+
+CMetaData::CDummyHook CMetaData::s_defaultHook;
+
+EResult CMetaData::CDummyHook::LazyCRC_GetCRC(unsigned* crc)
+{
+    *crc = 0xFFFFFFFF;
+    return eSuccess;
+}
+
+CMetaData::CMetaData()
+    : m_bank(0xFFFFFFFF), m_entry(0xFFFFFFFF), m_crc(0xFFFFFFFF), m_size(0xFFFFFFFF),
+      m_fileType(FileSystem::CFileType::s_kInvalid), m_version(0xFFFFFFFF), m_category(0xFFFFFFFF),
+      m_pLazyCRC(&s_defaultHook)
+{
+}
+
+CMetaData::CMetaData(unsigned bank, unsigned entry, const wxString& name, unsigned crc,
+                     unsigned size, const FileSystem::CFileType& fileType, const wxDateTime& date,
+                     unsigned version, unsigned category)
+    : m_bank(bank), m_entry(entry), m_strName(name), m_crc(crc), m_size(size), m_fileType(fileType),
+      m_date(date), m_version(version), m_category(category), m_pLazyCRC(&s_defaultHook)
+{
+}
+
+unsigned CMetaData::GetCRC() const
+{
+    if (m_crc != 0xFFFFFFFF)
+        return m_crc;
+    if (m_pLazyCRC != nullptr)
+        m_pLazyCRC->LazyCRC_GetCRC(&m_crc);
+    return m_crc;
+}
+
+CMetaData::ILazyCRC* CMetaData::GetLazyCRC() const
+{
+    return m_pLazyCRC != nullptr ? m_pLazyCRC : &s_defaultHook;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input streams
+
+CKelmFileInputStreamBase::CKelmFileInputStreamBase(const wxString& path, CMetaData& meta)
+    : CKelmFileStreamBase(path), m_meta(meta),
+      m_pStream(std::make_unique<wxFFileInputStream>(path, "rb"))
+{
+    m_result = eSuccess;
+}
+
+bool CKelmFileInputStreamBase::IsOk() const
+{
+    return IsOpen() && m_pStream->IsOk() && m_result == eSuccess;
+}
+
+Stream::IInput& CKelmFileInputStreamBase::Read(void* buffer, unsigned long size)
+{
+    m_pStream->Read(buffer, size);
+    return *this;
+}
+
+unsigned long CKelmFileInputStreamBase::LastRead() const
+{
+    return m_pStream->LastRead();
+}
+
+long long CKelmFileInputStreamBase::SetPos(long long pos)
+{
+    if (!IsOpen())
+        return -1;
+    const wxFileOffset result = m_pStream->SeekI(pos, wxFromStart);
+    return result == wxInvalidOffset ? -1 : result;
+}
+
+long long CKelmFileInputStreamBase::GetPos() const
+{
+    if (!IsOpen())
+        return -1;
+    return m_pStream->TellI();
+}
+
+long long CKelmFileInputStreamBase::GetSize() const
+{
+    if (!IsOpen())
+        return -1;
+    return m_pStream->GetLength();
+}
+
+EResult CKelmFileInputStreamBase::Open()
+{
+    if (IsOpen())
+        return eSuccess;
+    if (!m_pStream->GetFile()->Open(m_strFileName, "rb"))
+        return eStreamOpenError;
+    m_pStream->Reset();
+    if (m_pStream->SeekI(m_savedPos, wxFromStart) != m_savedPos)
+        return eStreamSeekError;
+    return eSuccess;
+}
+
+bool CKelmFileInputStreamBase::IsOpen() const
+{
+    return m_pStream->GetFile()->IsOpened();
+}
+
+EResult CKelmFileInputStreamBase::Close()
+{
+    if (!IsOpen())
+        return eSuccess;
+    m_savedPos = m_pStream->TellI();
+    return m_pStream->GetFile()->Close() ? eSuccess : eStreamCloseError;
+}
+
+EResult CKelmFileInputStreamBase::GetLastError() const
+{
+    if (m_result != eSuccess)
+        return m_result;
+    switch (m_pStream->GetLastError())
+    {
+    case wxSTREAM_NO_ERROR:
+        return eSuccess;
+    case wxSTREAM_EOF:
+        return eStreamEOFError;
+    case wxSTREAM_READ_ERROR:
+        return eStreamReadError;
+    case wxSTREAM_WRITE_ERROR:
+    default:
+        return eError;
+    }
+}
+
+CKelmFileInputStream::CKelmFileInputStream(const wxString& path, CMetaData& meta)
+    : CKelmFileInputStreamBase(path, meta)
+{
+    const wxFileName name(path);
+    m_meta.SetName(name.GetName());
+    m_meta.SetSize(static_cast<unsigned>(GetSize()));
+    m_meta.SetDate(FileSystem::Fix_GetModificationTime(path));
+    m_meta.SetBank(0xFFFFFFFF);
+    m_meta.SetEntry(0xFFFFFFFF);
+    m_meta.SetCategory(0xFFFFFFFF);
+    m_meta.SetVersion(0);
+    m_meta.SetFileType(FileSystem::CFileType(name.GetExt()));
+    m_result = IsOk() ? eSuccess : eStreamError;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output streams
+
+CKelmFileOutputStreamBase::CKelmFileOutputStreamBase(const wxString& path, const CMetaData& meta)
+    : CKelmFileStreamBase(path), m_stream(path, "wb"), m_meta(meta)
+{
+    m_result = eSuccess;
+}
+
+Stream::IOutput& CKelmFileOutputStreamBase::Write(const void* data, unsigned long size)
+{
+    m_stream.Write(data, size);
+    return *this;
+}
+
+long long CKelmFileOutputStreamBase::SetPos(long long pos)
+{
+    const wxFileOffset result = m_stream.SeekO(pos, wxFromStart);
+    return result == wxInvalidOffset ? -1 : result;
+}
+
+long long CKelmFileOutputStreamBase::GetPos() const
+{
+    return m_stream.TellO();
+}
+
+long long CKelmFileOutputStreamBase::GetSize() const
+{
+    return m_stream.GetLength();
+}
+
+bool CKelmFileOutputStreamBase::Close()
+{
+    return m_stream.Close();
+}
+
+namespace Detail
+{
+SFileHolder::SFileHolder(const wxString& path, const wxString& mode)
+    : m_pFile(std::make_unique<wxFFile>(path, mode))
+{
+}
+} // namespace Detail
+
+CIOFileStream::CIOFileStream(const wxString& path, const wxString& mode)
+    : Detail::SFileHolder(path, mode), wxFFileInputStream(*m_pFile), wxFFileOutputStream(*m_pFile)
+{
+}
+
+CIOFileStream::~CIOFileStream()
+{
+    m_pFile->Close();
+}
+
+bool CIOFileStream::IsOk() const
+{
+    return m_pFile->IsOpened();
+}
+
+wxFileOffset CIOFileStream::GetLength() const
+{
+    return m_pFile->Length();
+}
+
+bool CIOFileStream::Close()
+{
+    return m_pFile->Close();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+EResult S_CalcCRC(wxFFileInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
+                  unsigned* crc32)
+{
+    constexpr size_t kBufferSize = 0x80000;
+    Tirra::CRC::CCRC16 acc16;
+    Tirra::CRC::CCRC32X acc32;
+
+    const wxFileOffset saved = stream.TellI();
+    const wxFileOffset size = stream.GetLength();
+    EResult result = eSuccess;
+    if (saved == wxInvalidOffset || size == wxInvalidOffset || stream.SeekI(0, wxFromStart) != 0)
+        result = eStreamSeekError;
+
+    if (result == eSuccess)
+    {
+        const unsigned long long length = size > static_cast<wxFileOffset>(tail)
+                                              ? static_cast<unsigned long long>(size) - tail
+                                              : 0;
+        std::vector<unsigned char> buffer(length < kBufferSize ? static_cast<size_t>(length)
+                                                               : kBufferSize);
+        unsigned long long offset = 0;
+        while (offset < length)
+        {
+            const size_t chunk =
+                length - offset < kBufferSize ? static_cast<size_t>(length - offset) : kBufferSize;
+            stream.Read(buffer.data(), chunk);
+            if (stream.LastRead() != chunk)
+            {
+                result = eStreamReadError;
+                break;
+            }
+            if (crc16 != nullptr)
+                acc16.CalcBuffer(buffer.data(), static_cast<unsigned>(chunk));
+            if (crc32 != nullptr && offset + chunk > start)
+            {
+                const size_t skip = offset >= start ? 0 : static_cast<size_t>(start - offset);
+                acc32.CalcBuffer(buffer.data() + skip, static_cast<unsigned>(chunk - skip));
+            }
+            offset += chunk;
+        }
+    }
+    if (saved != wxInvalidOffset)
+        stream.SeekI(saved, wxFromStart);
+    if (crc16 != nullptr)
+        *crc16 = acc16.Get();
+    if (crc32 != nullptr)
+        *crc32 = acc32.Get();
+    return result;
+}
+
+} // namespace Oskel::FileStream

@@ -1,0 +1,207 @@
+#include "Oskel/FileSystem/FileSystem.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/strconv.h>
+
+namespace Oskel::FileSystem
+{
+
+namespace
+{
+
+// The path encoded as the file system sees it and decoded again with the current locale.
+// A path that cannot be encoded becomes empty.
+wxString Redecode(const wxString& path)
+{
+    if (path.empty())
+        return path;
+    const wxCharBuffer bytes = path.mb_str(*wxConvFileName);
+    if (bytes.data() == nullptr || bytes.length() == 0)
+        return wxString();
+    return wxString(bytes.data(), *wxConvCurrent);
+}
+
+wxString WithTrailingSeparator(const wxString& path)
+{
+    if (!path.empty() && wxFileName::IsPathSeparator(path.Last()))
+        return path;
+    return path + wxFileName::GetPathSeparator();
+}
+
+wxString WithoutTrailingSeparator(wxString path)
+{
+    while (path.length() > 1 && wxFileName::IsPathSeparator(path.Last()))
+        path.RemoveLast();
+    return path;
+}
+
+bool IsSymbolicLink(const wxString& path)
+{
+    return wxFileName::Exists(WithoutTrailingSeparator(path), wxFILE_EXISTS_SYMLINK);
+}
+
+// Listing for the recursive removal: a symbolic link, whatever it points to, is listed as a
+// file (so it is unlinked) and never descended into.
+class CRemovalTraverser : public wxDirTraverser
+{
+public:
+    CRemovalTraverser(wxArrayString& files, wxArrayString& dirs) : m_files(files), m_dirs(dirs) {}
+
+    wxDirTraverseResult OnFile(const wxString& filename) override
+    {
+        m_files.Add(filename);
+        return wxDIR_CONTINUE;
+    }
+
+    wxDirTraverseResult OnDir(const wxString& dirname) override
+    {
+        if (IsSymbolicLink(dirname))
+        {
+            m_files.Add(dirname);
+            return wxDIR_IGNORE;
+        }
+        m_dirs.Add(dirname);
+        return wxDIR_CONTINUE;
+    }
+
+private:
+    wxArrayString& m_files;
+    wxArrayString& m_dirs;
+};
+
+} // namespace
+
+wxDirTraverseResult wxDirTraverserDetailed::OnFile(const wxString& filename)
+{
+    m_files.Add(filename);
+    return wxDIR_CONTINUE;
+}
+
+wxDirTraverseResult wxDirTraverserDetailed::OnDir(const wxString& dirname)
+{
+    m_dirs.Add(dirname);
+    return wxDIR_CONTINUE;
+}
+
+bool Fix_DoesFileExist(const wxString& path)
+{
+    if (wxFileName::FileExists(path))
+        return true;
+    const wxString redecoded = Redecode(path);
+    return !redecoded.empty() && wxFileName::FileExists(redecoded);
+}
+
+bool Fix_DoesDirExist(const wxString& path)
+{
+    if (path.empty())
+        return false;
+    const wxString dir = WithTrailingSeparator(path);
+    if (wxFileName::DirExists(dir))
+        return true;
+    const wxString redecoded = Redecode(dir);
+    return !redecoded.empty() && wxFileName::DirExists(redecoded);
+}
+
+bool Fix_CreateDir(const wxString& path)
+{
+    if (Fix_DoesDirExist(path))
+        return true;
+    wxFileName parent = wxFileName::DirName(WithTrailingSeparator(path));
+    if (parent.GetDirCount() > 0)
+        parent.RemoveLastDir();
+    // A parent right below the root is never created.
+    if (parent.GetDirCount() >= 2)
+    {
+        const wxString parentPath = parent.GetPath();
+        if (!Fix_DoesDirExist(parentPath))
+            Fix_CreateDir(parentPath);
+    }
+    return wxMkdir(path, 0777);
+}
+
+bool Fix_RemoveDir(const wxString& path)
+{
+    return wxFileName::Rmdir(path);
+}
+
+bool Fix_RemoveDirRecursive(const wxString& path)
+{
+    if (path.length() < 4)
+        return false;
+    // A link in place of the folder: remove the link, never what it points to.
+    if (IsSymbolicLink(path))
+        return wxRemoveFile(WithoutTrailingSeparator(path));
+    if (!Fix_DoesDirExist(path))
+        return true;
+
+    wxArrayString dirs;
+    wxArrayString files;
+    {
+        wxDir dir(path);
+        if (!dir.IsOpened())
+            return false;
+        CRemovalTraverser traverser(files, dirs);
+        dir.Traverse(traverser, wxEmptyString, wxDIR_DEFAULT | wxDIR_NO_FOLLOW);
+    }
+    for (const wxString& file : files)
+    {
+        if (!wxRemoveFile(file))
+            return false;
+    }
+    dirs.Sort(CompareStringLength);
+    for (const wxString& dir : dirs)
+    {
+        if (!wxFileName::Rmdir(dir))
+            return false;
+    }
+    return wxFileName::Rmdir(path);
+}
+
+bool Fix_RemoveFile(const wxString& path)
+{
+    return wxRemoveFile(path);
+}
+
+bool Fix_RenameFile(const wxString& from, const wxString& to)
+{
+    return wxRenameFile(Redecode(from), Redecode(to), true);
+}
+
+bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification,
+                      wxDateTime* creation)
+{
+    return wxFileName(Redecode(path)).GetTimes(access, modification, creation);
+}
+
+bool Fix_SetFileTimes(const wxString& path, const wxDateTime* access,
+                      const wxDateTime* modification, const wxDateTime* creation)
+{
+    return wxFileName(path).SetTimes(access, modification, creation);
+}
+
+wxDateTime Fix_GetModificationTime(const wxString& path)
+{
+    wxDateTime modification;
+    if (!wxFileName(path).GetTimes(nullptr, &modification, nullptr))
+        return wxDateTime();
+    return modification;
+}
+
+void Fix_GetAllDirsAndFiles(const wxString& path, wxArrayString& dirs, wxArrayString& files)
+{
+    if (!Fix_DoesDirExist(path))
+        return;
+    wxDir dir(path);
+    if (!dir.IsOpened())
+        return;
+    wxDirTraverserDetailed traverser(files, dirs);
+    dir.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+}
+
+int CompareStringLength(const wxString& a, const wxString& b)
+{
+    return static_cast<int>(b.length()) - static_cast<int>(a.length());
+}
+
+} // namespace Oskel::FileSystem

@@ -1,0 +1,95 @@
+#include "Oskel/FileSystem/FileType.h"
+
+#include <cstring>
+
+#include <wx/strconv.h>
+
+namespace Oskel::FileSystem
+{
+
+const CFileType CFileType::s_kInvalid;
+const CFileType CFileType::s_kQOR(wxString("qor"));
+const CFileType CFileType::s_kQORX(wxString("qorx"));
+const CFileType CFileType::s_kVelPerf(wxString("vprf"));
+const CFileType CFileType::s_kVelPatch(wxString("vpch"));
+const CFileType CFileType::s_kVelSample(wxString("vsmp"));
+
+CFileType::CFileType(const wxString& code)
+{
+    Init();
+    if (code.empty())
+        return;
+    const wxCharBuffer bytes = code.mb_str(*wxConvCurrent);
+    if (bytes.data() == nullptr)
+        return;
+    Assign(bytes.data(), bytes.length());
+}
+
+CFileType::CFileType(unsigned type)
+{
+    Init();
+    char bytes[5] = {static_cast<char>((type >> 24) & 0xFF), static_cast<char>((type >> 16) & 0xFF),
+                     static_cast<char>((type >> 8) & 0xFF), static_cast<char>(type & 0xFF), 0};
+    *this = CFileType(wxString(bytes, *wxConvCurrent));
+}
+
+void CFileType::Init()
+{
+    std::memset(m_code, 0, sizeof(m_code));
+}
+
+void CFileType::Assign(const char* bytes, size_t len)
+{
+    // Copy up to four bytes, stopping at a NUL so that the code always reads as a string.
+    for (size_t i = 0; i < 4 && i < len && bytes[i] != 0; ++i)
+        m_code[i] = bytes[i];
+}
+
+wxString CFileType::GetString() const
+{
+    return wxString(m_code, *wxConvCurrent);
+}
+
+unsigned CFileType::GetType() const
+{
+    return Ext2Type(m_code);
+}
+
+bool CFileType::operator==(const CFileType& other) const
+{
+    return std::memcmp(m_code, other.m_code, 4) == 0;
+}
+
+wxString CFileType::Type2Ext(unsigned type)
+{
+    const char bytes[5] = {
+        static_cast<char>((type >> 24) & 0xFF), static_cast<char>((type >> 16) & 0xFF),
+        static_cast<char>((type >> 8) & 0xFF), static_cast<char>(type & 0xFF), 0};
+    return wxString(bytes, *wxConvCurrent);
+}
+
+unsigned CFileType::Ext2Type(const char* ext)
+{
+    if (ext == nullptr)
+        return 0;
+    char bytes[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < 4 && ext[i] != 0; ++i)
+        bytes[i] = ext[i];
+    return Ext2Type(wxString(bytes, *wxConvCurrent));
+}
+
+unsigned CFileType::Ext2Type(const wxString& ext)
+{
+    unsigned type = 0;
+    const size_t count = ext.length() < 4 ? ext.length() : 4;
+    for (size_t i = 0; i < count; ++i)
+        type |= static_cast<unsigned>(ext[i].GetValue()) << (8 * (3 - i));
+    return type;
+}
+
+CFileType CFileType::S_GetAllTypes()
+{
+    return CFileType(wxString("*"));
+}
+
+} // namespace Oskel::FileSystem

@@ -1,0 +1,429 @@
+#include "Service.h"
+
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <regex>
+#include <unistd.h>
+
+namespace Oskel::MIDI::Service
+{
+
+namespace
+{
+
+const char* const kClientName = "MIDI Client";
+
+// A refused send is retried for this long: JACK's output ring empties once per period.
+constexpr auto kSendRetryWindow = std::chrono::milliseconds(500);
+// How long opening a port waits for its connection to take effect.
+constexpr auto kConnectTimeout = std::chrono::milliseconds(1000);
+
+void JackSilent(const char*) {}
+
+// libjack reports every failed connection on stderr; a missing server is normal here.
+void SilenceJack()
+{
+    static const bool s_bSilenced = []
+    {
+        jack_set_error_function(JackSilent);
+        jack_set_info_function(JackSilent);
+        return true;
+    }();
+    (void)s_bSilenced;
+}
+
+bool IsAlsaSequencerReachable()
+{
+    const int fd = ::open("/dev/snd/seq", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+struct SJackClientCloser
+{
+    void operator()(jack_client_t* client) const { jack_client_close(client); }
+};
+using JackClientPtr = std::unique_ptr<jack_client_t, SJackClientCloser>;
+
+// A client of a running server, or null; JackNoStartServer keeps libjack from starting one.
+JackClientPtr OpenJackClient()
+{
+    SilenceJack();
+    jack_status_t status{};
+    return JackClientPtr(jack_client_open(kClientName, JackNoStartServer, &status));
+}
+
+// One backend of the session with its two enumerators.
+struct SBackend
+{
+    RtMidi::Api api;
+    CErrorSink sink;
+    std::unique_ptr<RtMidiIn> pIn;   // lists sources
+    std::unique_ptr<RtMidiOut> pOut; // lists destinations
+    JackClientPtr pJack;             // JACK only: watches connections
+
+    bool IsActive() const { return pIn != nullptr; }
+
+    void Activate()
+    {
+        if (IsActive())
+            return;
+        if (api == RtMidi::LINUX_ALSA && !IsAlsaSequencerReachable())
+            return;
+        if (api == RtMidi::UNIX_JACK)
+        {
+            pJack = OpenJackClient();
+            if (!pJack)
+                return;
+        }
+        try
+        {
+            auto in = std::make_unique<RtMidiIn>(api, kClientName);
+            in->setErrorCallback(&CErrorSink::Callback, &sink);
+            auto out = std::make_unique<RtMidiOut>(api, kClientName);
+            out->setErrorCallback(&CErrorSink::Callback, &sink);
+            pIn = std::move(in);
+            pOut = std::move(out);
+        }
+        catch (const RtMidiError&)
+        {
+            Deactivate();
+        }
+    }
+
+    void Deactivate()
+    {
+        pIn.reset();
+        pOut.reset();
+        pJack.reset();
+    }
+
+    RtMidi& Enumerator(EDir dir)
+    {
+        return dir == EDir::eSource ? static_cast<RtMidi&>(*pIn) : static_cast<RtMidi&>(*pOut);
+    }
+};
+
+// The backends in their fixed order: ALSA first, then JACK; only those compiled into RtMidi.
+std::vector<std::unique_ptr<SBackend>>& Backends()
+{
+    static std::vector<std::unique_ptr<SBackend>> s_backends = []
+    {
+        std::vector<RtMidi::Api> compiled;
+        RtMidi::getCompiledApi(compiled);
+        std::vector<std::unique_ptr<SBackend>> list;
+        for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
+        {
+            if (std::find(compiled.begin(), compiled.end(), api) != compiled.end())
+            {
+                auto backend = std::make_unique<SBackend>();
+                backend->api = api;
+                list.push_back(std::move(backend));
+            }
+        }
+        return list;
+    }();
+    return s_backends;
+}
+
+// Backends that were absent are tried again on every listing, so a server started later is
+// found without restarting the program.
+void ActivateAll()
+{
+    for (auto& backend : Backends())
+        backend->Activate();
+}
+
+SBackend* FindBackend(RtMidi::Api api)
+{
+    for (auto& backend : Backends())
+        if (backend->api == api && backend->IsActive())
+            return backend.get();
+    return nullptr;
+}
+
+// The number of connections of the endpoint's JACK port as the server's current graph has
+// them; -1 when that cannot be told (another backend, or the port is gone).
+int ConnectionCount(const SEndpoint& endpoint, EDir dir)
+{
+    SBackend* pBackend = FindBackend(endpoint.api);
+    if (pBackend == nullptr || !pBackend->pJack)
+        return -1;
+    const std::string name = pBackend->Enumerator(dir).getPortName(endpoint.port);
+    jack_port_t* port = jack_port_by_name(pBackend->pJack.get(), name.c_str());
+    if (port == nullptr)
+        return -1;
+    const char** connections = jack_port_get_all_connections(pBackend->pJack.get(), port);
+    int count = 0;
+    if (connections != nullptr)
+    {
+        while (connections[count] != nullptr)
+            ++count;
+        jack_free(connections);
+    }
+    return count;
+}
+
+// JACK puts a new connection into the graph at a cycle boundary, and on a busy machine some
+// cycles later; anything sent before that is lost. Waits until the graph holds one connection
+// more than before the port was opened.
+void WaitForNewConnection(const SEndpoint& endpoint, EDir dir, int before)
+{
+    if (before < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
+    while (std::chrono::steady_clock::now() < deadline)
+    {
+        const int now = ConnectionCount(endpoint, dir);
+        if (now < 0 || now > before)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+} // namespace
+
+void CErrorSink::Callback(RtMidiError::Type, const std::string&, void* pSink)
+{
+    static_cast<CErrorSink*>(pSink)->m_bError.store(true, std::memory_order_relaxed);
+}
+
+int32_t Connect()
+{
+    ActivateAll();
+    for (auto& backend : Backends())
+        if (backend->IsActive())
+            return eStatusOK;
+    return eStatusNoService;
+}
+
+void Disconnect()
+{
+    for (auto& backend : Backends())
+        backend->Deactivate();
+}
+
+unsigned Count(EDir dir)
+{
+    ActivateAll();
+    unsigned count = 0;
+    for (auto& backend : Backends())
+        if (backend->IsActive())
+            count += backend->Enumerator(dir).getPortCount();
+    return count;
+}
+
+std::vector<wxString> ListNames(EDir dir)
+{
+    ActivateAll();
+    std::vector<wxString> names;
+    for (auto& backend : Backends())
+    {
+        if (!backend->IsActive())
+            continue;
+        RtMidi& e = backend->Enumerator(dir);
+        const unsigned n = e.getPortCount();
+        for (unsigned i = 0; i < n; ++i)
+            names.push_back(MakeDisplayName(backend->api, e.getPortName(i)));
+    }
+    NumberDuplicates(names);
+    return names;
+}
+
+bool Locate(EDir dir, unsigned index, SEndpoint& endpoint)
+{
+    ActivateAll();
+    for (auto& backend : Backends())
+    {
+        if (!backend->IsActive())
+            continue;
+        const unsigned n = backend->Enumerator(dir).getPortCount();
+        if (index < n)
+        {
+            endpoint.api = backend->api;
+            endpoint.port = index;
+            return true;
+        }
+        index -= n;
+    }
+    return false;
+}
+
+wxString MakeDisplayName(RtMidi::Api api, const std::string& portName)
+{
+    std::string name = portName;
+    if (api == RtMidi::LINUX_ALSA)
+    {
+        // "Kettro:Kettro MIDI 1 24:0": the client:port numbers change with every plug-in.
+        static const std::regex s_alsaNumbers(R"( [0-9]+:[0-9]+$)");
+        name = std::regex_replace(name, s_alsaNumbers, "");
+    }
+    else if (api == RtMidi::UNIX_JACK)
+    {
+        // "a2j:Kettro [24] (capture): Kettro MIDI 1": the bridge shows ALSA's client number.
+        static const std::regex s_a2jNumber(
+            R"(^(a2j:.*) \[[0-9]+\] (\((capture|playback)\): .*)$)");
+        name = std::regex_replace(name, s_a2jNumber, "$1 $2");
+    }
+    wxString display = wxString::FromUTF8(name.c_str(), name.size());
+    if (display.empty() && !name.empty())
+        display = wxString(name.c_str(), wxConvISO8859_1, name.size());
+    return display;
+}
+
+void NumberDuplicates(std::vector<wxString>& names)
+{
+    std::map<wxString, int> seen;
+    for (auto& name : names)
+    {
+        const int n = ++seen[name];
+        if (n > 1)
+            name << " (" << n << ")";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParser)
+{
+    try
+    {
+        m_pIn = std::make_unique<RtMidiIn>(endpoint.api, kClientName);
+    }
+    catch (const RtMidiError&)
+    {
+        throw int32_t(eStatusPortFailed);
+    }
+    m_pIn->setErrorCallback(&CErrorSink::Callback, &m_sink);
+    m_pIn->ignoreTypes(false, false, false); // SysEx, timing and active sensing all pass
+    m_pIn->setCallback(&CInPort::OnMessage, this);
+    const int before = ConnectionCount(endpoint, EDir::eSource);
+    m_pIn->openPort(endpoint.port, "Input Port");
+    if (m_sink.HasError() || !m_pIn->isPortOpen())
+    {
+        m_pIn.reset();
+        throw int32_t(eStatusPortFailed);
+    }
+    WaitForNewConnection(endpoint, EDir::eSource, before);
+}
+
+CInPort::~CInPort()
+{
+    // Closing the backend's client waits for a running callback; none comes afterwards.
+    m_pIn->closePort();
+    m_pIn.reset();
+}
+
+void CInPort::OnMessage(double, std::vector<unsigned char>* pMessage, void* pThis)
+{
+    if (pMessage == nullptr || pMessage->empty())
+        return;
+    SPacket packet;
+    packet.timestamp =
+        static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch())
+                                  .count());
+    packet.length = static_cast<uint32_t>(pMessage->size());
+    packet.data = pMessage->data();
+    SPacketList list;
+    list.numPackets = 1;
+    list.packets = &packet;
+    CMIDIIn::OnMIDI(list, static_cast<CInPort*>(pThis)->m_pParser, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+COutPort::COutPort(const SEndpoint& endpoint)
+{
+    try
+    {
+        m_pOut = std::make_unique<RtMidiOut>(endpoint.api, kClientName);
+    }
+    catch (const RtMidiError&)
+    {
+        throw int32_t(eStatusPortFailed);
+    }
+    m_pOut->setErrorCallback(&CErrorSink::Callback, &m_sink);
+    const int before = ConnectionCount(endpoint, EDir::eDestination);
+    m_pOut->openPort(endpoint.port, "Output Port");
+    if (m_sink.HasError() || !m_pOut->isPortOpen())
+    {
+        m_pOut.reset();
+        throw int32_t(eStatusPortFailed);
+    }
+    WaitForNewConnection(endpoint, EDir::eDestination, before);
+    m_sender = std::thread(&COutPort::Run, this);
+}
+
+COutPort::~COutPort()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_bStop = true;
+    }
+    m_wake.notify_one();
+    m_sender.join();
+    m_pOut->closePort();
+    m_pOut.reset();
+}
+
+void COutPort::SendShort(const uint8_t* bytes, size_t length)
+{
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    m_sink.Clear();
+    m_pOut->sendMessage(bytes, length);
+}
+
+void COutPort::Queue(CMIDIHeader* pRequest)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_queue.push_back(pRequest);
+    }
+    m_wake.notify_one();
+}
+
+void COutPort::Transmit(const uint8_t* bytes, size_t length)
+{
+    if (length == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    const auto deadline = std::chrono::steady_clock::now() + kSendRetryWindow;
+    for (;;)
+    {
+        m_sink.Clear();
+        m_pOut->sendMessage(bytes, length);
+        if (!m_sink.HasError() || std::chrono::steady_clock::now() >= deadline)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void COutPort::Run()
+{
+    for (;;)
+    {
+        CMIDIHeader* pRequest = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_queueLock);
+            m_wake.wait(lock, [this] { return m_bStop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return; // stopping, and everything has been sent
+            pRequest = m_queue.front();
+            m_queue.pop_front();
+        }
+        Transmit(pRequest->m_pData, pRequest->m_nBytesToSend);
+        pRequest->m_nBytesToSend = 0;
+        pRequest->m_bComplete.store(true, std::memory_order_release);
+        if (pRequest->m_pfnCompletion != nullptr)
+            pRequest->m_pfnCompletion(pRequest);
+    }
+}
+
+} // namespace Oskel::MIDI::Service

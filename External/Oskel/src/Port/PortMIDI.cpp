@@ -1,0 +1,92 @@
+#include "Oskel/Port/PortMIDI.h"
+
+#include "Oskel/MIDI/Stream.h"
+
+namespace Oskel::Port
+{
+
+// Short messages (wxEVT_MIDI) have no entry: the instrument's protocols speak SysEx only.
+wxBEGIN_EVENT_TABLE(CPortMIDI, wxEvtHandler) EVT_SYSEX(CPortMIDI::OnEvntSysEx)
+    EVT_SYSEX_DONE(CPortMIDI::OnEvntSysExDone) wxEND_EVENT_TABLE()
+
+        namespace
+{
+
+    MIDI::CSysEx FrameOf(const Tirra::CBitStreamO& stream)
+    {
+        return MIDI::CSysEx(stream.GetBuffer(), stream.GetPos() / 8);
+    }
+
+} // namespace
+
+CPortMIDI::CPortMIDI(unsigned char modelID) : CPortMIDIBase(modelID) {}
+
+CPortMIDI::~CPortMIDI() = default;
+
+void CPortMIDI::OnEvntSysEx(MIDI::CEventSysEx& event)
+{
+    int32_t length = 0;
+    const uint8_t* bytes = event.GetSysEx(&length);
+    HandleData(bytes, length);
+}
+
+void CPortMIDI::OnEvntSysExDone(MIDI::CEventSysExDone& event)
+{
+    auto* protocol = static_cast<Tirra::Port::CProtocolBase*>(event.GetUserData());
+    if (protocol != nullptr && IsProtocolHandlerRegistered(protocol))
+        protocol->OnSendDone(event.GetTransactionID());
+}
+
+void CPortMIDI::RegisterProtocol(Tirra::Port::CProtocolBase* protocol)
+{
+    CPortMIDIBase::RegisterProtocol(protocol);
+}
+
+void CPortMIDI::UnregisterProtocol(Tirra::Port::CProtocolBase* protocol)
+{
+    CPortMIDIBase::UnregisterProtocol(protocol);
+}
+
+int CPortMIDI::Send(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO& stream)
+{
+    if (m_pStream == nullptr)
+        return -1;
+    MIDI::CSysEx message = FrameOf(stream);
+    m_pStream->SendSysExSync(message);
+    return 1;
+}
+
+int CPortMIDI::SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream)
+{
+    if (m_pStream == nullptr)
+        return -1;
+    MIDI::CSysEx message = FrameOf(stream);
+    return m_pStream->SendSysExAsync(message, protocol);
+}
+
+std::string CPortMIDI::GetNativeErrorString(const Tirra::Port::SResult& result) const
+{
+    switch (result.nCode)
+    {
+    case 0:
+        return "OK";
+    case eResultMIDIError:
+        return "MIDI Error";
+    case eResultNotVelmarMessage:
+        return "Not a Velmar MIDI Message";
+    case eResultUnknownMIDIMessage:
+        return "Unknown MIDI Message";
+    default:
+        return "Unknown MIDI Error";
+    }
+}
+
+void CPortMIDI::HandleData(const uint8_t* bytes, int length)
+{
+    if (length < 0)
+        length = 0;
+    const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
+    OnReceive(stream);
+}
+
+} // namespace Oskel::Port

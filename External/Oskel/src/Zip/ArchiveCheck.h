@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class wxFFile;
+
+namespace Oskel::Zip::Detail
+{
+
+// One entry of the central directory, as checked by CheckArchive.
+struct SEntryInfo
+{
+    std::string name; // the name bytes as stored, "/"-separated
+    bool isDir = false;
+    int method = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t size = 0;
+    std::uint64_t localOffset = 0;
+};
+
+// Reads the structure of a zip archive (end record, central directory, every local header)
+// without unpacking anything, and accepts it only when every entry can be unpacked safely
+// inside a destination folder:
+// - one end record, no multi-volume or 64-bit extensions, the central directory inside the file
+//   and holding exactly the announced entries;
+// - names non-empty, at most s_kMaxNameBytes bytes, without NUL or backslash, not absolute, no
+//   drive prefix, no ".." component, each name (with "." components dropped) unique;
+// - no symbolic links, devices or other special files; no encryption; stored or deflated only,
+//   a stored entry with equal sizes;
+// - every local header with the central header's name, method and (unless a data descriptor
+//   follows) sizes and CRC; the entries' bytes inside the file before the central directory
+//   and not overlapping each other.
+// On success fills entries in central-directory order. error gets a short reason on failure.
+bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* error = nullptr);
+
+constexpr std::size_t s_kMaxNameBytes = 1024;
+
+} // namespace Oskel::Zip::Detail

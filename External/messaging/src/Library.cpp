@@ -1,1 +1,0 @@
-// Library translation unit kept so the target always has a source; real code sits beside it.

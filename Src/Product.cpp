@@ -1,0 +1,95 @@
+#include "Product.h"
+
+namespace Product
+{
+unsigned int s_build = 0xFFFFFFFF;
+unsigned int s_limits[4] = {8, 50, 8, 50};
+
+const char* const s_kPerfBankNames[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
+const char* const s_kPatchBankNames[8] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8"};
+
+namespace
+{
+enum ELimit
+{
+    ePerfBanks,
+    ePerfEntries,
+    ePatchBanks,
+    ePatchEntries
+};
+
+const char* BankName(const char* const (&names)[8], int index)
+{
+    return index >= 0 && index < 8 ? names[index] : "Unknown";
+}
+} // namespace
+
+void SetBuild(unsigned int build)
+{
+    s_build = build;
+    s_limits[ePerfBanks] = build > 128 ? 8 : 4;
+    s_limits[ePerfEntries] = 50;
+    s_limits[ePatchBanks] = 8;
+    s_limits[ePatchEntries] = 50;
+}
+
+unsigned int GetBankCnt_Perf()
+{
+    return s_limits[ePerfBanks];
+}
+unsigned int GetEntryCnt_Perf()
+{
+    return s_limits[ePerfEntries];
+}
+unsigned int GetBankCnt_Patch()
+{
+    return s_limits[ePatchBanks];
+}
+unsigned int GetEntryCnt_Patch()
+{
+    return s_limits[ePatchEntries];
+}
+
+const char* GetBankName_Perf(int index)
+{
+    return BankName(s_kPerfBankNames, index);
+}
+const char* GetBankName_Patch(int index)
+{
+    return BankName(s_kPatchBankNames, index);
+}
+
+const char* GetEntityName_Perf()
+{
+    return "Kit";
+}
+const char* GetEntityName_Patch()
+{
+    return "Drum";
+}
+} // namespace Product
+
+CDestCheck::CDestCheck(unsigned int count)
+    : m_pSlots(std::make_unique<unsigned int[]>(count)), m_nCount(count), m_strError("Success")
+{
+    for (unsigned int i = 0; i < count; ++i)
+        m_pSlots[i] = s_kFree;
+}
+
+bool CDestCheck::AddDest(unsigned int entry)
+{
+    if (entry >= m_nCount)
+    {
+        m_strError = wxString::Format("Program meta data is invalid (entry %d >= %d)", int(entry),
+                                      int(m_nCount));
+        return false;
+    }
+    if (m_pSlots[entry] != s_kFree)
+    {
+        m_strError =
+            wxString::Format("Several programs want program destination %d", int(entry + 1));
+        return false;
+    }
+    m_pSlots[entry] = entry;
+    return true;
+}

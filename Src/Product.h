@@ -1,0 +1,54 @@
+// Product model of the connected instrument: bank and entry counts, bank and kind names,
+// and the build of the instrument's software. Also the destination check of a Send.
+#pragma once
+
+#include <memory>
+#include <wx/string.h>
+
+namespace Product
+{
+// Build of the connected instrument's software; 0xFFFFFFFF until the first handshake.
+extern unsigned int s_build;
+// Kit banks, entries per kit bank, drum banks, entries per drum bank.
+extern unsigned int s_limits[4];
+
+extern const char* const s_kPerfBankNames[8];
+extern const char* const s_kPatchBankNames[8];
+
+// Stores the build and derives the counts: builds above 128 have 8 kit banks, others 4.
+void SetBuild(unsigned int build);
+
+unsigned int GetBankCnt_Perf();
+unsigned int GetEntryCnt_Perf();
+unsigned int GetBankCnt_Patch();
+unsigned int GetEntryCnt_Patch();
+
+// Display name of a bank, or "Unknown" when index is outside 0..7.
+const char* GetBankName_Perf(int index);
+const char* GetBankName_Patch(int index);
+
+const char* GetEntityName_Perf();  // "Kit"
+const char* GetEntityName_Patch(); // "Drum"
+} // namespace Product
+
+// Guards a Send: every program's destination entry must lie inside the bank and be used once.
+class CDestCheck
+{
+public:
+    explicit CDestCheck(unsigned int count);
+    CDestCheck(const CDestCheck&) = delete;
+    CDestCheck& operator=(const CDestCheck&) = delete;
+
+    // Claims the slot of entry; false (and an error text) when it is out of range or taken.
+    // A refusal changes no slot.
+    bool AddDest(unsigned int entry);
+    // The text of the last refusal, or "Success" when there was none.
+    wxString GetErrorString() const { return m_strError; }
+
+private:
+    static constexpr unsigned int s_kFree = 0xFFFFFFFF;
+
+    std::unique_ptr<unsigned int[]> m_pSlots;
+    unsigned int m_nCount;
+    wxString m_strError;
+};

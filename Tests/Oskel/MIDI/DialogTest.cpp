@@ -1,0 +1,211 @@
+// The port dialog and the factory under Xvfb, over a private JACK server with two peers.
+#include "JackServer.h"
+#include "MidiPeer.h"
+#include "MidiTestSupport.h"
+#include "WxTestEnv.h"
+
+#include "Oskel/MIDI/Factory.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/fileconf.h>
+#include <wx/filename.h>
+#include <wx/listbox.h>
+
+#include <functional>
+
+using namespace Oskel::MIDI;
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+namespace
+{
+
+::testing::Environment* const g_jack =
+    ::testing::AddGlobalTestEnvironment(new CJackEnvironment("kettro-dlg"));
+::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(true));
+::testing::Environment* const g_session =
+    ::testing::AddGlobalTestEnvironment(new CMidiSessionEnvironment);
+
+// What the dialog showed when it came up.
+struct SShown
+{
+    bool bFound = false;
+    wxString title;
+    wxArrayString inputs, outputs;
+    int inSelection = wxNOT_FOUND;
+    int outSelection = wxNOT_FOUND;
+};
+
+class PortDialog : public ::testing::Test
+{
+protected:
+    CMidiPeer m_peer{"kettro-peer"};
+    CMidiPeer m_other{"kettro-other"};
+    CEventRecorder m_recorder;
+    wxFileConfig* m_pConfig = nullptr; // owned by wxConfigBase while installed
+    wxString m_strFile;
+
+    void SetUp() override
+    {
+        m_strFile = wxFileName::CreateTempFileName("kettro-midi-dialog");
+        m_pConfig = new wxFileConfig("Kettro Manager", "Velmar", m_strFile, wxEmptyString,
+                                     wxCONFIG_USE_LOCAL_FILE);
+        delete wxConfigBase::Set(m_pConfig);
+    }
+    void TearDown() override
+    {
+        delete wxConfigBase::Set(nullptr);
+        wxRemoveFile(m_strFile);
+    }
+
+    // Runs OpenDialog; once the dialog is up, records what it shows, lets act choose and ends
+    // it with the button of that id (wxID_OK or wxID_CANCEL).
+    std::unique_ptr<CStream> RunDialog(SShown& shown, std::function<void(CDlgMIDI&)> act,
+                                       int button)
+    {
+        wxTheApp->CallAfter([&shown, act, button] { Drive(shown, act, button, 0); });
+        return CFactory::Get().OpenDialog(&m_recorder, 7);
+    }
+
+    static void Drive(SShown& shown, std::function<void(CDlgMIDI&)> act, int button, int tries)
+    {
+        auto* pDlg = wxDynamicCast(wxWindow::FindWindowById(10000), CDlgMIDI);
+        if (pDlg == nullptr || !pDlg->IsModal())
+        {
+            if (tries < 500)
+                wxTheApp->CallAfter([&shown, act, button, tries]
+                                    { Drive(shown, act, button, tries + 1); });
+            return;
+        }
+        shown.bFound = true;
+        shown.title = pDlg->GetTitle();
+        shown.inputs = pDlg->GetInputList()->GetStrings();
+        shown.outputs = pDlg->GetOutputList()->GetStrings();
+        shown.inSelection = pDlg->GetInputList()->GetSelection();
+        shown.outSelection = pDlg->GetOutputList()->GetSelection();
+        if (act)
+            act(*pDlg);
+        wxCommandEvent click(wxEVT_BUTTON, button);
+        click.SetEventObject(pDlg->FindWindow(button));
+        pDlg->GetEventHandler()->ProcessEvent(click);
+    }
+
+    void Store(const wxString& in, const wxString& out)
+    {
+        CStreamSpec(in, out, 8, 2048).ConfigWrite();
+        m_pConfig->Flush();
+    }
+};
+
+wxArrayString Devices(bool bInput)
+{
+    wxArrayString names;
+    const unsigned n = bInput ? CMIDIIn::GetNumDevs() : CMIDIOut::GetNumDevs();
+    for (unsigned i = 0; i < n; ++i)
+    {
+        CMIDICapsBase caps;
+        EXPECT_TRUE(bInput ? CMIDIIn::GetDevCaps(i, &caps) : CMIDIOut::GetDevCaps(i, &caps));
+        names.Add(caps.GetName());
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(PortDialog, ListsStartWithDisabledAndCancelStoresNothing)
+{
+    SShown shown;
+    auto stream = RunDialog(shown, nullptr, wxID_CANCEL);
+    ASSERT_TRUE(shown.bFound);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(shown.title, "MIDI Interfaces");
+
+    wxArrayString inputs = Devices(true);
+    inputs.Insert("<Disabled>", 0);
+    wxArrayString outputs = Devices(false);
+    outputs.Insert("<Disabled>", 0);
+    EXPECT_EQ(shown.inputs, inputs);
+    EXPECT_EQ(shown.outputs, outputs);
+    EXPECT_NE(shown.inputs.Index(m_peer.GetSourceName()), wxNOT_FOUND);
+    EXPECT_NE(shown.inputs.Index(m_other.GetSourceName()), wxNOT_FOUND);
+    EXPECT_NE(shown.outputs.Index(m_peer.GetDestinationName()), wxNOT_FOUND);
+
+    // An empty store: nothing preselected, and nothing written by Cancel.
+    EXPECT_EQ(shown.inSelection, wxNOT_FOUND);
+    EXPECT_EQ(shown.outSelection, wxNOT_FOUND);
+    EXPECT_FALSE(m_pConfig->HasEntry("/MIDI/In/Name"));
+    EXPECT_FALSE(m_pConfig->HasEntry("/MIDI/In/BufferCnt"));
+    EXPECT_FALSE(m_pConfig->HasEntry("/MIDI/Out/Name"));
+}
+
+TEST_F(PortDialog, FirstStartGivesAStreamThatIsNotOpen)
+{
+    auto stream = CFactory::Get().OpenRegistry(&m_recorder, 7);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+}
+
+TEST_F(PortDialog, StoredNamesArePreselectedRegardlessOfCaseButOpenedOnlyWhenExact)
+{
+    Store(wxString(m_peer.GetSourceName()).Upper(), m_other.GetDestinationName());
+    SShown shown;
+    RunDialog(shown, nullptr, wxID_CANCEL);
+    ASSERT_TRUE(shown.bFound);
+    EXPECT_EQ(shown.inSelection, shown.inputs.Index(m_peer.GetSourceName()));
+    EXPECT_EQ(shown.outSelection, shown.outputs.Index(m_other.GetDestinationName()));
+
+    Store(wxString(m_peer.GetSourceName()).Upper(), "<Disabled>");
+    auto stream = CFactory::Get().OpenRegistry(&m_recorder, 7);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->IsOpen());
+}
+
+TEST_F(PortDialog, OkStoresTheChoiceAndOpenRegistryReopensIt)
+{
+    const wxString destination = m_peer.GetDestinationName();
+    SShown shown;
+    auto stream = RunDialog(
+        shown,
+        [&](CDlgMIDI& dlg)
+        {
+            dlg.GetInputList()->SetSelection(0); // "<Disabled>"
+            dlg.GetOutputList()->SetStringSelection(destination);
+        },
+        wxID_OK);
+    ASSERT_TRUE(shown.bFound);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_TRUE(stream->IsOpen());
+    EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name"), "<Disabled>");
+    EXPECT_EQ(m_pConfig->Read("/MIDI/Out/Name"), destination);
+    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+
+    // The stream has an output only: it sends, and what the peer sends is not received.
+    CSysEx message(0x10, 12);
+    EXPECT_GE(stream->SendSysExAsync(message, nullptr), 1);
+    Bytes received;
+    ASSERT_TRUE(m_peer.WaitReceived(received));
+    EXPECT_EQ(received.size(), 12u);
+    stream.reset();
+
+    auto reopened = CFactory::Get().OpenRegistry(&m_recorder, 7);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_TRUE(reopened->IsOpen());
+    EXPECT_GE(reopened->SendSysExAsync(message, nullptr), 1);
+    ASSERT_TRUE(m_peer.WaitReceived(received));
+    EXPECT_EQ(received.size(), 12u);
+}
+
+TEST_F(PortDialog, OkWithNothingSelectedStoresEmptyNames)
+{
+    SShown shown;
+    auto stream = RunDialog(shown, nullptr, wxID_OK);
+    ASSERT_TRUE(shown.bFound);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_FALSE(stream->IsOpen());
+    EXPECT_TRUE(m_pConfig->HasEntry("/MIDI/In/Name"));
+    EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name", "x"), "");
+    EXPECT_EQ(m_pConfig->Read("/MIDI/Out/Name", "x"), "");
+}

@@ -1,0 +1,65 @@
+// wxWidgets set-up for test programs, and pumping of queued events on the GUI thread.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <chrono>
+#include <thread>
+
+namespace Kettro::Test
+{
+
+// Initialises wxWidgets for the whole test program: a console application, or with bGui a GUI
+// application (needs a display, e.g. under xvfb-run). Register it with
+//   ::testing::AddGlobalTestEnvironment(new CWxEnvironment(bGui));
+class CWxEnvironment : public ::testing::Environment
+{
+public:
+    explicit CWxEnvironment(bool bGui = false) : m_bGui(bGui) {}
+
+    void SetUp() override
+    {
+        if (m_bGui)
+            wxApp::SetInstance(new wxApp); // owned by wxWidgets; freed by wxEntryCleanup
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        int argc = 1;
+        ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets could not be initialised";
+        if (m_bGui)
+        {
+            ASSERT_TRUE(wxTheApp->CallOnInit());
+        }
+    }
+    void TearDown() override { wxEntryCleanup(); }
+
+private:
+    bool m_bGui;
+};
+
+// Handles queued events on this thread until pred() holds; false after the timeout.
+template <class TPred>
+bool PumpUntil(TPred pred, std::chrono::milliseconds timeout = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;)
+    {
+        if (wxTheApp != nullptr)
+            wxTheApp->ProcessPendingEvents();
+        if (pred())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// Handles queued events for a while, for checks that nothing arrives.
+inline void PumpFor(std::chrono::milliseconds duration)
+{
+    PumpUntil([] { return false; }, duration);
+}
+
+} // namespace Kettro::Test

@@ -1,0 +1,434 @@
+#include "Oskel/Zip/Archive.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "FilesTestSupport.h"
+#include "Oskel/FileSystem/FileSystem.h"
+
+namespace fs = std::filesystem;
+using namespace FilesTest;
+using Oskel::Zip::CArchive;
+using Oskel::Zip::IZip;
+
+namespace
+{
+
+// Records every progress call; answers cancel from the given call on (0 = never).
+class CProgress : public IZip
+{
+public:
+    explicit CProgress(int cancelAtCall = 0) : m_cancelAt(cancelAtCall) {}
+
+    int OnProgress(double percent) override
+    {
+        m_calls.push_back(percent);
+        return m_cancelAt != 0 && static_cast<int>(m_calls.size()) >= m_cancelAt ? 1 : 0;
+    }
+
+    std::vector<double> m_calls;
+
+private:
+    int m_cancelAt;
+};
+
+struct SEntry
+{
+    std::string name;
+    std::string extra;
+    int method;
+    wxDateTime time;
+};
+
+// The entries as the toolkit's zip reader sees them.
+std::vector<SEntry> ReadEntries(const std::string& archive)
+{
+    std::vector<SEntry> entries;
+    wxFFileInputStream in(wxString::FromUTF8(archive), "rb");
+    wxZipInputStream zip(in);
+    while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()})
+    {
+        entries.push_back({entry->GetName(wxPATH_UNIX).ToStdString(),
+                           std::string(entry->GetExtra(), entry->GetExtraLen()), entry->GetMethod(),
+                           entry->GetDateTime()});
+    }
+    return entries;
+}
+
+long long MTimeSeconds(const std::string& path)
+{
+    return Oskel::FileSystem::Fix_GetModificationTime(wxString::FromUTF8(path)).GetTicks();
+}
+
+Bytes Pattern(size_t size, unsigned seed)
+{
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 31 + seed) & 0xFF);
+    return bytes;
+}
+
+class ZipArchive : public ::testing::Test
+{
+protected:
+    // Writes a program file into the source folder with the given modification time.
+    wxString AddFile(const std::string& name, const Bytes& bytes, long long mtime = 1600000000)
+    {
+        fs::create_directories(fs::path(m_src.Sub(name)).parent_path());
+        WriteBytes(m_src.Sub(name), bytes);
+        SetMTime(m_src.Sub(name), mtime);
+        m_files.Add(m_src.WxSub(name));
+        return m_src.WxSub(name);
+    }
+
+    int Pack(IZip& progress)
+    {
+        CArchive archive(m_work.WxSub("bank.kxr_kitbank"), progress);
+        return archive.Zip(m_files, m_src.WxPath());
+    }
+
+    int Unpack(IZip& progress, const std::string& archive, const std::string& dest)
+    {
+        CArchive unpacker(wxString::FromUTF8(archive), progress);
+        return unpacker.UnZip(wxString::FromUTF8(dest));
+    }
+
+    std::string ArchivePath() const { return m_work.Sub("bank.kxr_kitbank"); }
+
+    CScratchDir m_src;
+    CScratchDir m_work;
+    wxArrayString m_files;
+    CProgress m_quiet;
+};
+
+TEST_F(ZipArchive, PackedBankUnpacksWithIdenticalBytesAndTimesToTheSecond)
+{
+    struct SFile
+    {
+        const char* name;
+        size_t size;
+        long long mtime;
+        const char* extra; // the byte that keeps the second
+    };
+    const SFile files[] = {
+        {"Kit 000.kxrk", 248, 1600000001, "1"},    // odd second: DOS time loses it
+        {"Kit 001.kxrk", 248, 1600000002, "0"},    // even second: DOS time exact
+        {"Kit 002.kxrk", 0, 1600000003, "1"},      // empty file
+        {"Kit 003.kxrk", 200000, 1600000004, "0"}, // several copy chunks
+    };
+    for (size_t i = 0; i < std::size(files); ++i)
+        AddFile(files[i].name, Pattern(files[i].size, static_cast<unsigned>(i)), files[i].mtime);
+
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+
+    const std::vector<SEntry> entries = ReadEntries(ArchivePath());
+    ASSERT_EQ(entries.size(), std::size(files));
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(entries[i].name, files[i].name);
+        EXPECT_EQ(entries[i].extra, files[i].extra);
+        EXPECT_EQ(entries[i].method, wxZIP_METHOD_STORE);
+    }
+
+    CProgress progress;
+    const std::string dest = m_work.Sub("unpacked");
+    ASSERT_EQ(Unpack(progress, ArchivePath(), dest), CArchive::s_kDone);
+    EXPECT_EQ(ListTree(dest).size(), std::size(files));
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(ReadBytes(dest + "/" + files[i].name), ReadBytes(m_src.Sub(files[i].name)));
+        EXPECT_EQ(MTimeSeconds(dest + "/" + files[i].name), files[i].mtime);
+    }
+    ASSERT_FALSE(progress.m_calls.empty());
+    for (size_t i = 1; i < progress.m_calls.size(); ++i)
+        EXPECT_GE(progress.m_calls[i], progress.m_calls[i - 1]);
+    EXPECT_DOUBLE_EQ(progress.m_calls.back(), 100.0);
+}
+
+TEST_F(ZipArchive, FilesInSubfoldersKeepTheirRelativeNames)
+{
+    AddFile("sub/deeper/Drum 000.kxrd", Pattern(10, 1));
+    AddFile("top.kxrd", Pattern(11, 2));
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+    const std::vector<SEntry> entries = ReadEntries(ArchivePath());
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "sub/deeper/Drum 000.kxrd");
+
+    const std::string dest = m_work.Sub("a/b/dest");
+    ASSERT_EQ(Unpack(m_quiet, ArchivePath(), dest), CArchive::s_kDone);
+    EXPECT_EQ(ReadBytes(dest + "/sub/deeper/Drum 000.kxrd"), Pattern(10, 1));
+    EXPECT_EQ(ReadBytes(dest + "/top.kxrd"), Pattern(11, 2));
+}
+
+TEST_F(ZipArchive, OurArchivesPassOtherReadersIntegrityTestsWithIdenticalBytes)
+{
+    for (int i = 0; i < 5; ++i)
+        AddFile("Kit 00" + std::to_string(i) + ".kxrk", Pattern(248 + i * 1000, i), 1600000001 + i);
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+
+    EXPECT_EQ(RunCommand("unzip -tqq '" + ArchivePath() + "'"), 0);
+    const std::string extracted = m_work.Sub("by-python");
+    EXPECT_EQ(RunCommand("python3 -c \"import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1])\n"
+                         "assert z.testzip() is None\n"
+                         "assert all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist())\n"
+                         "z.extractall(sys.argv[2])\" '" +
+                         ArchivePath() + "' '" + extracted + "'"),
+              0);
+    for (const wxString& file : m_files)
+    {
+        const std::string name = wxFileName(file).GetFullName().ToStdString();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadBytes(extracted + "/" + name), ReadBytes(file.ToStdString()));
+    }
+}
+
+TEST_F(ZipArchive, PackingOverAnExistingArchiveReplacesIt)
+{
+    WriteBytes(ArchivePath(), Pattern(300000, 9));
+    AddFile("Kit 000.kxrk", Pattern(248, 0));
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+    const std::vector<SEntry> entries = ReadEntries(ArchivePath());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_LT(fs::file_size(ArchivePath()), 1000u);
+    EXPECT_EQ(RunCommand("unzip -tqq '" + ArchivePath() + "'"), 0);
+}
+
+TEST_F(ZipArchive, EmptyArchiveFailsAndFoldersOnlyUnpackNothing)
+{
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone); // no files: an archive without entries
+    EXPECT_EQ(Unpack(m_quiet, ArchivePath(), m_work.Sub("dest1")), CArchive::s_kFailed);
+
+    const std::string folders = m_work.Sub("folders.zip");
+    ASSERT_EQ(RunCommand("python3 -c \"import sys, zipfile\n"
+                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                         "z.writestr('a/', b'')\n"
+                         "z.writestr('a/b/', b'')\n"
+                         "z.close()\" '" +
+                         folders + "'"),
+              0);
+    const std::string dest = m_work.Sub("dest2");
+    EXPECT_EQ(Unpack(m_quiet, folders, dest), CArchive::s_kDone);
+    EXPECT_TRUE(ListTree(dest).empty());
+}
+
+TEST_F(ZipArchive, MissingArchiveOrUnreadableSourceFails)
+{
+    EXPECT_EQ(Unpack(m_quiet, m_work.Sub("missing.zip"), m_work.Sub("dest")), CArchive::s_kFailed);
+    m_files.Add(m_src.WxSub("missing.kxrk"));
+    EXPECT_EQ(Pack(m_quiet), CArchive::s_kFailed);
+}
+
+TEST_F(ZipArchive, FileOutsideTheBaseFolderIsNotPacked)
+{
+    WriteBytes(m_work.Sub("outside.kxrk"), Pattern(5, 0));
+    m_files.Add(m_work.WxSub("outside.kxrk"));
+    EXPECT_EQ(Pack(m_quiet), CArchive::s_kFailed);
+}
+
+TEST_F(ZipArchive, CancelOnTheFirstCallKeepsOnlyTheFirstEntryCutShort)
+{
+    AddFile("Kit 000.kxrk", Pattern(100000, 1));
+    AddFile("Kit 001.kxrk", Pattern(100, 2));
+    CProgress cancel(1);
+    EXPECT_EQ(Pack(cancel), CArchive::s_kCancelled);
+    EXPECT_EQ(cancel.m_calls.size(), 1u);
+
+    // The archive is complete and readable, holding the first 64 KiB of the first file.
+    const std::vector<SEntry> entries = ReadEntries(ArchivePath());
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "Kit 000.kxrk");
+    const std::string dest = m_work.Sub("dest");
+    ASSERT_EQ(Unpack(m_quiet, ArchivePath(), dest), CArchive::s_kDone);
+    const Bytes whole = Pattern(100000, 1);
+    EXPECT_EQ(ReadBytes(dest + "/Kit 000.kxrk"), Bytes(whole.begin(), whole.begin() + 65536));
+}
+
+TEST_F(ZipArchive, CancelWhileUnpackingStopsAfterTheCurrentChunk)
+{
+    AddFile("Kit 000.kxrk", Pattern(248, 1));
+    AddFile("Kit 001.kxrk", Pattern(248, 2));
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+    CProgress cancel(1);
+    const std::string dest = m_work.Sub("dest");
+    EXPECT_EQ(Unpack(cancel, ArchivePath(), dest), CArchive::s_kCancelled);
+    EXPECT_EQ(ListTree(dest), std::vector<std::string>{"Kit 000.kxrk"});
+}
+
+TEST_F(ZipArchive, ArchivesOfOtherToolsUnpackWithTheirDosTimes)
+{
+    // Deflated entries without our extra byte; 13 seconds is stored as 12.
+    const std::string byPython = m_work.Sub("python.zip");
+    ASSERT_EQ(
+        RunCommand("python3 -c \"import sys, zipfile\n"
+                   "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                   "z.writestr(zipfile.ZipInfo('Kit 000.kxrk', (2021, 3, 17, 10, 11, 13)),"
+                   " bytes(range(256)) * 40, zipfile.ZIP_DEFLATED)\n"
+                   "z.writestr(zipfile.ZipInfo('sub/Kit 001.kxrk', (2021, 3, 17, 10, 11, 14)),"
+                   " b'', zipfile.ZIP_DEFLATED)\n"
+                   "z.close()\" '" +
+                   byPython + "'"),
+        0);
+    const std::string dest = m_work.Sub("dest");
+    ASSERT_EQ(Unpack(m_quiet, byPython, dest), CArchive::s_kDone);
+    Bytes expected;
+    for (int r = 0; r < 40; ++r)
+        for (int b = 0; b < 256; ++b)
+            expected.push_back(static_cast<std::uint8_t>(b));
+    EXPECT_EQ(ReadBytes(dest + "/Kit 000.kxrk"), expected);
+    EXPECT_TRUE(ReadBytes(dest + "/sub/Kit 001.kxrk").empty());
+    EXPECT_EQ(MTimeSeconds(dest + "/Kit 000.kxrk"),
+              wxDateTime(17, wxDateTime::Mar, 2021, 10, 11, 12).GetTicks());
+    EXPECT_EQ(MTimeSeconds(dest + "/sub/Kit 001.kxrk"),
+              wxDateTime(17, wxDateTime::Mar, 2021, 10, 11, 14).GetTicks());
+
+    // The command-line zip tool adds extra fields of its own.
+    AddFile("Kit 005.kxrk", Pattern(5000, 5), 1600000000);
+    const std::string byZip = m_work.Sub("zip-tool.zip");
+    ASSERT_EQ(RunCommand("cd '" + m_src.Path() + "' && zip -q -9 '" + byZip + "' 'Kit 005.kxrk'"),
+              0);
+    const std::string dest2 = m_work.Sub("dest2");
+    ASSERT_EQ(Unpack(m_quiet, byZip, dest2), CArchive::s_kDone);
+    EXPECT_EQ(ReadBytes(dest2 + "/Kit 005.kxrk"), Pattern(5000, 5));
+    EXPECT_EQ(MTimeSeconds(dest2 + "/Kit 005.kxrk"), 1600000000);
+}
+
+TEST_F(ZipArchive, ExtraByteDecidesWhetherASecondIsAdded)
+{
+    struct SCase
+    {
+        const char* what;
+        wxDateTime modified;
+        const char* extra;
+    };
+    const SCase cases[] = {
+        {"even second", wxDateTime(1, wxDateTime::Feb, 2022, 8, 0, 10), "0"},
+        {"odd second", wxDateTime(1, wxDateTime::Feb, 2022, 8, 0, 11), "1"},
+        {"fraction of a second", wxDateTime(1, wxDateTime::Feb, 2022, 8, 0, 10, 500), "1"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        wxZipEntry entry("x", c.modified);
+        EXPECT_TRUE(Oskel::Zip::FixZipEntryModDate(&entry, c.modified));
+        EXPECT_EQ(std::string(entry.GetExtra(), entry.GetExtraLen()), c.extra);
+    }
+
+    // Only exactly one byte "1" adds a second.
+    const wxDateTime stored(1, wxDateTime::Feb, 2022, 8, 0, 10);
+    const struct
+    {
+        std::string extra;
+        int addedSeconds;
+    } reads[] = {{"1", 1}, {"0", 0}, {"", 0}, {"11", 0}, {"2", 0}};
+    for (const auto& r : reads)
+    {
+        SCOPED_TRACE("extra '" + r.extra + "'");
+        wxZipEntry entry("x", stored);
+        entry.SetExtra(r.extra.data(), r.extra.size());
+        wxDateTime read;
+        EXPECT_TRUE(Oskel::Zip::GetZipEntryModDate(&entry, read));
+        EXPECT_EQ(read, stored + wxTimeSpan::Seconds(r.addedSeconds));
+    }
+}
+
+// A link planted in the destination folder must not redirect an entry outside it.
+TEST_F(ZipArchive, LinksInTheDestinationAreNotWrittenThrough)
+{
+    AddFile("Kit 000.kxrk", Pattern(248, 1));
+    AddFile("sub/Kit 001.kxrk", Pattern(248, 2));
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+
+    const std::string outside = m_work.Sub("outside");
+    fs::create_directories(outside);
+    WriteBytes(outside + "/target", Pattern(3, 3));
+    for (const char* link : {"Kit 000.kxrk", "sub"})
+    {
+        SCOPED_TRACE(link);
+        const std::string dest = m_work.Sub(std::string("dest-") + link);
+        fs::create_directories(dest);
+        fs::create_symlink(std::string(link) == "sub" ? outside : outside + "/target",
+                           dest + "/" + link);
+        EXPECT_EQ(Unpack(m_quiet, ArchivePath(), dest), CArchive::s_kFailed);
+        EXPECT_EQ(ListTree(outside), std::vector<std::string>{"target"});
+        EXPECT_EQ(ReadBytes(outside + "/target"), Pattern(3, 3));
+    }
+}
+
+// Crafted and damaged archives: each is refused, and nothing appears outside the folder it
+// is unpacked into. The archives come from hostile_zips.py.
+TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
+{
+    struct SCase
+    {
+        const char* file;
+        const char* what;
+    };
+    const SCase cases[] = {
+        {"parent", "../x"},
+        {"nested-parent", "a/../../x"},
+        {"absolute", "absolute name into the sandbox"},
+        {"double-slash", "//absolute name"},
+        {"dot-parent", "./../x"},
+        {"drive-backslash", "C:\\x"},
+        {"drive-relative", "C:x"},
+        {"backslash-parent", "..\\..\\x"},
+        {"parent-only", ".."},
+        {"empty-name", "empty name"},
+        {"nul-in-name", "a NUL inside the name hides ../../x"},
+        {"name-64k", "a name of 65535 bytes"},
+        {"duplicate", "two entries named x"},
+        {"local-name-differs", "central x, local ../x"},
+        {"symlink", "entry marked as a symbolic link"},
+        {"fifo", "entry marked as a FIFO"},
+        {"size-more-than-stored", "sizes claim more bytes than stored"},
+        {"size-fewer-than-stored", "sizes claim fewer bytes than stored"},
+        {"central-size-lies", "central size differs from the local one"},
+        {"deflated-size-lies", "deflated entry inflates beyond its size"},
+        {"bad-crc", "data does not match its CRC"},
+        {"overlapping", "an entry inside another entry's data"},
+        {"encrypted", "encrypted entry"},
+        {"offset-outside", "local header beyond the end of the file"},
+        {"truncated", "archive cut short"},
+        {"garbage", "end record pointing nowhere"},
+    };
+
+    CScratchDir sandbox;
+    const std::string zips = sandbox.Sub("zips");
+    ASSERT_EQ(
+        RunCommand("python3 '" KETTRO_HOSTILE_ZIPS "' '" + zips + "' '" + sandbox.Path() + "'"), 0);
+    const std::string parent = sandbox.Sub("out");
+    const std::string dest = parent + "/dest";
+    fs::create_directories(parent);
+    const std::vector<std::string> before = ListTree(sandbox.Path());
+
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.what);
+        const std::string archive = zips + "/" + c.file + ".zip";
+        ASSERT_TRUE(Exists(archive));
+        CProgress progress;
+        CArchive unpacker(wxString::FromUTF8(archive), progress);
+        EXPECT_EQ(unpacker.UnZip(wxString::FromUTF8(dest)), CArchive::s_kFailed);
+
+        std::vector<std::string> after = ListTree(sandbox.Path());
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const std::string& p)
+                                   { return p.rfind("out/dest", 0) == 0; }),
+                    after.end());
+        EXPECT_EQ(after, before);
+        fs::remove_all(dest);
+    }
+}
+
+} // namespace

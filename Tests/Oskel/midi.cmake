@@ -1,0 +1,22 @@
+# MIDI transport (Oskel::MIDI, Oskel::Port::CPortMIDI).
+#   unit: parser, display names, SysEx values, events, transaction ids, stored choice
+#   midi: devices and streams over a private JACK server with a peer process
+#   gui:  the port dialog under Xvfb (also over a private JACK server)
+kettro_add_test(oskel-midi-unit-test LABELS unit
+                SOURCES MIDI/ParserTest.cpp MIDI/SysExTest.cpp MIDI/EventTest.cpp
+                        MIDI/DisplayNameTest.cpp MIDI/SpecConfigTest.cpp
+                LIBS oskel PkgConfig::RTMIDI)
+# The display-name rule lives beside the service code.
+target_include_directories(oskel-midi-unit-test PRIVATE ${PROJECT_SOURCE_DIR}/External/Oskel/src)
+
+kettro_add_test(oskel-midi-stream-test LABELS midi
+                SOURCES MIDI/StreamTest.cpp
+                LIBS oskel kettro-test-support)
+
+kettro_add_test(oskel-port-midi-test LABELS unit
+                SOURCES Port/PortMIDITest.cpp
+                LIBS oskel)
+
+kettro_add_test(oskel-midi-dialog-test LABELS gui
+                SOURCES MIDI/DialogTest.cpp
+                LIBS oskel kettro-test-support)

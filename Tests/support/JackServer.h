@@ -1,0 +1,89 @@
+// Private JACK servers for tests that need a real MIDI service.
+//
+// CJackServer starts `jackd` with the dummy driver under a name of its own, waits until the
+// server accepts clients and points this process at it (JACK_DEFAULT_SERVER), so that every
+// JACK client opened afterwards — RtMidi's included, and those of child processes — meets this
+// server and no other. Tests running in parallel each get their own server.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace Kettro::Test
+{
+
+class CJackServer
+{
+public:
+    struct SOptions
+    {
+        unsigned sampleRate = 48000;
+        unsigned period = 256; // frames per period: 256 at 48 kHz is a 5.3 ms cycle
+        bool realtime = true;  // real-time scheduling where permitted; without it otherwise
+        unsigned readyTimeoutMs = 10000;
+        bool setDefault = true; // export JACK_DEFAULT_SERVER=<name> while the server runs
+    };
+
+    // Starts a server named "<prefix>-<pid>-<n>". Throws std::runtime_error when jackd cannot be
+    // started or does not accept clients within readyTimeoutMs.
+    explicit CJackServer(const std::string& prefix = "kettro");
+    CJackServer(const std::string& prefix, const SOptions& options);
+    // Stops the server (SIGTERM, then SIGKILL after 5 s) and restores JACK_DEFAULT_SERVER.
+    // The server's output goes to $TMPDIR/<name>.log, kept when KETTRO_JACK_KEEP_LOG is set.
+
+    ~CJackServer();
+
+    CJackServer(const CJackServer&) = delete;
+    CJackServer& operator=(const CJackServer&) = delete;
+
+    const std::string& GetName() const { return m_strName; }
+    pid_t GetPid() const { return m_pid; }
+    // True while a JACK client can connect to the server.
+    bool IsReachable() const;
+    // Stops the server now (what the destructor does); later calls do nothing.
+    void Stop();
+
+    // True when a JACK client can connect to the server of that name, without starting one.
+    // Prints nothing.
+    static bool S_IsReachable(const std::string& name);
+
+private:
+    void Start(const SOptions& options);
+    bool Launch(const std::string& jackd, const SOptions& options, bool bRealtime);
+
+    void Kill();
+
+    std::string m_strName;
+    std::string m_strLog;
+    pid_t m_pid = -1;
+    bool m_bSetDefault = true;
+    bool m_bHadDefault = false;
+    std::string m_strOldDefault;
+};
+
+// A gtest environment that holds one private server for the whole test program:
+//   static auto* const g_jack = ::testing::AddGlobalTestEnvironment(new CJackEnvironment);
+// Started before the first test, stopped after the last; GetServer() is valid in between.
+class CJackEnvironment : public ::testing::Environment
+{
+public:
+    explicit CJackEnvironment(std::string prefix = "kettro", CJackServer::SOptions options = {})
+        : m_strPrefix(std::move(prefix)), m_options(options)
+    {
+    }
+
+    void SetUp() override;
+    void TearDown() override;
+
+    CJackServer& GetServer() { return *m_pServer; }
+
+private:
+    std::string m_strPrefix;
+    CJackServer::SOptions m_options;
+    std::unique_ptr<CJackServer> m_pServer;
+};
+
+} // namespace Kettro::Test
