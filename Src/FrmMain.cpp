@@ -104,7 +104,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pTextStatus->Move(statusPos.x, statusPos.y - kStatusLift);
     Layout();
 
-    SetStatusLabel(kStatusSelectPorts);
+    CFrmMain::SetStatusLabel(kStatusSelectPorts);
     return true;
 }
 
