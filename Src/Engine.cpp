@@ -2,6 +2,8 @@
 
 #include <Oskel/Port/PortMIDI.h>
 
+#include "Dialog/DialogBankDownload.h"
+#include "Dialog/DialogBankUpload.h"
 #include "IProgress.h"
 #include "Manager.h"
 #include "Product.h"
@@ -61,4 +63,101 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
         connected = true;
     }
     m_progress.OnConnect(connected);
+}
+
+SConfig CEngine::S_PerfGetConfig()
+{
+    return ::S_PerfGetConfig();
+}
+
+SConfig CEngine::S_PatchGetConfig()
+{
+    return ::S_PatchGetConfig();
+}
+
+void CEngine::PerfBankUpload()
+{
+    BankUpload(ePerf);
+}
+
+void CEngine::PatchBankUpload()
+{
+    BankUpload(ePatch);
+}
+
+void CEngine::PerfBankDownload()
+{
+    PerfBankDownload(wxEmptyString);
+}
+
+void CEngine::PatchBankDownload()
+{
+    PatchBankDownload(wxEmptyString);
+}
+
+void CEngine::PerfBankDownload(const wxString& file)
+{
+    BankDownload(ePerf, file);
+}
+
+void CEngine::PatchBankDownload(const wxString& file)
+{
+    BankDownload(ePatch, file);
+}
+
+void CEngine::BankUpload(EEntity entity)
+{
+    if (!m_pManager)
+        return;
+    SConfig config = entity == ePerf ? S_PerfGetConfig() : S_PatchGetConfig();
+    config.strPath = m_strWorkingDir;
+    config.nBank = m_nBank;
+
+    unsigned int bank = 0;
+    wxString file;
+    {
+        CDialogBankUpload dialog(config);
+        if (dialog.ShowModal() != 0)
+            return;
+        m_strWorkingDir = dialog.GetPath();
+        m_nBank = dialog.GetBank();
+        bank = dialog.GetBank();
+        file = dialog.GetFile();
+    }
+    // A handshake that ended while the dialog was open may have replaced the bank manager.
+    if (!m_pManager)
+        return;
+    if (entity == ePerf)
+        m_pManager->PerfBankUpload(bank, file);
+    else
+        m_pManager->PatchBankUpload(bank, file);
+}
+
+void CEngine::BankDownload(EEntity entity, const wxString& file)
+{
+    if (!m_pManager)
+        return;
+    SConfig config = entity == ePerf ? S_PerfGetConfig() : S_PatchGetConfig();
+    config.strPath = m_strWorkingDir;
+    config.nBank = m_nBank;
+    if (!file.empty())
+        config.strFile = file;
+
+    unsigned int bank = 0;
+    wxString chosen;
+    {
+        CDialogBankDownload dialog(config);
+        if (dialog.ShowModal() != 0)
+            return;
+        m_strWorkingDir = dialog.GetPath();
+        m_nBank = dialog.GetBank();
+        bank = dialog.GetBank();
+        chosen = dialog.GetFile();
+    }
+    if (!m_pManager)
+        return;
+    if (entity == ePerf)
+        m_pManager->PerfBankDownload(chosen, bank);
+    else
+        m_pManager->PatchBankDownload(chosen, bank);
 }

@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include "Dialog/DialogConfig.h"
 #include "Protocol/Ctrl.h"
 
 class wxWindow;
@@ -34,6 +35,23 @@ public:
     wxString GetWorkingDir() const { return m_strWorkingDir; }
     void Abort() {}
 
+    // The bank commands. Each shows its bank dialog modally, starting in the working folder
+    // with the bank of the last confirmed dialog (kits and drums share both), and hands a
+    // confirmed choice to the bank manager. A cancelled dialog changes nothing. Without a bank
+    // manager (not connected) they do nothing.
+    void PerfBankUpload();
+    void PatchBankUpload();
+    void PerfBankDownload();
+    void PatchBankDownload();
+    // Send with `file` preselected when it is not empty (a dropped bank file).
+    void PerfBankDownload(const wxString& file);
+    void PatchBankDownload(const wxString& file);
+
+    // The bank-dialog configuration of kits and drums as the product model gives it now;
+    // path, bank and file are left for the command to set.
+    static SConfig S_PerfGetConfig();
+    static SConfig S_PatchGetConfig();
+
     // The bank manager; null until a handshake succeeded with the fitting version.
     CManager* GetManager() const { return m_pManager.get(); }
 
@@ -49,4 +67,12 @@ protected:
 
 private:
     static constexpr int s_kAwaitHandshake = 2;
+
+    enum EEntity
+    {
+        ePerf,
+        ePatch
+    };
+    void BankUpload(EEntity entity);
+    void BankDownload(EEntity entity, const wxString& file);
 };

@@ -1,10 +1,15 @@
 // Main window: creation from the resource, IProgress, About, Cancel, paint and close.
 #include "FrmMain.h"
 
+#include "App.h"
+#include "DropTarget.h"
+#include "Engine.h"
+#include "MIDIHandler.h"
 #include "MenuHandler.h"
 #include "ToolBarHandler.h"
 
 #include "Oskel/Application.h"
+#include "Oskel/FileSystem/FileSystem.h"
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
@@ -12,6 +17,9 @@
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -35,16 +43,49 @@ const char* const kBackdropResource = "ID_BITMAP_BACKDROP";
 const int kConnectedTextShrink = 12; // pixels
 const int kConnectedTextPoints = 11;
 const int kStatusLift = 2; // pixels
+
+const char* const kPerfBankExt = "kxr_kitbank";
+const char* const kPatchBankExt = "kxr_drumbank";
+
+// The buttons that take dropped files besides the frame and its status controls.
+const char* const kDropButtons[] = {"ID_TOOL_PERF_BANK_DOWNLOAD",  "ID_TOOL_PERF_BANK_UPLOAD",
+                                    "ID_TOOL_PATCH_BANK_DOWNLOAD", "ID_TOOL_PATCH_BANK_UPLOAD",
+                                    "ID_TOOL_MIDI_PORTS",          "ID_TOOL_MIDI_TEST"};
+
+// The part of the file name after its last dot; "" when there is none.
+wxString ExtensionOf(const wxString& path)
+{
+    const wxString name = wxFileName(path).GetFullName();
+    const int dot = name.Find('.', true);
+    return dot == wxNOT_FOUND ? wxString() : name.Mid(static_cast<size_t>(dot) + 1);
+}
 } // namespace
 
 wxIMPLEMENT_CLASS(CFrmMain, wxFrame);
 
-wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame) EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
+    EVT_MENU(XRCID("ID_MENUITEM_MIDI_PORTS"), CFrmMain::OnSelectMIDIPorts)
+    EVT_BUTTON(XRCID("ID_TOOL_MIDI_PORTS"), CFrmMain::OnSelectMIDIPorts)
+    EVT_MENU(XRCID("ID_MENUITEM_MIDI_TEST"), CFrmMain::OnTestMIDIConnection)
+    EVT_BUTTON(XRCID("ID_TOOL_MIDI_TEST"), CFrmMain::OnTestMIDIConnection)
+    EVT_MENU(XRCID("ID_MENUITEM_PERF_BANK_UPLOAD"), CFrmMain::OnPerfBankUpload)
+    EVT_BUTTON(XRCID("ID_TOOL_PERF_BANK_UPLOAD"), CFrmMain::OnPerfBankUpload)
+    EVT_MENU(XRCID("ID_MENUITEM_PERF_BANK_DOWNLOAD"), CFrmMain::OnPerfBankDownload)
+    EVT_BUTTON(XRCID("ID_TOOL_PERF_BANK_DOWNLOAD"), CFrmMain::OnPerfBankDownload)
+    EVT_MENU(XRCID("ID_MENUITEM_PATCH_BANK_UPLOAD"), CFrmMain::OnPatchBankUpload)
+    EVT_BUTTON(XRCID("ID_TOOL_PATCH_BANK_UPLOAD"), CFrmMain::OnPatchBankUpload)
+    EVT_MENU(XRCID("ID_MENUITEM_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
+    EVT_BUTTON(XRCID("ID_TOOL_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
+    EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
     EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
-        EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel) EVT_PAINT(CFrmMain::OnPaint)
-            EVT_CLOSE(CFrmMain::OnClose) wxEND_EVENT_TABLE()
+    EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
+    EVT_PAINT(CFrmMain::OnPaint)
+    EVT_CLOSE(CFrmMain::OnClose)
+wxEND_EVENT_TABLE()
+    // clang-format on
 
-                CFrmMain::CFrmMain() = default;
+    CFrmMain::CFrmMain() = default;
 
 CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style)
@@ -56,6 +97,11 @@ CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoin
 
 CFrmMain::~CFrmMain()
 {
+    if (m_pEngine)
+    {
+        if (auto* app = dynamic_cast<CApp*>(wxTheApp))
+            app->SaveWorkingDir(m_pEngine->GetWorkingDir());
+    }
     Dispose();
 }
 
@@ -81,6 +127,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pBackdrop = std::make_unique<wxBitmap>(wxXmlResource::Get()->LoadBitmap(kBackdropResource));
     m_pMenuHandler =
         std::make_unique<CMenuHandler>(GetMenuBar(), m_pToolBarHandler.get(), m_config);
+    AttachDropTargets();
 
     // The controls stand at fixed places on the backdrop, so the client area takes its size.
     // The menu bar and the window frame come on top of it on desktops that put them in the
@@ -122,16 +169,71 @@ void CFrmMain::PreRun()
 
 void CFrmMain::Run()
 {
-    // No MIDI port pair is open yet: the window waits, disconnected, for the user's choice.
-    OnConnect(false);
-    SetStatusLabel(kStatusSelectPorts);
+    m_pMIDIHandler = std::make_unique<CMIDIHandler>(CMIDIHandler::s_kModelID);
+    if (EngineCreate())
+        return;
+    m_pMIDIHandler->OnPortSelect();
+    EngineCreate();
 }
 
 void CFrmMain::Dispose()
 {
+    m_pEngine.reset();
+    m_pMIDIHandler.reset();
     m_pMenuHandler.reset();
     m_pToolBarHandler.reset();
     m_pBackdrop.reset();
+}
+
+bool CFrmMain::EngineCreate()
+{
+    OnConnect(false);
+    EngineDelete();
+    if (m_pMIDIHandler && m_pMIDIHandler->IsPortSelected())
+        m_pEngine =
+            std::make_unique<CEngine>(this, m_pMIDIHandler->GetPort(), *this, ResolveWorkingDir());
+    else
+        SetStatusLabel(kStatusSelectPorts);
+    return m_pEngine != nullptr;
+}
+
+void CFrmMain::EngineDelete()
+{
+    m_pEngine.reset();
+}
+
+wxString CFrmMain::ResolveWorkingDir() const
+{
+    // The stored folder is read in the configuration's current group, which the MIDI port
+    // handler has left at "/MIDI/Out/" by now: that is where earlier runs stored it.
+    if (auto* app = dynamic_cast<CApp*>(wxTheApp))
+    {
+        const wxString stored = app->LoadWorkingDir();
+        if (!stored.empty() && Oskel::FileSystem::Fix_DoesDirExist(stored))
+            return stored;
+    }
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    if (!documents.empty() && Oskel::FileSystem::Fix_DoesDirExist(documents))
+        return documents;
+    return wxGetCwd();
+}
+
+void CFrmMain::AttachDropTargets()
+{
+    // Each window owns the drop target it is given.
+    SetDropTarget(new CDropTarget(*this));
+    wxWindow* const controls[] = {m_pGauge,         m_pButtonCancel,    m_pTextStatus,
+                                  m_pTextConnected, m_pBitmapConnected, m_pBitmapNotConnected};
+    for (wxWindow* control : controls)
+    {
+        if (control != nullptr)
+            control->SetDropTarget(new CDropTarget(*this));
+    }
+    for (const char* name : kDropButtons)
+    {
+        if (wxWindow* button = FindWindow(XRCID(name)))
+            button->SetDropTarget(new CDropTarget(*this));
+    }
 }
 
 void CFrmMain::SetStatusLabel(const wxString& label)
@@ -197,10 +299,59 @@ void CFrmMain::OnReady()
         m_pMenuHandler->OnReady();
 }
 
-void CFrmMain::IEngine_OnDropBank(const wxString& /*path*/)
+void CFrmMain::IEngine_OnDropBank(const wxString& path)
 {
-    // Dropped banks go to the engine, which exists only once a MIDI port pair is open;
-    // until then a drop is ignored.
+    if (!m_bConnected || m_bBusy || !m_pEngine)
+        return;
+    // The extensions are compared exactly: "bank.KXR_KITBANK" is not a kit bank.
+    const wxString ext = ExtensionOf(path);
+    if (ext == kPerfBankExt)
+        m_pEngine->PerfBankDownload(path);
+    else if (ext == kPatchBankExt)
+        m_pEngine->PatchBankDownload(path);
+    else
+    {
+        wxMessageDialog box(this, "Unrecognized file extension: " + ext, "Download Failed",
+                            wxOK | wxCENTRE | wxICON_NONE);
+        box.ShowModal();
+    }
+}
+
+void CFrmMain::OnSelectMIDIPorts(wxCommandEvent& /*event*/)
+{
+    if (!m_pMIDIHandler)
+        return;
+    m_pMIDIHandler->OnPortSelect();
+    EngineCreate();
+}
+
+void CFrmMain::OnTestMIDIConnection(wxCommandEvent& /*event*/)
+{
+    EngineCreate();
+}
+
+void CFrmMain::OnPerfBankUpload(wxCommandEvent& /*event*/)
+{
+    if (m_pEngine)
+        m_pEngine->PerfBankUpload();
+}
+
+void CFrmMain::OnPerfBankDownload(wxCommandEvent& /*event*/)
+{
+    if (m_pEngine)
+        m_pEngine->PerfBankDownload();
+}
+
+void CFrmMain::OnPatchBankUpload(wxCommandEvent& /*event*/)
+{
+    if (m_pEngine)
+        m_pEngine->PatchBankUpload();
+}
+
+void CFrmMain::OnPatchBankDownload(wxCommandEvent& /*event*/)
+{
+    if (m_pEngine)
+        m_pEngine->PatchBankDownload();
 }
 
 void CFrmMain::OnAbout(wxCommandEvent& /*event*/)

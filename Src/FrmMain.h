@@ -10,7 +10,9 @@
 
 #include <memory>
 
+class CEngine;
 class CMenuHandler;
+class CMIDIHandler;
 class CToolBarHandler;
 class wxBitmap;
 class wxButton;
@@ -35,10 +37,22 @@ public:
     void SetConfig(const CCmdLine::SConfig& config);
     // Bank commands off, empty gauge. Call once, before Run.
     void PreRun();
-    // Starts the work of the window: connection to the instrument.
+    // Opens the remembered MIDI ports and creates the first engine. When there is no usable
+    // port pair, the port dialog is offered once; without a choice the window waits,
+    // disconnected, for Setup.
     void Run();
-    // Discards the handlers and the backdrop; the window stays usable only for destruction.
+    // Discards the engine, then the MIDI port handler, the menu and toolbar handlers and the
+    // backdrop; the window stays usable only for destruction.
     void Dispose();
+
+    // Replaces the engine by a new one on the open port pair, which starts a handshake; the
+    // window shows itself disconnected until the handshake succeeds. True when an engine
+    // exists afterwards (false: no open port pair).
+    bool EngineCreate();
+    // Discards the engine, if any; it reports nothing more.
+    void EngineDelete();
+    // The engine; null while no port pair is open.
+    CEngine* GetEngine() const { return m_pEngine.get(); }
 
     // IProgress
     void SetStatusLabel(const wxString& label) override;
@@ -52,6 +66,18 @@ public:
     void IEngine_OnDropBank(const wxString& path) override;
 
 private:
+    // The folder a new engine starts in: the stored working folder when it still exists,
+    // else the user's documents folder when it exists, else the current folder.
+    wxString ResolveWorkingDir() const;
+    // Gives the frame, its status controls and its buttons a drop target each.
+    void AttachDropTargets();
+
+    void OnSelectMIDIPorts(wxCommandEvent& event);
+    void OnTestMIDIConnection(wxCommandEvent& event);
+    void OnPerfBankUpload(wxCommandEvent& event);
+    void OnPerfBankDownload(wxCommandEvent& event);
+    void OnPatchBankUpload(wxCommandEvent& event);
+    void OnPatchBankDownload(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnMenuExit(wxCommandEvent& event);
     void OnButtonCancel(wxCommandEvent& event);
@@ -60,6 +86,8 @@ private:
 
     std::unique_ptr<CMenuHandler> m_pMenuHandler;
     std::unique_ptr<CToolBarHandler> m_pToolBarHandler;
+    std::unique_ptr<CMIDIHandler> m_pMIDIHandler; // created by Run
+    std::unique_ptr<CEngine> m_pEngine;           // exists while a port pair is open
     // The controls belong to the frame.
     wxGauge* m_pGauge = nullptr;
     wxButton* m_pButtonCancel = nullptr;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -367,6 +368,30 @@ TEST_F(ZipArchive, LinksInTheDestinationAreNotWrittenThrough)
 
 // Crafted and damaged archives: each is refused, and nothing appears outside the folder it
 // is unpacked into. The archives come from hostile_zips.py.
+// Keeps every message sent to the toolkit's log while it is installed. In the program the log
+// target of the GUI would show each one in a window of its own.
+class CLogRecorder : public wxLog
+{
+public:
+    CLogRecorder() : m_pPrevious(wxLog::SetActiveTarget(this)) {}
+    ~CLogRecorder() override { wxLog::SetActiveTarget(m_pPrevious); }
+    CLogRecorder(const CLogRecorder&) = delete;
+    CLogRecorder& operator=(const CLogRecorder&) = delete;
+
+    std::vector<std::string> m_messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel /*level*/, const wxString& text) override
+    {
+        m_messages.push_back(text.ToStdString());
+    }
+
+private:
+    wxLog* m_pPrevious;
+};
+
+// Regression: a damaged archive made the toolkit log its own zip errors ("bad crc"), which
+// the program showed in a log window on top of its own error box. Refusals are silent.
 TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
 {
     struct SCase
@@ -419,7 +444,10 @@ TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
         ASSERT_TRUE(Exists(archive));
         CProgress progress;
         CArchive unpacker(wxString::FromUTF8(archive), progress);
+        CLogRecorder log;
         EXPECT_EQ(unpacker.UnZip(wxString::FromUTF8(dest)), CArchive::s_kFailed);
+        wxLog::FlushActive();
+        EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();
 
         std::vector<std::string> after = ListTree(sandbox.Path());
         after.erase(std::remove_if(after.begin(), after.end(),

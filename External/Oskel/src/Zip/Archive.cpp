@@ -5,6 +5,7 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -72,6 +73,9 @@ CArchive::CArchive(const wxString& archivePath, IZip& progress)
 
 int CArchive::Zip(const wxArrayString& files, const wxString& folder)
 {
+    // Failures are reported through the result alone; the toolkit's own zip and file errors
+    // would otherwise reach its log, which the GUI shows in a window of its own.
+    wxLogNull quiet;
     if (Fix_DoesFileExist(m_strPath) && !Fix_RemoveFile(m_strPath))
         return s_kFailed;
 
@@ -169,6 +173,8 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder)
 
 int CArchive::UnZip(const wxString& destFolder)
 {
+    // As in Zip: a damaged archive ("bad crc") is a result, not a toolkit log message.
+    wxLogNull quiet;
     std::vector<Detail::SEntryInfo> checked;
     {
         wxFFile file(m_strPath, "rb");

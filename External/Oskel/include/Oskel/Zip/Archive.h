@@ -24,7 +24,8 @@ public:
 
 // A bank archive: a zip archive of program files, stored uncompressed, with UTF-8 entry
 // names and one byte of extra data per entry that keeps the modification time to the
-// second (see FixZipEntryModDate). Holds no open file between calls.
+// second (see FixZipEntryModDate). Holds no open file between calls. Zip and UnZip report
+// failures only through their result: the toolkit's log stays silent while they run.
 class CArchive
 {
 public:

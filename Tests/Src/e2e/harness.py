@@ -1,0 +1,384 @@
+"""Shared helpers of the end-to-end tests: the real program under X (Xvfb), seen and driven
+through the accessibility bus (AT-SPI) and real input events (xdotool).
+
+Run every test under `dbus-run-session`; importing this module points the accessibility
+library at the accessibility bus of that private session. Widgets are found by role and name.
+A click goes through the X server like a user's: the accessibility action of a button that
+opens a modal dialog would block the accessibility bus until the dialog ends.
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def _private_a11y_bus():
+    """The accessibility bus of this test's own session bus.
+
+    Without it, toolkit programs take the bus named on the X display, which another program on
+    the same display may have started and already left.
+    """
+    reply = subprocess.run(["dbus-send", "--session", "--print-reply=literal",
+                            "--dest=org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                           capture_output=True, text=True, timeout=30)
+    address = reply.stdout.strip()
+    if reply.returncode != 0 or not address:
+        print("FAIL: no accessibility bus on the session bus: " + reply.stderr)
+        sys.exit(1)
+    return address
+
+
+os.environ["AT_SPI_BUS_ADDRESS"] = _private_a11y_bus()
+os.environ.pop("NO_AT_BRIDGE", None)
+os.environ.setdefault("GTK_A11Y", "atspi")
+import pyatspi  # noqa: E402
+
+TIMEOUT = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+def fail(message):
+    raise Failure(message)
+
+
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
+    """Polls probe until it returns something other than None (or False); returns that."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        found = probe()
+        if found is not None and found is not False:
+            return found
+        time.sleep(interval)
+    fail("timed out after %.0f s waiting for %s" % (timeout, what))
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that just went away
+            pass
+    return None
+
+
+def find(node, role, name=None, depth=0):
+    """First descendant with that role (and name, if given)."""
+    hits = find_all(node, role, name, depth, first=True)
+    return hits[0] if hits else None
+
+
+def find_all(node, role, name=None, depth=0, first=False):
+    """Descendants with that role (and name, if given), in tree order."""
+    hits = []
+
+    def walk(n, d):
+        if n is None or d > 25 or (first and hits):
+            return
+        try:
+            if n.getRoleName() == role and (name is None or n.name == name):
+                hits.append(n)
+            children = list(n)
+        except Exception:
+            return
+        for child in children:
+            walk(child, d + 1)
+
+    walk(node, depth)
+    return hits
+
+
+def top_windows(pid):
+    """(role, name) of the program's top-level windows that are showing."""
+    app = application(pid)
+    if app is None:
+        return []
+    windows = []
+    try:
+        for child in app:
+            if child.getState().contains(pyatspi.STATE_SHOWING):
+                windows.append((child.getRoleName(), child.name))
+    except Exception:
+        pass
+    return windows
+
+
+def window(pid, name):
+    """The showing top-level window of that title, or None."""
+    app = application(pid)
+    if app is None:
+        return None
+    try:
+        for child in app:
+            if child.name == name and child.getState().contains(pyatspi.STATE_SHOWING):
+                return child
+    except Exception:
+        pass
+    return None
+
+
+def is_enabled(node):
+    return node.getState().contains(pyatspi.STATE_SENSITIVE)
+
+
+def extents(node):
+    e = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return e.x, e.y, e.width, e.height
+
+
+def click(node, at=None):
+    """A real mouse click at the middle of the widget (or at (dx, dy) inside it)."""
+    x, y, w, h = extents(node)
+    dx, dy = at if at is not None else (w // 2, h // 2)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1"],
+                   check=True)
+
+
+def press(node):
+    """The widget's accessibility action; only for widgets that open no modal dialog."""
+    action = node.queryAction()
+    for i in range(action.nActions):
+        if action.getName(i) in ("click", "press", "activate"):
+            action.doAction(i)
+            return
+    action.doAction(0)
+
+
+def keys(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+
+def set_text(node, text):
+    node.queryEditableText().setTextContents(text)
+
+
+def choose_menu(frame, menu, item):
+    """Opens the menu of the menu bar and clicks the item, as a user does."""
+    click(wait_for("menu " + menu, lambda: find(frame, "menu", menu)))
+    entry = wait_for("menu item " + item,
+                     lambda: _showing(find(frame, "menu item", item)), timeout=10)
+    click(entry)
+
+
+def _showing(node):
+    try:
+        if node is not None and node.getState().contains(pyatspi.STATE_SHOWING):
+            return node
+    except Exception:
+        pass
+    return None
+
+
+class Screenshots:
+    """Pictures of the whole screen, named in order of taking; kept in folder (if given)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+
+    def take(self, name, crop_to=None, margin=12):
+        """Saves <folder>/<name>.png; crop_to: widgets whose union (plus margin) is kept."""
+        if not self.folder:
+            return None
+        path = os.path.join(self.folder, name + ".png")
+        command = ["import", "-window", "root"]
+        if crop_to:
+            boxes = [extents(n) for n in crop_to]
+            left = max(0, min(b[0] for b in boxes) - margin)
+            top = max(0, min(b[1] for b in boxes) - margin)
+            right = max(b[0] + b[2] for b in boxes) + margin
+            bottom = max(b[1] + b[3] for b in boxes) + margin
+            command += ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
+                        "+repage"]
+        subprocess.run(command + [path], check=True)
+        return path
+
+
+class Home:
+    """A private home and configuration folder for the program, removed at the end."""
+
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="kettro-e2e-")
+        self.config_home = os.path.join(self.path, ".config")
+        os.makedirs(self.config_home)
+        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home)
+
+    @property
+    def config_file(self):
+        return os.path.join(self.config_home, "Kettro Manager.conf")
+
+    def read_config(self):
+        """{group: {key: value}} of the program's configuration store ("" is the root)."""
+        groups = {"": {}}
+        group = ""
+        if not os.path.exists(self.config_file):
+            return groups
+        with open(self.config_file, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line.startswith("[") and line.endswith("]"):
+                    group = line[1:-1]
+                    groups.setdefault(group, {})
+                elif "=" in line:
+                    key, value = line.split("=", 1)
+                    groups[group][key] = value
+        return groups
+
+    def write_config(self, groups):
+        with open(self.config_file, "w", encoding="utf-8") as f:
+            for key, value in groups.get("", {}).items():
+                f.write("%s=%s\n" % (key, value))
+            for group, entries in groups.items():
+                if group:
+                    f.write("[%s]\n" % group)
+                    for key, value in entries.items():
+                        f.write("%s=%s\n" % (key, value))
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+
+
+class Program:
+    """One run of the program with the given home."""
+
+    def __init__(self, exe, home, *args, cwd=None):
+        self.proc = subprocess.Popen([exe, *args], env=home.env, cwd=cwd or home.path)
+        self.pid = self.proc.pid
+
+    def frame(self, title="Kettro Manager"):
+        return wait_for("main window '%s' of pid %d" % (title, self.pid),
+                        lambda: find(application(self.pid), "frame", title))
+
+    def window(self, title, timeout=TIMEOUT):
+        return wait_for("window '%s'" % title, lambda: window(self.pid, title), timeout)
+
+    def wait_closed(self, title, timeout=TIMEOUT):
+        wait_for("window '%s' to close" % title,
+                 lambda: window(self.pid, title) is None, timeout)
+
+    def exit(self, frame):
+        """File > Exit; fails unless the program ends with 0."""
+        choose_menu(frame, "File", "Exit")
+        code = self.wait_exit("the program after File > Exit")
+        if code != 0:
+            fail("File > Exit ended with code %d" % code)
+
+    def wait_exit(self, what):
+        try:
+            return self.proc.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.kill()
+            fail(what + " did not exit")
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class MainWindow:
+    """The widgets of the main window that the tests read."""
+
+    BANK_ITEMS = ["Get Sound Bank From Drum..", "Send Sound Bank To Drum...",
+                  "Get Kit Bank From Drum..", "Send Kit Bank To Drum..."]
+    MIDI_ITEMS = ["Setup...", "Test Connection"]
+
+    def __init__(self, frame):
+        self.frame = frame
+
+    def labels(self):
+        return find_all(self.frame, "label")
+
+    def status(self):
+        """The status line: the first label of the window."""
+        labels = self.labels()
+        return labels[0].name if labels else None
+
+    def indicator(self):
+        """The connection indicator: the last label of the window."""
+        labels = self.labels()
+        return labels[-1].name if labels else None
+
+    def wait_status(self, text, timeout=TIMEOUT):
+        try:
+            return wait_for("status line '%s'" % text,
+                            lambda: self.status() == text or None, timeout, interval=0.05)
+        except Failure:
+            fail("status line is '%s', not '%s'" % (self.status(), text))
+
+    def button(self, name, column=0):
+        """A button by label; column 0 is the leftmost of those with that label."""
+        buttons = sorted(find_all(self.frame, "push button", name), key=lambda b: extents(b)[0])
+        return buttons[column]
+
+    def enabled_items(self):
+        """{menu item label: enabled} of the bank and MIDI commands."""
+        states = {}
+        for label in self.BANK_ITEMS + self.MIDI_ITEMS:
+            item = find(self.frame, "menu item", label)
+            states[label] = item is not None and is_enabled(item)
+        return states
+
+    def expect_commands(self, midi, bank):
+        states = self.enabled_items()
+        want = {label: bank for label in self.BANK_ITEMS}
+        want.update({label: midi for label in self.MIDI_ITEMS})
+        if states != want:
+            fail("command state %s, expected %s" % (states, want))
+        buttons = {b.name: is_enabled(b) for b in find_all(self.frame, "push button")
+                   if b.name in ("Send Bank", "Get Bank")}
+        if any(v != bank for v in buttons.values()):
+            fail("bank buttons enabled=%s, expected %s" % (buttons, bank))
+
+
+class StandIn:
+    """The stand-in instrument kettro-sim on the JACK server of JACK_DEFAULT_SERVER."""
+
+    def __init__(self, exe, work_dir, *args):
+        """Keeps its banks in <work_dir>/state and its log in <work_dir>/kettro-sim.log."""
+        self.exe = exe
+        self.state_dir = os.path.join(work_dir, "state")
+        os.makedirs(self.state_dir, exist_ok=True)
+        self.log = open(os.path.join(work_dir, "kettro-sim.log"), "w")
+        self.proc = subprocess.Popen([exe, "--api", "jack", "--state", self.state_dir, *args],
+                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.proc.stdout.readline().strip()
+        if line != "ready":
+            self.stop()
+            fail("kettro-sim did not start (said %r)" % line)
+
+    def bank(self, bank):
+        """The bank's programs as the stand-in stores them, without the header comment."""
+        out = subprocess.run([self.exe, "--print-bank", bank, "--state", self.state_dir],
+                             capture_output=True, text=True, check=True).stdout
+        return [line for line in out.splitlines() if not line.startswith("#")]
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+
+
+def run(main):
+    """Runs main(), prints PASS or FAIL and exits accordingly."""
+    try:
+        main()
+    except Failure as failure:
+        print("FAIL: %s" % failure)
+        sys.exit(1)
+    print("PASS")
