@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace
@@ -34,11 +35,34 @@ const char* const kBankCommands[] = {"PERF_BANK_DOWNLOAD", "PATCH_BANK_DOWNLOAD"
                                      "PERF_BANK_UPLOAD", "PATCH_BANK_UPLOAD"};
 const char* const kMidiCommands[] = {"MIDI_PORTS", "MIDI_TEST"};
 
+// Cancels the MIDI port dialog, which a start without remembered ports offers, and counts it.
+class CPortDialogCanceller : public wxModalDialogHook
+{
+public:
+    CPortDialogCanceller() { Register(); }
+    ~CPortDialogCanceller() override { Unregister(); }
+    CPortDialogCanceller(const CPortDialogCanceller&) = delete;
+    CPortDialogCanceller& operator=(const CPortDialogCanceller&) = delete;
+
+    int count = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (dialog->GetTitle() != "MIDI Interfaces")
+            return wxID_NONE;
+        ++count;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        m_pPortDialog = std::make_unique<CPortDialogCanceller>();
         ASSERT_TRUE(g_app->OnInit());
         m_frame = dynamic_cast<CFrmMain*>(g_app->GetTopWindow());
         ASSERT_NE(m_frame, nullptr);
@@ -51,6 +75,7 @@ protected:
             m_frame->Destroy();
         KettroTest::Yield();
         g_app->OnExit();
+        m_pPortDialog.reset();
     }
 
     template <typename T> T* Control(const char* name) const
@@ -99,10 +124,14 @@ protected:
     }
 
     CFrmMain* m_frame = nullptr;
+    std::unique_ptr<CPortDialogCanceller> m_pPortDialog;
 };
 
 TEST_F(MainWindowTest, AfterStartWaitsDisconnectedWithOnlyMidiCommands)
 {
+    // No ports remembered: the port dialog was offered once, and cancelled.
+    EXPECT_EQ(m_pPortDialog->count, 1);
+    EXPECT_EQ(m_frame->GetEngine(), nullptr);
     EXPECT_EQ(m_frame->GetTitle(), "Kettro Manager");
     EXPECT_TRUE(m_frame->IsShown());
     EXPECT_EQ(m_frame->GetClientSize(), wxSize(510, 290));

@@ -108,6 +108,19 @@ def top_windows(pid):
     return windows
 
 
+def x_window_titles(pid):
+    """Titles of the program's visible top-level X windows (what a window manager would show
+    in title bars), sorted."""
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                          "--name", "."], capture_output=True, text=True).stdout.split()
+    titles = []
+    for wid in out:
+        name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True,
+                              text=True).stdout.strip()
+        titles.append(name)
+    return sorted(titles)
+
+
 def window(pid, name):
     """The showing top-level window of that title, or None."""
     app = application(pid)
@@ -147,6 +160,11 @@ def press(node):
             action.doAction(i)
             return
     action.doAction(0)
+
+
+def pointer_away():
+    """Moves the pointer to the screen's corner, where it raises no tooltip."""
+    subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
 
 
 def keys(*names):

@@ -1,0 +1,450 @@
+// The main window connected to the stand-in instrument, in-process under Xvfb over a private
+// JACK server: the bank commands reach the engine's dialogs, the dialogs share folder and bank,
+// and dropped files open the Send dialog or the "Download Failed" box. A drop is delivered by
+// calling the window's drop target as the toolkit does when a file is let go over it.
+#include "App.h"
+#include "Dialog/DialogBankDownload.h"
+#include "Dialog/DialogBankUpload.h"
+#include "DropTarget.h"
+#include "Engine.h"
+#include "FrmMain.h"
+#include "Manager.h"
+#include "TempDir.h"
+
+#include "JackServer.h"
+#include "WxTestApp.h"
+
+#include "kettro-sim/Simulator.h"
+
+#include <wx/button.h>
+#include <wx/ffile.h>
+#include <wx/filename.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+#include <wx/xrc/xmlres.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+CApp* g_app = nullptr;
+
+// The JACK server first: the window opens its ports while the toolkit environment is up.
+const auto* const g_jack = ::testing::AddGlobalTestEnvironment(
+    new Kettro::Test::CJackEnvironment("kettro-frame",
+                                       []
+                                       {
+                                           // Shorter cycles lose MIDI events on a loaded
+                                           // machine.
+                                           Kettro::Test::CJackServer::SOptions options;
+                                           options.period = 1024;
+                                           return options;
+                                       }()));
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment(
+    []
+    {
+        g_app = new CApp;
+        return g_app;
+    }));
+
+// What a modal dialog showed when it came up.
+struct SShown
+{
+    wxString kind; // "send", "get", "box" or "other"
+    wxString title;
+    wxString message; // message boxes
+    long style = 0;   // message boxes
+    wxString file;    // bank dialogs
+    wxString path;    // bank dialogs
+    unsigned int bank = 0;
+    bool bSendEnabled = false;
+    wxString fileLabel;
+    CManager::EState managerState = CManager::eIdle;
+};
+
+// Answers every modal dialog without showing it: records it, lets `act` change a bank dialog,
+// and ends it with `answer(shown)`.
+class CDialogAnswerer : public wxModalDialogHook
+{
+public:
+    using TAct = std::function<void(CDialogBase&)>;
+    using TAnswer = std::function<int(const SShown&)>;
+
+    CDialogAnswerer(CFrmMain& frame, TAnswer answer, TAct act = {})
+        : m_frame(frame), m_answer(std::move(answer)), m_act(std::move(act))
+    {
+        Register();
+    }
+    ~CDialogAnswerer() override { Unregister(); }
+
+    std::vector<SShown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        SShown s;
+        s.title = dialog->GetTitle();
+        if (const CEngine* engine = m_frame.GetEngine(); engine && engine->GetManager())
+            s.managerState = engine->GetManager()->GetState();
+        CDialogBase* bank = nullptr;
+        if (auto* send = dynamic_cast<CDialogBankDownload*>(dialog))
+        {
+            s.kind = "send";
+            bank = send;
+            auto* button = dynamic_cast<wxButton*>(send->FindWindow(XRCID("ID_BUTTON_DOWNLOAD")));
+            s.bSendEnabled = button != nullptr && button->IsEnabled();
+            auto* label = dynamic_cast<wxStaticText*>(send->FindWindow(XRCID("ID_STATIC_FILE")));
+            s.fileLabel = label != nullptr ? label->GetLabel() : wxString();
+        }
+        else if (auto* get = dynamic_cast<CDialogBankUpload*>(dialog))
+        {
+            s.kind = "get";
+            bank = get;
+        }
+        else if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+        {
+            s.kind = "box";
+            s.message = box->GetMessage();
+            s.style = box->GetMessageDialogStyle();
+        }
+        else
+            s.kind = "other";
+        if (bank != nullptr)
+        {
+            s.file = bank->GetFile();
+            s.path = bank->GetPath();
+            s.bank = bank->GetBank();
+            if (m_act)
+                m_act(*bank);
+        }
+        shown.push_back(s);
+        return m_answer(s);
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    CFrmMain& m_frame;
+    TAnswer m_answer;
+    TAct m_act;
+};
+
+int Confirm(const SShown& s)
+{
+    return s.kind == "box" ? wxID_OK : 0;
+}
+
+int Cancel(const SShown& s)
+{
+    return s.kind == "box" ? wxID_OK : 1;
+}
+
+class FrameMidiTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Sim::SOptions options;
+        options.strName = "Kettro-" + std::to_string(getpid());
+        options.strApi = "jack";
+        m_pSim = std::make_unique<Sim::CSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(m_pSim->Open(&error)) << error;
+
+        // The stand-in's ports are remembered, so the window connects without the port dialog.
+        m_strFolder = MakeFolder("work");
+        const wxString config =
+            wxString::FromUTF8(std::getenv("XDG_CONFIG_HOME")) + "/Kettro Manager.conf";
+        ASSERT_TRUE(wxFileName::Mkdir(wxFileName(config).GetPath(), 0700, wxPATH_MKDIR_FULL));
+        wxFFile file(config, "w");
+        ASSERT_TRUE(file.IsOpened());
+        file.Write("[MIDI/In]\nName=" + wxString::FromUTF8(m_pSim->GetOutputPortName()) +
+                   "\n[MIDI/Out]\nName=" + wxString::FromUTF8(m_pSim->GetInputPortName()) +
+                   "\nWorkingDir=" + m_strFolder + "\n");
+        file.Close();
+
+        ASSERT_TRUE(g_app->OnInit());
+        m_frame = dynamic_cast<CFrmMain*>(g_app->GetTopWindow());
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000))
+            << "status: " << Status();
+        ASSERT_NE(m_frame->GetEngine(), nullptr);
+        ASSERT_NE(m_frame->GetEngine()->GetManager(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame != nullptr)
+            m_frame->Destroy();
+        KettroTest::Yield();
+        g_app->OnExit();
+        m_pSim.reset();
+    }
+
+    static bool RunUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done())
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return true;
+    }
+
+    wxString Status() const
+    {
+        return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_STATUS")))
+            ->GetLabel();
+    }
+
+    // A folder under the private home.
+    static wxString MakeFolder(const wxString& name)
+    {
+        const wxString path = wxString::FromUTF8(std::getenv("HOME")) + "/" + name;
+        wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL);
+        return path;
+    }
+
+    // A file that is no bank archive, under any name.
+    wxString MakeFile(const wxString& name) const
+    {
+        const wxString path = m_strFolder + "/" + name;
+        wxFFile file(path, "w");
+        file.Write("not a zip archive");
+        return path;
+    }
+
+    // Lets go of `files` over the window of that resource name ("" for the frame).
+    bool Drop(const wxArrayString& files, const char* window = "")
+    {
+        wxWindow* target = *window != '\0' ? m_frame->FindWindow(XRCID(window)) : m_frame;
+        EXPECT_NE(target, nullptr) << window;
+        if (target == nullptr)
+            return false;
+        auto* drop = dynamic_cast<CDropTarget*>(target->GetDropTarget());
+        EXPECT_NE(drop, nullptr) << window;
+        return drop != nullptr && drop->OnDropFiles(10, 10, files);
+    }
+
+    void Command(wxEventType type, const char* name)
+    {
+        wxCommandEvent event(type, XRCID(name));
+        if (type == wxEVT_BUTTON)
+            event.SetEventObject(m_frame->FindWindow(XRCID(name)));
+        m_frame->GetEventHandler()->ProcessEvent(event);
+    }
+
+    std::unique_ptr<Sim::CSimulator> m_pSim;
+    CFrmMain* m_frame = nullptr;
+    wxString m_strFolder;
+};
+
+TEST_F(FrameMidiTest, EveryBankCommandOpensItsDialogAndACancelSendsNothing)
+{
+    const struct
+    {
+        wxEventType type;
+        const char* source;
+        const char* kind;
+        const char* title;
+    } cases[] = {
+        {wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD", "get", "Get Kettro Kit Bank"},
+        {wxEVT_BUTTON, "ID_TOOL_PERF_BANK_UPLOAD", "get", "Get Kettro Kit Bank"},
+        {wxEVT_MENU, "ID_MENUITEM_PERF_BANK_DOWNLOAD", "send", "Send Kettro Kit Bank"},
+        {wxEVT_BUTTON, "ID_TOOL_PERF_BANK_DOWNLOAD", "send", "Send Kettro Kit Bank"},
+        {wxEVT_MENU, "ID_MENUITEM_PATCH_BANK_UPLOAD", "get", "Get Kettro Drum Bank"},
+        {wxEVT_BUTTON, "ID_TOOL_PATCH_BANK_UPLOAD", "get", "Get Kettro Drum Bank"},
+        {wxEVT_MENU, "ID_MENUITEM_PATCH_BANK_DOWNLOAD", "send", "Send Kettro Drum Bank"},
+        {wxEVT_BUTTON, "ID_TOOL_PATCH_BANK_DOWNLOAD", "send", "Send Kettro Drum Bank"},
+    };
+    const unsigned requests = m_pSim->GetInstrument().GetRequestCnt();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        CDialogAnswerer answerer(*m_frame, Cancel);
+        Command(c.type, c.source);
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].kind, c.kind);
+        EXPECT_EQ(answerer.shown[0].title, c.title);
+        EXPECT_EQ(answerer.shown[0].path, m_strFolder); // the stored working folder
+        EXPECT_TRUE(answerer.shown[0].file.empty());
+    }
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(m_pSim->GetInstrument().GetRequestCnt(), requests);
+    EXPECT_EQ(Status(), "Ready to roll");
+}
+
+TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
+{
+    const wxString other = MakeFolder("elsewhere");
+    const wxString bad = MakeFile("kits.kxr_kitbank");
+    {
+        // Confirmed: Send Kit Bank to bank F from another folder.
+        CDialogAnswerer answerer(*m_frame, Confirm,
+                                 [&](CDialogBase& dialog)
+                                 {
+                                     dialog.SetBank(5);
+                                     dialog.SetFile(bad);
+                                     dialog.SetPath(other);
+                                 });
+        Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_DOWNLOAD");
+        RunUntil([&] { return answerer.shown.size() >= 2; }, 2000);
+        ASSERT_EQ(answerer.shown.size(), 2u);
+        EXPECT_EQ(answerer.shown[1].kind, "box"); // the file is no archive
+        EXPECT_EQ(answerer.shown[1].title, "Send Bank");
+        EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+    }
+    {
+        // Cancelled: the Drum dialog starts there, on U6, and changes nothing.
+        CDialogAnswerer answerer(*m_frame, Cancel,
+                                 [&](CDialogBase& dialog)
+                                 {
+                                     dialog.SetBank(1);
+                                     dialog.SetPath(m_strFolder);
+                                 });
+        Command(wxEVT_MENU, "ID_MENUITEM_PATCH_BANK_UPLOAD");
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].path, other);
+        EXPECT_EQ(answerer.shown[0].bank, 5u);
+    }
+    CDialogAnswerer answerer(*m_frame, Cancel);
+    Command(wxEVT_MENU, "ID_MENUITEM_PATCH_BANK_DOWNLOAD");
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].path, other);
+    EXPECT_EQ(answerer.shown[0].bank, 5u);
+    EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+}
+
+TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAfterSend)
+{
+    const struct
+    {
+        const char* name;
+        const char* window; // where it is let go
+        const char* title;
+    } cases[] = {
+        {"kits.kxr_kitbank", "", "Send Kettro Kit Bank"},
+        {"drums.kxr_drumbank", "ID_TEXT_STATUS", "Send Kettro Drum Bank"},
+        // The Sound Bank buttons take drops as well.
+        {"more kits.kxr_kitbank", "ID_TOOL_PATCH_BANK_DOWNLOAD", "Send Kettro Kit Bank"},
+        {"x.y.kxr_drumbank", "ID_TOOL_PATCH_BANK_UPLOAD", "Send Kettro Drum Bank"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString path = MakeFile(c.name);
+        const unsigned requests = m_pSim->GetInstrument().GetRequestCnt();
+        CDialogAnswerer answerer(*m_frame, Confirm);
+        EXPECT_TRUE(Drop(wxArrayString(1, &path), c.window));
+        RunUntil([&] { return answerer.shown.size() >= 2; }, 2000);
+        ASSERT_EQ(answerer.shown.size(), 2u);
+        const SShown& dialog = answerer.shown[0];
+        EXPECT_EQ(dialog.kind, "send");
+        EXPECT_EQ(dialog.title, c.title);
+        EXPECT_EQ(dialog.file, path);
+        EXPECT_EQ(dialog.fileLabel, c.name);
+        EXPECT_TRUE(dialog.bSendEnabled);
+        EXPECT_EQ(dialog.managerState, CManager::eIdle); // nothing runs before Send
+        EXPECT_EQ(m_pSim->GetInstrument().GetRequestCnt(), requests);
+        // Send went to the bank manager with the dropped file: it is no archive.
+        EXPECT_EQ(answerer.shown[1].kind, "box");
+        EXPECT_EQ(answerer.shown[1].message, "Bank archive seems corrupt");
+    }
+}
+
+TEST_F(FrameMidiTest, DroppedFileOfAnotherExtensionShowsDownloadFailed)
+{
+    const struct
+    {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"bank.KXR_KITBANK", "Unrecognized file extension: KXR_KITBANK"}, // case counts
+        {"bank.Kxr_Drumbank", "Unrecognized file extension: Kxr_Drumbank"},
+        {"Kit 000.kxrk", "Unrecognized file extension: kxrk"}, // a program, not a bank
+        {"bank", "Unrecognized file extension: "},
+        {"bank.kxr_kitbank.zip", "Unrecognized file extension: zip"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const wxString path = MakeFile(c.name);
+        CDialogAnswerer answerer(*m_frame, Confirm);
+        EXPECT_TRUE(Drop(wxArrayString(1, &path), "ID_BITMAP_CONNECTED"));
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].kind, "box");
+        EXPECT_EQ(answerer.shown[0].title, "Download Failed");
+        EXPECT_EQ(answerer.shown[0].message, c.message);
+        EXPECT_TRUE(answerer.shown[0].style & wxOK);
+        EXPECT_FALSE(answerer.shown[0].style &
+                     (wxICON_ERROR | wxICON_WARNING | wxICON_INFORMATION | wxICON_QUESTION));
+        EXPECT_EQ(Status(), "Ready to roll");
+    }
+}
+
+TEST_F(FrameMidiTest, DropsOfTwoFilesOrWhileBusyOrDisconnectedDoNothing)
+{
+    const wxString kits = MakeFile("kits.kxr_kitbank");
+    const wxString drums = MakeFile("drums.kxr_drumbank");
+    CDialogAnswerer answerer(*m_frame, Cancel);
+    wxArrayString two;
+    two.Add(kits);
+    two.Add(drums);
+    EXPECT_FALSE(Drop(two));
+    EXPECT_FALSE(Drop(wxArrayString()));
+
+    m_frame->OnBusy();
+    EXPECT_TRUE(Drop(wxArrayString(1, &kits), "ID_GAUGE"));
+    m_frame->OnReady();
+    m_frame->OnConnect(false);
+    EXPECT_TRUE(Drop(wxArrayString(1, &kits), "ID_TOOL_MIDI_PORTS"));
+    const wxString other = MakeFile("bank.txt");
+    EXPECT_TRUE(Drop(wxArrayString(1, &other), "ID_TOOL_MIDI_TEST"));
+    EXPECT_TRUE(answerer.shown.empty());
+}
+
+TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
+{
+    CEngine* before = m_frame->GetEngine();
+    Command(wxEVT_BUTTON, "ID_TOOL_MIDI_TEST");
+    EXPECT_NE(m_frame->GetEngine(), before);
+    EXPECT_EQ(Status(), "Handshaking...");
+    EXPECT_EQ(
+        dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_CONNECTED")))->GetLabel(),
+        "Disconnected");
+    ASSERT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000));
+
+    // Closing while a Get runs: the window goes at once, the folder is stored, and the bank
+    // manager's temporary folder goes with the engine.
+    const wxString other = MakeFolder("elsewhere");
+    CDialogAnswerer answerer(*m_frame, Confirm,
+                             [&](CDialogBase& dialog)
+                             {
+                                 dialog.SetFile(other + "/kits.kxr_kitbank");
+                                 dialog.SetPath(other);
+                             });
+    Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
+    ASSERT_TRUE(RunUntil([this] { return Status() == "Getting Kit Bank..."; }, 2000));
+    const wxString temp =
+        CTempDir::S_GetParentDir() + wxFileName::GetPathSeparator() + CTempDir::s_kDirName;
+    EXPECT_TRUE(wxFileName::DirExists(temp));
+    m_frame->Close();
+    KettroTest::Yield();
+    m_frame = nullptr;
+    EXPECT_EQ(g_app->LoadWorkingDir(), other);
+    EXPECT_FALSE(wxFileName::DirExists(temp));
+    EXPECT_FALSE(wxFileName::Exists(other + "/kits.kxr_kitbank"));
+}
+
+} // namespace

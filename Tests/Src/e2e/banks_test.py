@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""End-to-end: getting and sending banks, as a user does it.
+
+The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DEFAULT_SERVER,
+with a private home in which the stand-in's ports are remembered and the working folder is a
+scratch folder.
+
+1. Kit bank A is got through the Get button, the Get dialog and the save dialog, under a name
+   typed without extension: "N Kits stored in bank archive." (N: the programs the stand-in
+   holds in bank A; it leaves some slots empty) and a bank archive of those N program files in
+   the working folder.
+2. That file is sent to kit bank B through File > Send Kit Bank, the open dialog and the bank
+   chooser: "N Kits sent to Bank B." and the stand-in's bank B holds bank A's programs.
+3. A drum bank Get is cancelled with the window's Cancel button: "Get Bank cancelled", no
+   archive, the commands back on.
+4. A bank file whose first program does not match its checksum: the "Send Bank" error box,
+   and no other window (the toolkit's log window once came up on top of it).
+
+Usage: with-jack.sh -p 1024 dbus-run-session -- banks_test.py <kettro-manager> <kettro-sim>
+           [screenshot folder]
+"""
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+import zipfile
+
+from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
+                     choose_menu, click, fail, find, find_all, keys, pointer_away, run, set_text,
+                     type_text, wait_for, x_window_titles)
+
+
+def save_as(program, name):
+    """Answers the save dialog of a Get with name (typed into the name field) and Save."""
+    chooser = program.window("Save file as...")
+    set_text(wait_for("the name field", lambda: find(chooser, "text")), name)
+    click(find(chooser, "push button", "Save"))
+    program.wait_closed("Save file as...")
+
+
+def open_file(program, path):
+    """Answers the open dialog of a Send with the full path, typed into its location field."""
+    title = "Please select a bank file to send"
+    chooser = program.window(title)
+    # The pointer over the dialog gives it the keyboard (there is no window manager).
+    click(wait_for("the file list", lambda: find(chooser, "table", "Files")))
+    keys("ctrl+l")
+    time.sleep(0.3)
+    type_text(path)
+    keys("Return")
+    program.wait_closed(title)
+
+
+def choose_bank(dialog, bank):
+    combo = find(dialog, "combo box")
+    x, y, w, h = _extents(combo)
+    click(combo, at=(w - 10, h // 2))  # the arrow opens the list
+    item = wait_for("list entry " + bank, lambda: _showing_item(dialog, bank), timeout=10)
+    click(item)
+    wait_for("bank chooser to show " + bank, lambda: find(dialog, "combo box").name == bank)
+
+
+def _extents(node):
+    from harness import extents
+    return extents(node)
+
+
+def _showing_item(dialog, name):
+    import pyatspi
+    for item in find_all(dialog, "menu item", name):
+        if item.getState().contains(pyatspi.STATE_SHOWING):
+            return item
+    return None
+
+
+def entries(bank):
+    """The entry numbers of the programs in a bank listing of the stand-in."""
+    return [int(line.split()[0]) for line in bank]
+
+
+def sent_form(bank):
+    """The kit listing as a Send delivers it: a kit program of 248 bytes arrives without its
+    last byte (the instrument takes 247), every other one whole."""
+    lines = []
+    for line in bank:
+        entry, version, data = line.split()
+        if len(data) == 2 * 248:
+            data = data[:2 * 247]
+        lines.append(" ".join((entry, version, data)))
+    return lines
+
+
+def check_kit_archive(path, bank):
+    """The archive holds one valid program file per program of the stand-in's bank."""
+    if not os.path.exists(path):
+        fail("no bank archive at " + path)
+    with zipfile.ZipFile(path) as archive:
+        names = sorted(archive.namelist())
+        expected = ["Kit %03d.kxrk" % i for i in entries(bank)]
+        if names != expected:
+            fail("archive entries %s" % names)
+        bad = archive.testzip()
+        if bad is not None:
+            fail("archive entry %s is damaged" % bad)
+        for name in names:
+            if archive.read(name)[:4] != b"CBIN":
+                fail("%s is not a program file" % name)
+
+
+def corrupt_copy(source, target):
+    """A copy of the archive with one byte of the first entry's data changed (CRC mismatch)."""
+    shutil.copyfile(source, target)
+    with open(target, "r+b") as f:
+        header = f.read(30)
+        name_len, extra_len = struct.unpack("<HH", header[26:30])
+        offset = 30 + name_len + extra_len + 40  # inside the program data
+        f.seek(offset)
+        byte = f.read(1)
+        f.seek(offset)
+        f.write(bytes([byte[0] ^ 0x5A]))
+
+
+def main():
+    exe, sim_exe = sys.argv[1], sys.argv[2]
+    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
+    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
+    banks = os.path.join(work, "banks")
+    os.makedirs(banks)
+    home = Home()
+    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
+    sim = StandIn(sim_exe, work)
+    program = None
+    try:
+        program = Program(exe, home)
+        frame = program.frame()
+        main_window = MainWindow(frame)
+        main_window.wait_status("Ready to roll")
+        # Empty slots are skipped: the count is that of the stand-in's programs.
+        bank_a = sim.bank("kit:A")
+        kits = len(bank_a)
+
+        # 1. Get kit bank A into a named file.
+        started = time.monotonic()
+        click(main_window.button("Get Bank", column=0))  # the Kit column
+        dialog = program.window("Get Kettro Kit Bank")
+        if find(dialog, "combo box").name != "Bank A":
+            fail("the Get dialog starts on '%s'" % find(dialog, "combo box").name)
+        shots.take("get-dialog", [frame, dialog])
+        click(find(dialog, "push button", "Save To File..."))
+        save_as(program, "kit-bank-a")
+        program.wait_closed("Get Kettro Kit Bank")
+        main_window.wait_status("Getting Kit Bank...", timeout=5)
+        main_window.expect_commands(midi=False, bank=False)
+        if not find(frame, "push button", "Cancel").getState().contains(
+                __import__("pyatspi").STATE_SENSITIVE):
+            fail("Cancel is off during a Get")
+        main_window.wait_status("%d Kits stored in bank archive." % kits, timeout=90)
+        main_window.expect_commands(midi=True, bank=True)
+        print("Get of kit bank A: %.1f s" % (time.monotonic() - started))
+        shots.take("get-done", [frame])
+        archive = os.path.join(banks, "kit-bank-a.kxr_kitbank")
+        check_kit_archive(archive, bank_a)
+
+        # 2. Send it to kit bank B.
+        choose_menu(frame, "File", "Send Kit Bank To Drum...")
+        dialog = program.window("Send Kettro Kit Bank")
+        send = find(dialog, "push button", "Send")
+        if find(dialog, "label", "No file selected") is None or send.getState().contains(
+                __import__("pyatspi").STATE_SENSITIVE):
+            fail("the Send dialog does not start without a file and with Send off")
+        click(find(dialog, "push button", "Select File..."))
+        open_file(program, archive)
+        wait_for("the chosen file's name", lambda: find(dialog, "label", "kit-bank-a.kxr_kitbank"))
+        choose_bank(dialog, "Bank B")
+        shots.take("send-dialog", [frame, dialog])
+        click(find(dialog, "push button", "Send"))
+        program.wait_closed("Send Kettro Kit Bank")
+        main_window.wait_status("%d Kits sent to Bank B." % kits, timeout=90)
+        shots.take("send-done", [frame])
+        # A Send writes the programs of the file; slots it has no program for keep theirs.
+        bank_b = sim.bank("kit:B")
+        differ = [line.split()[0] for line in sent_form(bank_a) if line not in bank_b]
+        if differ:
+            fail("the stand-in's bank B differs from bank A at entries %s" % differ)
+
+        # 3. Cancel during a Get.
+        choose_menu(frame, "File", "Get Sound Bank From Drum..")
+        dialog = program.window("Get Kettro Drum Bank")
+        click(find(dialog, "push button", "Save To File..."))
+        save_as(program, "drums")
+        main_window.wait_status("Getting Drum Bank...", timeout=5)
+        time.sleep(0.5)
+        click(main_window.button("Cancel"))
+        main_window.wait_status("Get Bank cancelled", timeout=10)
+        main_window.expect_commands(midi=True, bank=True)
+        if os.path.exists(os.path.join(banks, "drums.kxr_drumbank")):
+            fail("a cancelled Get left a bank archive")
+
+        # 4. A damaged bank file.
+        bad = os.path.join(banks, "damaged.kxr_kitbank")
+        corrupt_copy(archive, bad)
+        choose_menu(frame, "File", "Send Kit Bank To Drum...")
+        dialog = program.window("Send Kettro Kit Bank")
+        click(find(dialog, "push button", "Select File..."))
+        open_file(program, bad)
+        wait_for("the chosen file's name", lambda: find(dialog, "label", "damaged.kxr_kitbank"))
+        click(find(dialog, "push button", "Send"))
+        pointer_away()  # tooltips are windows too
+        message = "Bank archive seems corrupt"
+        box = wait_for("the error box", lambda: find(application(program.pid), "label", message))
+        time.sleep(1.0)  # a log window of the toolkit would come up at the next idle time
+        titles = x_window_titles(program.pid)
+        if titles != ["Kettro Manager", "Send Bank"]:
+            fail("windows besides the main window and the error box: %s" % titles)
+        box = find(application(program.pid), "alert")
+        shots.take("send-error", [frame, box])
+        click(find(box, "push button", "OK"))
+        pointer_away()
+        wait_for("the error box to close",
+                 lambda: x_window_titles(program.pid) == ["Kettro Manager"] or None)
+        time.sleep(1.0)
+        titles = x_window_titles(program.pid)
+        if titles != ["Kettro Manager"]:
+            fail("windows after the error box: %s" % titles)
+        main_window.wait_status(message)
+        if sim.bank("kit:B") != bank_b:
+            fail("a damaged bank file changed the stand-in's bank B")
+
+        program.exit(frame)
+    except Failure:
+        shots.take("failure")
+        raise
+    finally:
+        if program is not None:
+            program.kill()
+        sim.stop()
+        home.remove()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run(main)
