@@ -10,7 +10,7 @@ find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(DBUS_RUN_SESSION AND KETTRO_PYTHON3)
     add_test(NAME kettro_single_instance_e2e
              COMMAND ${DBUS_RUN_SESSION} -- ${KETTRO_PYTHON3}
-                     ${CMAKE_CURRENT_SOURCE_DIR}/single_instance_test.py
+                     ${CMAKE_CURRENT_SOURCE_DIR}/e2e/single_instance_test.py
                      $<TARGET_FILE:kettro-manager>)
     set_tests_properties(kettro_single_instance_e2e PROPERTIES LABELS e2e TIMEOUT 180)
 else()
