@@ -35,6 +35,7 @@ public:
     Oskel::Port::CPortMIDI& GetPort() { return *m_pPort; }
 
 private:
+    void DropStream();
     void Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream);
 
     Oskel::MIDI::CFactory& m_factory;

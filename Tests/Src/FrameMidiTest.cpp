@@ -414,6 +414,18 @@ TEST_F(FrameMidiTest, DropsOfTwoFilesOrWhileBusyOrDisconnectedDoNothing)
     EXPECT_TRUE(answerer.shown.empty());
 }
 
+TEST_F(FrameMidiTest, SetupCancelledReopensTheRememberedPortsAndHandshakesAgain)
+{
+    CEngine* before = m_frame->GetEngine();
+    CDialogAnswerer answerer(*m_frame, [](const SShown&) { return wxID_CANCEL; });
+    Command(wxEVT_MENU, "ID_MENUITEM_MIDI_PORTS");
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].title, "MIDI Interfaces");
+    EXPECT_NE(m_frame->GetEngine(), before);
+    EXPECT_EQ(Status(), "Handshaking...");
+    EXPECT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000)) << Status();
+}
+
 TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
 {
     CEngine* before = m_frame->GetEngine();
