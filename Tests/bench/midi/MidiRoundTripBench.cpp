@@ -52,7 +52,7 @@ template <class TDone> bool PumpUntil(TDone done)
     const auto deadline = Clock::now() + kGiveUp;
     while (!done())
     {
-        wxTheApp->ProcessPendingEvents();
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
         if (Clock::now() > deadline)
             return false;
         std::this_thread::sleep_for(kPoll);
