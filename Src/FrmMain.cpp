@@ -104,7 +104,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pTextStatus->Move(statusPos.x, statusPos.y - kStatusLift);
     Layout();
 
-    SetStatusLabel(kStatusSelectPorts);
+    CFrmMain::SetStatusLabel(kStatusSelectPorts);
     return true;
 }
 
@@ -205,8 +205,8 @@ void CFrmMain::IEngine_OnDropBank(const wxString& /*path*/)
 
 void CFrmMain::OnAbout(wxCommandEvent& /*event*/)
 {
-    const wxString message =
-        wxString::Format("%s v%.02f build %d.", kAppName, kVersion, kBuild) + "\n\n" + kNotice;
+    const wxString message = wxString::Format("%s v%.02f build %d.", kAppName, kVersion, kBuild) +
+                             "\n\n" + wxString::FromUTF8(kNotice); // UTF-8 whatever the locale
     wxMessageBox(message, wxString::Format("About %s", kAppName), wxOK | wxICON_INFORMATION, this);
 }
 

@@ -85,7 +85,7 @@ convert -size 12x12 xc:none -fill '#4d5259' -stroke '#1a1c1f' -draw 'circle 6,6 
 ops=()
 well() { # x0 y0 x1 y1: black glass behind a status text, the gauge or the indicator
     ops+=(-fill black -stroke '#454a52' -strokewidth 1 -draw "roundrectangle $1,$2 $3,$4 6,6"
-        -stroke '#00000080' -draw "line $(($1 + 6)),$(($4 + 1)) $(($3 - 6)),$(($4 + 1))"
+        -stroke "#00000080" -draw "line $(($1 + 6)),$(($4 + 1)) $(($3 - 6)),$(($4 + 1))"
         -stroke none)
 }
 label() { # centre-x top text: a section caption with an orange tick under it
@@ -107,8 +107,8 @@ label 233 95 'KIT BANKS'
 label 413 95 'SOUND BANKS'
 groove 160 98 186
 groove 323 98 180
-well 26 205 155 232
-well 157 189 499 230
+well 26 205 155 229
+well 157 189 499 228
 screw 4 92
 screw 494 92
 screw 4 274

@@ -305,8 +305,8 @@ TEST_F(QORFile, FactoryChoosesTheStreamByContent)
     {
         SCOPED_TRACE(c.what);
         CKelmFileInput input(Write("prog.kxrk", c.bytes));
+        CMetaData meta; // outlives the stream that fills it
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CMetaData meta;
         EXPECT_EQ(input.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), c.expected);
         ASSERT_TRUE(stream);
         EXPECT_EQ(stream->GetStreamType(), c.kind);
@@ -314,8 +314,8 @@ TEST_F(QORFile, FactoryChoosesTheStreamByContent)
     }
 
     CKelmFileInput missing(m_dir.WxSub("missing.kxrk"));
+    CMetaData meta; // outlives the stream that fills it
     std::unique_ptr<CKelmFileInputStreamBase> stream;
-    CMetaData meta;
     EXPECT_NE(missing.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), eSuccess);
     EXPECT_FALSE(stream);
 }
@@ -344,8 +344,8 @@ TEST_F(QORFile, QorBodyInsideABinContainerGivesBankAndVersion)
     {
         SCOPED_TRACE(c.type);
         CKelmFileInput input(Write("wrapped.bin", MakeBIN(body, c.type, 5, 6, c.version)));
+        CMetaData meta; // outlives the stream that fills it
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CMetaData meta;
         EXPECT_EQ(input.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), eSuccess);
         ASSERT_TRUE(stream);
         EXPECT_EQ(stream->GetStreamType(), eStreamBIN);
@@ -357,8 +357,8 @@ TEST_F(QORFile, QorBodyInsideABinContainerGivesBankAndVersion)
 
     // A packed-program type whose body is no QOR file reports why.
     CKelmFileInput input(Write("fake.bin", MakeBIN(Bytes(200, 1), "qor", 5, 6, 0xFFFFFFFF)));
+    CMetaData meta; // outlives the stream that fills it
     std::unique_ptr<CKelmFileInputStreamBase> stream;
-    CMetaData meta;
     EXPECT_EQ(input.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), eTagError);
     EXPECT_EQ(meta.GetBank(), 5u);
 }
@@ -368,8 +368,8 @@ TEST_F(QORFile, ConvertHookMovesTheProgram)
     const wxString path = Write("Kit 002.kxrk", MakeBIN({1, 2, 3}, "kxrk", 1, 2, 3));
     CKelmFileInput input(path);
     {
+        CMetaData meta; // outlives the stream that fills it
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CMetaData meta;
         CMoveConvert convert;
         EXPECT_EQ(input.CreateStream(stream, meta, convert, eVerify), eSuccess);
         EXPECT_EQ(meta.GetBank(), 9u);
@@ -381,8 +381,8 @@ TEST_F(QORFile, ConvertHookMovesTheProgram)
         EXPECT_EQ(convert.m_entry, 2u);
     }
     {
+        CMetaData meta; // outlives the stream that fills it
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CMetaData meta;
         EXPECT_EQ(input.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), eSuccess);
         EXPECT_EQ(meta.GetBank(), 1u);
         EXPECT_EQ(meta.GetEntry(), 2u);

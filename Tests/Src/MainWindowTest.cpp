@@ -1,18 +1,23 @@
 // The main window as the real start-up leaves it, driven through its public interfaces.
 #include "App.h"
 #include "FrmMain.h"
+#include "ToolBarHandler.h"
 
 #include "WxTestApp.h"
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -169,13 +174,198 @@ TEST_F(MainWindowTest, CancelIsReportedExactlyOnce)
     EXPECT_FALSE(m_frame->SetProgress(30));
 }
 
-TEST_F(MainWindowTest, DumpLayout)
+TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
 {
-    for (wxWindow* child : m_frame->GetChildren())
-        std::printf("%s %s %d,%d %dx%d shown=%d\n", (const char*)child->GetName().mb_str(),
-                    (const char*)wxString(child->GetClassInfo()->GetClassName()).mb_str(),
-                    child->GetPosition().x, child->GetPosition().y, child->GetSize().x,
-                    child->GetSize().y, child->IsShown());
+    const struct
+    {
+        const char* name;
+        int id; // for the stock items
+        const char* label;
+        const char* help;
+    } items[] = {
+        {"ID_MENUITEM_PATCH_BANK_UPLOAD", 0, "&Get Sound Bank From Drum..\tCtrl+G",
+         "Get Sound bank from drum and save as a bank file"},
+        {"ID_MENUITEM_PATCH_BANK_DOWNLOAD", 0, "&Send Sound Bank To Drum...\tCtrl+S",
+         "Send Sound bank file to drum"},
+        {"ID_MENUITEM_PERF_BANK_UPLOAD", 0, "&Get Kit Bank From Drum..\tCtrl+Shift+G",
+         "Get Kit bank from drum and save as a bank file"},
+        {"ID_MENUITEM_PERF_BANK_DOWNLOAD", 0, "&Send Kit Bank To Drum...\tCtrl+Shift+S",
+         "Send Kit bank file to drum"},
+        {nullptr, wxID_EXIT, "E&xit\tCtrl+Q", "Exit Manager"},
+        {"ID_MENUITEM_MIDI_PORTS", 0, "&Setup...", "Select MIDI Ports"},
+        {"ID_MENUITEM_MIDI_TEST", 0, "&Test Connection", "Test MIDI connection"},
+        {nullptr, wxID_ABOUT, "&About...", nullptr}, // no help of its own: the toolkit's
+    };
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    EXPECT_EQ(bar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(bar->GetMenuLabel(1), "&MIDI");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    for (const auto& item : items)
+    {
+        const int id = item.name != nullptr ? XRCID(item.name) : item.id;
+        SCOPED_TRACE(item.label);
+        wxMenuItem* menuItem = bar->FindItem(id);
+        ASSERT_NE(menuItem, nullptr);
+        EXPECT_EQ(menuItem->GetItemLabel(), item.label);
+        if (item.help != nullptr)
+        {
+            EXPECT_EQ(menuItem->GetHelp(), item.help);
+        }
+    }
+}
+
+// Answers every modal message box with OK and keeps what it showed.
+class CMessageBoxRecorder : public wxModalDialogHook
+{
+public:
+    struct SShown
+    {
+        wxString caption;
+        wxString message;
+        long style;
+    };
+
+    CMessageBoxRecorder() { Register(); }
+    ~CMessageBoxRecorder() override { Unregister(); }
+
+    std::vector<SShown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            shown.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST_F(MainWindowTest, AboutAndDialogsShowTheirTextWithTheRightIcon)
+{
+    CMessageBoxRecorder recorder;
+    wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
+    m_frame->GetEventHandler()->ProcessEvent(about);
+    m_frame->ShowDialog("Get Bank", "Get Bank failed: no reply", IProgress::eDlgError);
+    m_frame->ShowDialog("Send Bank", "Done", IProgress::eDlgInfo);
+
+    ASSERT_EQ(recorder.shown.size(), 3u);
+    EXPECT_EQ(recorder.shown[0].caption, "About Kettro Manager");
+    EXPECT_TRUE(recorder.shown[0].message.StartsWith("Kettro Manager v1.26 build 70.\n\n"))
+        << recorder.shown[0].message;
+    // Regression: the notice, with its non-ASCII sign, vanished in the C locale.
+    EXPECT_TRUE(recorder.shown[0].message.Contains(wxString::FromUTF8("Copyright \u00a9 Velmar")))
+        << recorder.shown[0].message;
+    EXPECT_TRUE(recorder.shown[0].style & wxICON_INFORMATION);
+
+    EXPECT_EQ(recorder.shown[1].caption, "Get Bank");
+    EXPECT_EQ(recorder.shown[1].message, "Get Bank failed: no reply");
+    EXPECT_TRUE(recorder.shown[1].style & wxICON_ERROR);
+    EXPECT_TRUE(recorder.shown[1].style & wxOK);
+
+    EXPECT_EQ(recorder.shown[2].caption, "Send Bank");
+    EXPECT_TRUE(recorder.shown[2].style & wxICON_INFORMATION);
+}
+
+TEST_F(MainWindowTest, ExitMenuClosesTheWindow)
+{
+    wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
+    m_frame->GetEventHandler()->ProcessEvent(exit);
+    KettroTest::Yield();
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
+    m_frame = nullptr; // already destroyed
+}
+
+using ToolBarHandlerTest = MainWindowTest;
+
+wxBitmap FilledBitmap(const wxSize& size, const wxColour& colour)
+{
+    wxBitmap bitmap(size, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(colour));
+    dc.Clear();
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+wxColour PixelAt(const wxBitmap& bitmap, int x, int y)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+TEST_F(ToolBarHandlerTest, EnableShowAndTooltipReachTheButtonAndSkipUnknownIds)
+{
+    CToolBarHandler toolBar;
+    auto* test = Control<wxButton>("ID_TOOL_MIDI_TEST");
+
+    toolBar.ToolEnable(XRCID("ID_TOOL_MIDI_TEST"), false);
+    EXPECT_FALSE(test->IsEnabled());
+    toolBar.ToolSetToolTip(XRCID("ID_TOOL_MIDI_TEST"), "Ask the drum");
+    EXPECT_EQ(test->GetToolTipText(), "Ask the drum");
+    toolBar.ToolShow(XRCID("ID_TOOL_MIDI_TEST"), false);
+    EXPECT_FALSE(test->IsShown());
+    toolBar.ToolShow(XRCID("ID_TOOL_MIDI_TEST"), true);
+    EXPECT_TRUE(test->IsShown());
+
+    const int unknown = wxWindow::NewControlId();
+    toolBar.ToolEnable(unknown, false);
+    toolBar.ToolSetToolTip(unknown, "nobody");
+    toolBar.ToolShow(unknown, false);
+    toolBar.ToolCheck(unknown, true);
+    EXPECT_TRUE(Control<wxButton>("ID_TOOL_MIDI_PORTS")->IsEnabled());
+}
+
+TEST_F(ToolBarHandlerTest, CheckMarksTheBottomRightCornerAndUncheckRestoresThePlainBitmap)
+{
+    CToolBarHandler toolBar;
+    const int id = XRCID("ID_TOOL_MIDI_TEST");
+    auto* button = Control<wxButton>("ID_TOOL_MIDI_TEST");
+    const wxColour blue(0, 0, 255);
+    button->SetBitmap(FilledBitmap(wxSize(32, 32), blue));
+    const wxBitmap mark = wxXmlResource::Get()->LoadBitmap("ID_BITMAP_CHECK_MARK");
+    ASSERT_TRUE(mark.IsOk());
+    const int w = mark.GetWidth();
+    ASSERT_LT(w, 32);
+
+    toolBar.ToolCheck(id, true);
+    wxBitmap shown = button->GetBitmap();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(PixelAt(shown, 0, 0), blue);
+    EXPECT_EQ(PixelAt(shown, 31 - w, 31 - w), blue) << "just outside the mark";
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(PixelAt(shown, 32 - w + x, 32 - w + y), PixelAt(mark, x, y)) << x << "," << y;
+
+    toolBar.ToolCheck(id, false);
+    EXPECT_EQ(PixelAt(button->GetBitmap(), 31, 31), blue);
+
+    // The first call fixed both bitmaps: a new plain bitmap is not taken over.
+    button->SetBitmap(FilledBitmap(wxSize(32, 32), *wxRED));
+    toolBar.ToolCheck(id, false);
+    EXPECT_EQ(PixelAt(button->GetBitmap(), 0, 0), blue);
+
+    // A button that shows only text keeps showing only text.
+    auto* ports = Control<wxButton>("ID_TOOL_MIDI_PORTS");
+    toolBar.ToolCheck(XRCID("ID_TOOL_MIDI_PORTS"), true);
+    EXPECT_FALSE(ports->GetBitmap().IsOk());
+}
+
+TEST_F(ToolBarHandlerTest, BitmapListKeepsTheFirstRecordPerButtonAndState)
+{
+    CToolBarHandler toolBar; // empties the list when it goes
+    const wxBitmap first = FilledBitmap(wxSize(4, 4), *wxGREEN);
+    const wxBitmap second = FilledBitmap(wxSize(4, 4), *wxRED);
+    EXPECT_TRUE(SetBitmap(7, false, first));
+    EXPECT_FALSE(SetBitmap(7, false, second));
+    EXPECT_TRUE(SetBitmap(7, true, second));
+
+    wxBitmap got;
+    ASSERT_TRUE(GetBitmap(7, false, got));
+    EXPECT_EQ(PixelAt(got, 0, 0), *wxGREEN);
+    ASSERT_TRUE(GetBitmap(7, true, got));
+    EXPECT_EQ(PixelAt(got, 0, 0), *wxRED);
+    EXPECT_FALSE(GetBitmap(8, false, got));
 }
 
 } // namespace

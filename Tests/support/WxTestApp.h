@@ -8,6 +8,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,12 +42,15 @@ public:
     {
         m_home = MakePrivateHome();
         ASSERT_FALSE(m_home.empty());
+        setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus: nothing here reads it
         wxApp::SetInstance(m_makeApp());
         static char arg0[] = "kettro-test";
         static char* argv[] = {arg0, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display? run under xvfb-run";
         m_started = true;
+        // Log messages go to stderr: a message box would wait for a click that never comes.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
     }
 
     void TearDown() override

@@ -3,6 +3,7 @@
 
 #include <wx/config.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
@@ -66,15 +67,15 @@ bool CApplication::OnInit()
     if (config == nullptr)
     {
 #if defined(__UNIX__) && !defined(__APPLE__)
-        // The toolkit's file store in the XDG layout, in a folder of its own:
-        // $XDG_CONFIG_HOME/<name>/<name>.conf (usually ~/.config/<name>/<name>.conf).
+        // The toolkit's default store in its XDG layout: $XDG_CONFIG_HOME/<name>.conf, usually
+        // ~/.config/<name>.conf. The store does not create a missing folder, and without it
+        // nothing could be written.
         wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-        config = new wxFileConfig(m_strName, kVendor, wxEmptyString, wxEmptyString,
-                                  wxCONFIG_USE_LOCAL_FILE | wxCONFIG_USE_SUBDIR);
-        wxConfigBase::Set(config);
-#else
-        config = wxConfigBase::Get(true);
+        const wxFileName file(wxFileConfig::GetLocalFileName(m_strName));
+        if (!wxFileName::DirExists(file.GetPath()))
+            wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 #endif
+        config = wxConfigBase::Get(true);
     }
     m_pConfig = config;
 

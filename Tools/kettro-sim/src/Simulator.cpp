@@ -137,11 +137,12 @@ bool CSimulator::Open(std::string* error)
 
     m_tStart = CInstrument::TClock::now();
     m_bStop = false;
+    m_bRunning = true;
     m_worker = std::thread(&CSimulator::Work, this);
     m_bOpen = true;
     if (m_options.bVerbose)
-        m_log("kettro-sim: " + m_strApi + " ports '" + GetInputPortName() + "' (requests) and '" +
-              GetOutputPortName() + "' (answers) open");
+        Emit("kettro-sim: " + m_strApi + " ports '" + GetInputPortName() + "' (requests) and '" +
+             GetOutputPortName() + "' (answers) open");
     return true;
 }
 
@@ -156,6 +157,7 @@ void CSimulator::Close()
         m_wake.notify_all();
         m_worker.join();
     }
+    m_bRunning = false;
     if (m_pIn)
     {
         m_pIn->cancelCallback();
@@ -176,13 +178,13 @@ void CSimulator::S_OnMidiError(RtMidiErrorType type, const std::string& text, vo
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING)
     {
         if (self->m_options.bVerbose)
-            self->m_log("kettro-sim: warning: " + text);
+            self->Emit("kettro-sim: warning: " + text);
         return;
     }
-    if (self->m_worker.joinable())
-        self->m_log("kettro-sim: error: " + text);
+    if (self->m_bRunning)
+        self->Emit("kettro-sim: error: " + text);
     else if (self->m_strMidiError.empty())
-        self->m_strMidiError = text; // while opening: the reason Open fails
+        self->m_strMidiError = text; // while opening, on the opening thread: why Open fails
 }
 
 void CSimulator::S_OnMidiIn(double, std::vector<unsigned char>* message, void* user)
@@ -205,7 +207,13 @@ void CSimulator::Log(const std::string& direction, const std::vector<unsigned ch
         std::chrono::duration<double>(CInstrument::TClock::now() - m_tStart).count();
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%9.3f] ", seconds);
-    m_log(stamp + direction + ' ' + meaning + '\n' + HexLines(bytes, std::string(16, ' ')));
+    Emit(stamp + direction + ' ' + meaning + '\n' + HexLines(bytes, std::string(16, ' ')));
+}
+
+void CSimulator::Emit(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    m_log(line);
 }
 
 void CSimulator::Work()

@@ -213,6 +213,9 @@ int CArchive::UnZip(const wxString& destFolder)
         const wxULongLong_t size = info.size;
         wxDateTime modified;
         GetZipEntryModDate(entry.get(), modified);
+        // A time the file system cannot take marks a damaged entry.
+        if (!modified.IsValid())
+            return s_kFailed;
         const wxString path = destFolder + wxFileName::GetPathSeparator() + name;
 
         bool failed = false;

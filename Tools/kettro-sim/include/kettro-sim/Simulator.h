@@ -18,6 +18,7 @@
 #include "kettro-sim/Instrument.h"
 #include "kettro-sim/Options.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -37,7 +38,8 @@ namespace Sim
 class CSimulator
 {
 public:
-    // Receives one log line at a time, from the worker thread.
+    // Receives one log line at a time, from the worker thread or the MIDI service's thread,
+    // never from two at once.
     using TLog = std::function<void(const std::string&)>;
 
     explicit CSimulator(const SOptions& options);
@@ -48,7 +50,8 @@ public:
     // Where --verbose lines go; standard error unless set. Set before Open.
     void SetLog(TLog log);
 
-    // Loads the state folder, opens both ports and starts answering. On JACK it only connects
+    // Loads the state folder (replacing the banks it holds), opens both ports and starts
+    // answering. On JACK it only connects
     // to a running server (never starts one). False with the reason if anything fails; the
     // simulator is then closed.
     bool Open(std::string* error);
@@ -90,6 +93,8 @@ private:
     void Work();
     void Log(const std::string& direction, const std::vector<unsigned char>& bytes,
              const std::string& meaning);
+    // One line to the log sink; the worker and the MIDI service's threads both log.
+    void Emit(const std::string& line);
 
     const SOptions m_options;
     std::unique_ptr<CInstrument> m_pInstrument;
@@ -97,6 +102,8 @@ private:
     std::unique_ptr<RtMidiOut> m_pOut;
     std::string m_strApi;
     TLog m_log;
+    std::mutex m_logMutex;
+    std::atomic<bool> m_bRunning{false}; // the worker runs; RtMidi errors go to the log
     bool m_bOpen = false;
     std::string m_strMidiError; // the first error RtMidi reported while opening
     CInstrument::TClock::time_point m_tStart;

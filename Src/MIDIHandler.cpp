@@ -1,0 +1,48 @@
+#include "MIDIHandler.h"
+
+#include <wx/defs.h>
+
+#include <Oskel/MIDI/Factory.h>
+#include <Oskel/MIDI/Stream.h>
+#include <Oskel/Port/PortMIDI.h>
+
+CMIDIHandler::CMIDIHandler(unsigned char modelID)
+    : m_factory(Oskel::MIDI::CFactory::Get()),
+      m_pPort(std::make_unique<Oskel::Port::CPortMIDI>(modelID))
+{
+    OpenRegistry();
+}
+
+CMIDIHandler::~CMIDIHandler()
+{
+    m_pStream.reset();
+    m_pPort.reset();
+}
+
+void CMIDIHandler::Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream)
+{
+    m_pStream = std::move(stream);
+    if (m_pStream)
+        m_pPort->SetOutStream(*m_pStream);
+}
+
+void CMIDIHandler::OpenRegistry()
+{
+    m_pStream.reset();
+    Adopt(m_factory.OpenRegistry(m_pPort.get(), wxID_ANY));
+}
+
+void CMIDIHandler::OpenDialog()
+{
+    m_pStream.reset();
+    std::unique_ptr<Oskel::MIDI::CStream> stream = m_factory.OpenDialog(m_pPort.get(), wxID_ANY);
+    if (stream)
+        Adopt(std::move(stream));
+    else
+        OpenRegistry();
+}
+
+bool CMIDIHandler::IsPortSelected() const
+{
+    return m_pStream && m_pStream->IsOpen();
+}

@@ -1,0 +1,43 @@
+// Owner of the chosen MIDI port pair and of the port adapter the engine talks through.
+#pragma once
+
+#include <memory>
+
+namespace Oskel::MIDI
+{
+class CFactory;
+class CStream;
+} // namespace Oskel::MIDI
+
+namespace Oskel::Port
+{
+class CPortMIDI;
+}
+
+class CMIDIHandler
+{
+public:
+    // The model id written into and expected in every SysEx header of this program.
+    static constexpr unsigned char s_kModelID = 26;
+
+    // Creates the port adapter and reopens the port pair remembered in the configuration.
+    explicit CMIDIHandler(unsigned char modelID);
+    ~CMIDIHandler();
+    CMIDIHandler(const CMIDIHandler&) = delete;
+    CMIDIHandler& operator=(const CMIDIHandler&) = delete;
+
+    void OpenRegistry();
+    // Lets the user choose a port pair; when cancelled, the remembered pair is reopened.
+    void OpenDialog();
+    void OnPortSelect() { OpenDialog(); }
+    // A stream exists and reports itself open.
+    bool IsPortSelected() const;
+    Oskel::Port::CPortMIDI& GetPort() { return *m_pPort; }
+
+private:
+    void Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream);
+
+    Oskel::MIDI::CFactory& m_factory;
+    std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
+    std::unique_ptr<Oskel::Port::CPortMIDI> m_pPort;
+};

@@ -1,0 +1,99 @@
+#include "Protocol/Ctrl.h"
+
+#include <Oskel/Port/PortMIDI.h>
+
+namespace Protocol
+{
+namespace Ctrl = Tirra::Protocol::Ctrl;
+
+CCtrl::CCtrl(Oskel::Port::CPortMIDI& port, ICtrl& callback)
+    : Ctrl::CCtrlBase(&port), m_callback(callback)
+{
+    GetPort()->RegisterProtocol(this);
+}
+
+CCtrl::~CCtrl()
+{
+    StopTimerIfRunning();
+    GetPort()->UnregisterProtocol(this);
+}
+
+void CCtrl::HandshakeAsync()
+{
+    Send_QryVersionSpec();
+}
+
+void CCtrl::Send_QryVersionSpec()
+{
+    Ctrl::CQryVersionSpec query(this);
+    SendAsyncTimeout(query);
+    m_nState = eAwaitVersionSpec;
+}
+
+void CCtrl::Send_QryProtocol()
+{
+    Ctrl::CQryProtocol query(this);
+    SendAsyncTimeout(query);
+    m_nState = eAwaitProtocol;
+}
+
+void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply)
+{
+    StopTimer();
+    if (m_nState != eAwaitVersionSpec)
+    {
+        m_callback.Ctrl_OnDone(ICtrl::eOutOfTurn, 0);
+        return;
+    }
+    // Result 3: the instrument gives no version numbers.
+    if (reply.GetResult() == Ctrl::eResultNoVersion)
+    {
+        m_nVersion = 0xFFFF;
+        m_nBuild = 0xFFFF;
+    }
+    else
+    {
+        m_nVersion = reply.GetVersion();
+        m_nBuild = reply.GetBuild();
+    }
+    Send_QryProtocol();
+}
+
+void CCtrl::OnReply(const Ctrl::CRpyProtocol& reply)
+{
+    StopTimer();
+    if (m_nState != eAwaitProtocol)
+    {
+        m_callback.Ctrl_OnDone(ICtrl::eOutOfTurn, 0);
+        return;
+    }
+    m_bProgDumpSupported = reply.IsSupported(Tirra::Port::eProtocolProgDump);
+    m_nProgDumpVersion = reply.GetVersion(Tirra::Port::eProtocolProgDump);
+    m_nState = eIdle;
+    m_callback.Ctrl_OnDone(ICtrl::eSuccess, m_nBuild);
+}
+
+// The state is kept: a reply that arrives after the time-out still completes the handshake.
+void CCtrl::OnTimeout()
+{
+    m_callback.Ctrl_OnDone(ICtrl::eNoReply, 0);
+}
+
+int CCtrl::SendAsync(const Tirra::CBitStreamO& stream)
+{
+    return Ctrl::CCtrlBase::SendAsync(stream);
+}
+
+wxString CCtrl::GetResultString(ICtrl::EResult result)
+{
+    switch (result)
+    {
+    case ICtrl::eSuccess:
+        return "Success";
+    case ICtrl::eNoReply:
+        return "No reply";
+    default:
+        return "Unknown error";
+    }
+}
+} // namespace Protocol

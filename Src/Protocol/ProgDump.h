@@ -1,0 +1,120 @@
+// Program-dump client: fetches one program file from a bank slot of the instrument, or writes
+// one into a slot, one request at a time, under the reply time-out of CTransmitBase.
+#pragma once
+
+#include <wx/string.h>
+
+#include <messaging/ProgDump.h>
+
+#include "TransmitBase.h"
+
+namespace Oskel::Port
+{
+class CPortMIDI;
+}
+
+namespace Protocol::ProgDump
+{
+// Client result; distinct from the wire result code of the acknowledgements.
+enum EResult
+{
+    eSuccess = 0,
+    eError = 1,   // details in CProgDump::GetDetailedResultString()
+    eNoReply = 2, // no reply within the time-out
+    eBusy = 3     // another request is still waiting for its answer
+};
+
+// Implemented by the bank manager. Each request is reported exactly once.
+class IProgDump
+{
+public:
+    // A received program file. pData points into the protocol's conversion buffer and is
+    // valid only during the callback.
+    struct SData
+    {
+        unsigned int nBank = 0;    // bank code as received (bank | 0x40)
+        unsigned int nEntry = 0;   // entry within the bank
+        unsigned int nVersion = 0; // version of the program file
+        unsigned int nSize = 0;    // bytes at pData, may be 0
+        const unsigned char* pData = nullptr;
+    };
+
+    IProgDump() = default;
+    IProgDump(const IProgDump&) = delete;
+    IProgDump& operator=(const IProgDump&) = delete;
+    virtual ~IProgDump() = default;
+
+    // A requested file arrived (eSuccess), or a get timed out (eNoReply, empty record).
+    virtual void ProgDump_OnData(EResult result, const SData& data) = 0;
+    // A request ended without data: an empty slot (eSuccess), a send acknowledged
+    // (eSuccess), refused (eError) or unanswered (eNoReply).
+    virtual void ProgDump_OnDone(EResult result) = 0;
+};
+
+class CProgDump : public CTransmitBase, public Tirra::Protocol::ProgDump::CProgDumpBase
+{
+public:
+    // Largest program file that fits one data message in the 342-byte send buffer:
+    // 7 prolog + 3 header + ceil(8 * 288 / 7) = 330 packed + 2 epilog bytes.
+    static constexpr unsigned int s_kMaxFileSize = 288;
+
+    // Registers the program-dump protocol on the port; the destructor unregisters it.
+    CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback);
+    ~CProgDump() override;
+
+    // Each returns eSuccess when the request was sent, eBusy (nothing sent) while another
+    // request waits for its answer. The downloads copy data into the send buffer before
+    // returning; a file above s_kMaxFileSize bytes is refused with eError and not sent.
+    EResult PerfUploadAsync(unsigned int bank, unsigned int entry);
+    EResult PatchUploadAsync(unsigned int bank, unsigned int entry);
+    EResult PerfDownloadAsync(const unsigned char* data, unsigned int size, unsigned int version,
+                              unsigned int bank, unsigned int entry);
+    EResult PatchDownloadAsync(const unsigned char* data, unsigned int size, unsigned int version,
+                               unsigned int bank, unsigned int entry);
+
+    static unsigned int TranslateBank(unsigned int bank) { return (bank & 0xFF) | 0x40; }
+
+    wxString GetDetailedResultString() const { return m_strDetailedResult; }
+    static wxString GetResultString(EResult result);
+    static wxString GetProtocolResultString(Tirra::Protocol::ProgDump::EResult result);
+
+    int SendAsync(const Tirra::CBitStreamO& stream) override;
+
+protected:
+    void OnTimeout() override;
+
+    void OnRequest(const Tirra::Protocol::ProgDump::CReqSendCC&) override {}
+    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_EditBuffer&) override {}
+    void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_EditBuffer&) override {}
+    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_File&) override {}
+    void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_File& msg) override;
+    void OnAck(const Tirra::Protocol::ProgDump::CAckPatch_File& msg) override;
+    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_EditBuffer&) override {}
+    void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_EditBuffer&) override {}
+    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_File&) override {}
+    void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_File& msg) override;
+    void OnAck(const Tirra::Protocol::ProgDump::CAckPerf_File& msg) override;
+
+private:
+    enum EState
+    {
+        eIdle = 0,
+        ePerfUpload = 1,    // waiting for a kit file
+        ePerfDownload = 2,  // waiting for the acknowledgement of a kit file sent
+        ePatchUpload = 3,   // waiting for a drum file
+        ePatchDownload = 4, // waiting for the acknowledgement of a drum file sent
+    };
+
+    template <class TQuery>
+    EResult UploadAsync(EState state, unsigned int bank, unsigned int entry);
+    template <class TData>
+    EResult DownloadAsync(EState state, const unsigned char* data, unsigned int size,
+                          unsigned int version, unsigned int bank, unsigned int entry);
+    template <class TData> void HandleData(EState awaited, const TData& msg);
+    void HandleAck(EState get, EState send, unsigned int result);
+
+    int m_nState = eIdle;
+    IProgDump& m_callback;
+    wxString m_strDetailedResult;
+};
+} // namespace Protocol::ProgDump

@@ -1,0 +1,206 @@
+#include "Queue/Entries.h"
+
+#include <vector>
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include <Oskel/FileStream/BINFileStream.h>
+#include <Oskel/FileSystem/FileSystem.h>
+#include <Oskel/FileSystem/FileType.h>
+
+namespace Queue
+{
+using Protocol::ProgDump::CProgDump;
+namespace FS = Oskel::FileStream;
+
+namespace
+{
+const Oskel::FileSystem::CFileType kKitFileType("kxrk");
+// A kit program of exactly this size is sent without its last byte; the instrument relies
+// on it.
+constexpr unsigned int kKitTrimmedSize = 248;
+} // namespace
+
+CDummy s_dummyProgress;
+
+int CDummy::OnProgress(double)
+{
+    return 0;
+}
+
+wxArrayString ListProgramFiles(const wxString& folder)
+{
+    wxArrayString files;
+    // "*.*" only matches names that contain a dot; hidden files are left out.
+    wxDir::GetAllFiles(folder, &files, "*.*", wxDIR_FILES | wxDIR_DIRS);
+    return files;
+}
+
+// ---- fetch -------------------------------------------------------------------------------
+
+CUploadBase::CUploadBase(CProgDump& dump, IUpload& upload, unsigned int bank, unsigned int entry,
+                         const wxString& path)
+    : m_dump(dump), m_upload(upload), m_nBank(bank), m_nEntry(entry), m_strPath(path)
+{
+}
+
+EResult CUploadBase::Started(Protocol::ProgDump::EResult result)
+{
+    if (result != Protocol::ProgDump::eSuccess)
+    {
+        SetResultString("Get failed: " + CProgDump::GetResultString(result));
+        return eError;
+    }
+    return eSuccess;
+}
+
+EResult CPerfUpload::Execute()
+{
+    return Started(m_dump.PerfUploadAsync(m_nBank, m_nEntry));
+}
+
+EResult CPatchUpload::Execute()
+{
+    return Started(m_dump.PatchUploadAsync(m_nBank, m_nEntry));
+}
+
+EResult CUploadBase::OnData(const Protocol::ProgDump::IProgDump::SData& data)
+{
+    if (data.nSize == 0)
+    {
+        SetResultString("File was empty");
+        return eSuccess;
+    }
+    FS::CMetaData meta;
+    meta.SetBank(data.nBank);
+    meta.SetEntry(data.nEntry);
+    meta.SetVersion(data.nVersion);
+    meta.SetFileType(Oskel::FileSystem::CFileType(wxFileName(m_strPath).GetExt()));
+
+    FS::CBINFileOutputStream out(m_strPath, meta, FS::CBINFileOutputStream::eVersion0);
+    if (!out.IsOk())
+    {
+        SetResultString("File write error");
+        return eError;
+    }
+    out.Write(data.pData, data.nSize);
+    const bool written = out.LastWrite() == data.nSize;
+    // A short write or a failed close leaves a broken file: never count it as stored.
+    if (!out.Close() || !written)
+    {
+        SetResultString("File write error");
+        return eError;
+    }
+    m_upload.Upload_OnCompleted(eSuccess);
+    return eSuccess;
+}
+
+// ---- send --------------------------------------------------------------------------------
+
+CDownloadBase::CDownloadBase(CProgDump& dump, const wxString& path, unsigned int bank,
+                             unsigned int entry)
+    : m_dump(dump), m_strPath(path), m_nBank(bank), m_nEntry(entry)
+{
+}
+
+EResult CDownloadBase::Execute()
+{
+    FS::CMetaData meta;
+    FS::CBINFileInputStream in(m_strPath, meta, FS::eVerify);
+    if (!in.IsOk())
+    {
+        SetResultString("Unable to open file " + m_strPath + ": " +
+                        FS::GetErrorString(in.GetLastError()));
+        return eError;
+    }
+    unsigned int size = static_cast<unsigned int>(in.GetSize());
+    if (meta.GetFileType() == kKitFileType && size == kKitTrimmedSize)
+        size = kKitTrimmedSize - 1;
+
+    std::vector<unsigned char> buffer(size);
+    in.Read(buffer.data(), size);
+    if (in.LastRead() != size)
+    {
+        SetResultString("Unable to open file " + m_strPath + ": " +
+                        FS::GetErrorString(FS::eStreamReadError));
+        return eError;
+    }
+    const Protocol::ProgDump::EResult result =
+        Download(buffer.data(), size, meta.GetVersion(), m_nBank, m_nEntry);
+    if (result != Protocol::ProgDump::eSuccess)
+    {
+        SetResultString("Send failed: " + CProgDump::GetResultString(result));
+        return eError;
+    }
+    return eSuccess;
+}
+
+Protocol::ProgDump::EResult CPerfDownload::Download(const unsigned char* data, unsigned int size,
+                                                    unsigned int version, unsigned int bank,
+                                                    unsigned int entry)
+{
+    return m_dump.PerfDownloadAsync(data, size, version, bank, entry);
+}
+
+Protocol::ProgDump::EResult CPatchDownload::Download(const unsigned char* data, unsigned int size,
+                                                     unsigned int version, unsigned int bank,
+                                                     unsigned int entry)
+{
+    return m_dump.PatchDownloadAsync(data, size, version, bank, entry);
+}
+
+// ---- archives ----------------------------------------------------------------------------
+
+CFolderZip::CFolderZip(const wxString& folder, const wxString& archive)
+    : m_strFolder(folder), m_strArchive(archive)
+{
+}
+
+EResult CFolderZip::Execute()
+{
+    if (!Oskel::FileSystem::Fix_DoesDirExist(m_strFolder))
+    {
+        SetResultString("Source folder does not exist");
+        return eError;
+    }
+    const wxArrayString files = ListProgramFiles(m_strFolder);
+    if (files.IsEmpty())
+    {
+        SetResultString("Bank does not contain any files");
+        return eError;
+    }
+    if (Oskel::Zip::CArchive(m_strArchive, s_dummyProgress).Zip(files, m_strFolder) != 0)
+    {
+        SetResultString("Unable to create archive");
+        return eError;
+    }
+    return eSuccess;
+}
+
+CFolderUnzip::CFolderUnzip(const wxString& archive, const wxString& folder)
+    : m_strArchive(archive), m_strFolder(folder)
+{
+}
+
+EResult CFolderUnzip::Execute()
+{
+    if (!Oskel::FileSystem::Fix_DoesDirExist(m_strFolder))
+    {
+        SetResultString("Destination folder does not exist");
+        return eError;
+    }
+    if (Oskel::Zip::CArchive(m_strArchive, s_dummyProgress).UnZip(m_strFolder) != 0)
+    {
+        SetResultString("Unable to unzip archive");
+        return eError;
+    }
+    m_files = ListProgramFiles(m_strFolder);
+    if (m_files.IsEmpty())
+    {
+        SetResultString("No files in archive");
+        return eError;
+    }
+    return eSuccess;
+}
+} // namespace Queue

@@ -1,0 +1,554 @@
+// Get and Send of whole banks against the stand-in instrument on a private JACK server, with
+// the window's side recorded: status lines, boxes, progress, busy and ready.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "EventLoop.h"
+#include "Manager.h"
+#include "Product.h"
+#include "RecordingProgress.h"
+#include "Scratch.h"
+#include "SimLink.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+using Sim::EKind;
+using Sim::SProgram;
+
+const bool g_jack = (UseJackServer(), true);
+
+// A whole bank transfer takes 50 requests of at least 100 ms each.
+constexpr int kBankMs = 30000;
+
+// Everything one transfer needs, built in this order and torn down in reverse.
+struct SRig
+{
+    explicit SRig(Sim::SOptions options = {}) : link(options), manager(link.GetPort(), progress)
+    {
+        Product::SetBuild(129);
+    }
+
+    bool WaitReady(int count = 1, int ms = kBankMs)
+    {
+        return loop.RunUntil([&] { return progress.ready >= count; }, ms);
+    }
+
+    SProgram Program(EKind kind, unsigned bank, unsigned entry)
+    {
+        return link.GetInstrument().GetProgram(kind, bank, entry).value_or(SProgram{});
+    }
+
+    void FillBank(EKind kind, unsigned bank, unsigned size, const std::vector<unsigned>& empty = {})
+    {
+        for (unsigned entry = 0; entry < 50; ++entry)
+        {
+            std::optional<SProgram> program;
+            if (std::find(empty.begin(), empty.end(), entry) == empty.end())
+            {
+                program = SProgram{1 + entry % 4, Bytes(size)};
+                for (unsigned i = 0; i < size; ++i)
+                    program->data[i] = static_cast<unsigned char>((entry * 7 + i) & 0x7F);
+            }
+            link.GetInstrument().SetProgram(kind, bank, entry, program);
+        }
+    }
+
+    CTestEventLoop loop;
+    CScratch scratch;
+    CRecordingProgress progress;
+    CSimLink link;
+    CManager manager;
+};
+
+std::string KitName(unsigned entry)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "Kit %03u.kxrk", entry);
+    return name;
+}
+
+// The progress a queue of n steps shows after 0 .. n steps have started.
+std::vector<float> ProgressOf(unsigned n)
+{
+    std::vector<float> values;
+    for (unsigned started = 0; started <= n; ++started)
+        values.push_back(float(unsigned(double(float(started) / float(n)) * 100.0)));
+    return values;
+}
+} // namespace
+
+// The main path: a full kit bank fetched into an archive and sent back into another bank.
+TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
+{
+    SRig rig;
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.FillBank(EKind::eKit, 2, 248);
+    const std::string archive = rig.scratch / "MyKits.kxr_kitbank";
+
+    rig.manager.PerfBankUpload(2, archive);
+    EXPECT_EQ(rig.manager.GetState(), CManager::ePerfUpload);
+    ASSERT_TRUE(rig.WaitReady());
+
+    EXPECT_EQ(rig.progress.statuses,
+              (std::vector<std::string>{"Getting Kit Bank...", "50 Kits stored in bank archive."}));
+    EXPECT_TRUE(rig.progress.dialogs.empty());
+    EXPECT_EQ(rig.progress.busy, 1);
+    EXPECT_EQ(rig.progress.ready, 1);
+    // 50 fetch steps and the pack step: 0, 1, 3, ... 96, 98, 100.
+    EXPECT_EQ(rig.progress.progress, ProgressOf(51));
+    EXPECT_EQ(rig.progress.progress[1], 1.0f);
+    EXPECT_EQ(rig.progress.progress[26], 50.0f);
+    EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+    EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
+
+    const auto& sent = rig.link.GetPort().sent;
+    ASSERT_EQ(sent.size(), 50u);
+    for (unsigned entry = 0; entry < 50; ++entry)
+    {
+        // Kit file query for bank code 0x42 and the entry.
+        EXPECT_EQ(Bytes(sent[entry].bytes.begin() + 4, sent[entry].bytes.end() - 2),
+                  (Bytes{0x08, 0x05, 0x07, 0x42, static_cast<unsigned char>(entry)}));
+        if (entry > 0)
+        {
+            EXPECT_GE(sent[entry].at - sent[entry - 1].at, std::chrono::milliseconds(100));
+        }
+    }
+
+    std::vector<std::pair<std::string, Bytes>> files;
+    ASSERT_TRUE(ReadZip(archive, &files));
+    ASSERT_EQ(files.size(), 50u);
+    for (unsigned entry = 0; entry < 50; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(files[entry].first, KitName(entry));
+        SBinFile bin;
+        std::string error;
+        ASSERT_TRUE(ParseBin(files[entry].second, &bin, &error)) << error;
+        const SProgram program = rig.Program(EKind::eKit, 2, entry);
+        EXPECT_EQ(bin.type, "kxrk");
+        EXPECT_EQ(bin.bank, 0x42u) << "the bank code as sent";
+        EXPECT_EQ(bin.entry, entry);
+        EXPECT_EQ(bin.version, program.nVersion);
+        EXPECT_EQ(bin.body, program.data);
+    }
+
+    // Send it to bank B, whose slots are empty first.
+    for (unsigned entry = 0; entry < 50; ++entry)
+        rig.link.GetInstrument().SetProgram(EKind::eKit, 1, entry, std::nullopt);
+    rig.progress.Clear();
+    rig.manager.PerfBankDownload(archive, 1);
+    EXPECT_EQ(rig.manager.GetState(), CManager::ePerfDownload);
+    ASSERT_TRUE(rig.WaitReady());
+
+    EXPECT_EQ(rig.progress.statuses,
+              (std::vector<std::string>{"Sending Kit Bank...", "50 Kits sent to Bank B."}));
+    EXPECT_TRUE(rig.progress.dialogs.empty());
+    EXPECT_EQ(rig.progress.busy, 1);
+    EXPECT_EQ(rig.progress.ready, 1);
+    EXPECT_EQ(rig.progress.progress, ProgressOf(50));
+    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    for (unsigned entry = 0; entry < 50; ++entry)
+    {
+        SCOPED_TRACE(entry);
+        const SProgram original = rig.Program(EKind::eKit, 2, entry);
+        const SProgram arrived = rig.Program(EKind::eKit, 1, entry);
+        EXPECT_EQ(arrived.nVersion, original.nVersion);
+        // A kit of 248 bytes is sent without its last byte.
+        EXPECT_EQ(arrived.data, Bytes(original.data.begin(), original.data.end() - 1));
+    }
+}
+
+struct SGetCase
+{
+    const char* name;
+    EKind kind;
+    unsigned bank;
+    std::vector<unsigned> filled; // empty: all 50 but those in `empty`
+    std::vector<unsigned> empty;
+    const char* status;
+    const char* box; // caption, or nullptr for none
+    std::vector<std::string> files;
+};
+
+void PrintTo(const SGetCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BankGetTest : public ::testing::TestWithParam<SGetCase>
+{
+};
+
+TEST_P(BankGetTest, CountsWhatWasStored)
+{
+    const SGetCase& c = GetParam();
+    SRig rig;
+    ASSERT_TRUE(rig.link.IsOpen());
+    if (c.filled.empty())
+        rig.FillBank(c.kind, c.bank, c.kind == EKind::eKit ? 248 : 172, c.empty);
+    else
+    {
+        std::vector<unsigned> empty;
+        for (unsigned e = 0; e < 50; ++e)
+            if (std::find(c.filled.begin(), c.filled.end(), e) == c.filled.end())
+                empty.push_back(e);
+        rig.FillBank(c.kind, c.bank, 100, empty);
+    }
+    const std::string archive = rig.scratch / "bank.zip";
+    if (c.kind == EKind::eKit)
+        rig.manager.PerfBankUpload(c.bank, archive);
+    else
+        rig.manager.PatchBankUpload(c.bank, archive);
+    ASSERT_TRUE(rig.WaitReady());
+
+    EXPECT_EQ(rig.progress.LastStatus(), c.status);
+    ASSERT_EQ(rig.progress.dialogs.size(), c.box ? 1u : 0u);
+    if (c.box)
+    {
+        EXPECT_EQ(rig.progress.dialogs[0].caption, c.box);
+        EXPECT_EQ(rig.progress.dialogs[0].message, c.status);
+        EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
+    }
+    EXPECT_EQ(rig.progress.busy, 1);
+    EXPECT_EQ(rig.progress.ready, 1);
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 50u);
+    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    if (c.files.empty())
+    {
+        EXPECT_FALSE(Exists(archive));
+        return;
+    }
+    std::vector<std::pair<std::string, Bytes>> files;
+    ASSERT_TRUE(ReadZip(archive, &files));
+    std::vector<std::string> names;
+    for (const auto& f : files)
+        names.push_back(f.first);
+    EXPECT_EQ(names, c.files);
+}
+
+std::vector<std::string> DrumsBut(unsigned a, unsigned b)
+{
+    std::vector<std::string> names;
+    for (unsigned e = 0; e < 50; ++e)
+        if (e != a && e != b)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "Drum %03u.kxrd", e);
+            names.push_back(name);
+        }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EmptySlots, BankGetTest,
+    ::testing::Values(SGetCase{"TwoEmptyDrumSlots",
+                               EKind::eDrum,
+                               2,
+                               {},
+                               {0, 49},
+                               "48 Drums stored in bank archive.",
+                               nullptr,
+                               DrumsBut(0, 49)},
+                      SGetCase{"OneKit",
+                               EKind::eKit,
+                               0,
+                               {17},
+                               {},
+                               "1 Kit stored in bank archive.",
+                               nullptr,
+                               {"Kit 017.kxrk"}},
+                      SGetCase{"EmptyBank",
+                               EKind::eKit,
+                               3,
+                               {},
+                               []
+                               {
+                                   std::vector<unsigned> all;
+                                   for (unsigned e = 0; e < 50; ++e)
+                                       all.push_back(e);
+                                   return all;
+                               }(),
+                               "Get Bank failed: Bank does not contain any files",
+                               "Get Bank",
+                               {}}),
+    [](const ::testing::TestParamInfo<SGetCase>& info) { return info.param.name; });
+
+// Sending a single program: the largest kit that fits one message, and a drum of 248 bytes,
+// which unlike a kit is sent whole.
+TEST(BankMidiTest, SendOneProgram)
+{
+    struct SCase
+    {
+        const char* name;
+        bool kit;
+        unsigned size;
+        unsigned bank;
+        const char* status;
+    };
+    const SCase cases[] = {
+        {"kit of 288 bytes", true, 288, 0, "1 Kit sent to Bank A."},
+        {"drum of 248 bytes", false, 248, 2, "1 Drum sent to Bank U3."},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SRig rig;
+        ASSERT_TRUE(rig.link.IsOpen());
+        SBinFile bin{c.kit ? "kxrk" : "kxrd", 0x45, 7, 3, Bytes(c.size, 0x11)};
+        bin.body[c.size - 1] = 0x22;
+        const std::string archive = rig.scratch / "one.zip";
+        ASSERT_TRUE(MakeZip(archive, {{c.kit ? "Kit 007.kxrk" : "Drum 007.kxrd", MakeBin(bin)}}));
+
+        if (c.kit)
+            rig.manager.PerfBankDownload(archive, c.bank);
+        else
+            rig.manager.PatchBankDownload(archive, c.bank);
+        ASSERT_TRUE(rig.WaitReady(1, 5000));
+        EXPECT_EQ(rig.progress.statuses,
+                  (std::vector<std::string>{c.kit ? "Sending Kit Bank..." : "Sending Drum Bank...",
+                                            c.status}));
+        EXPECT_EQ(rig.progress.progress, (std::vector<float>{0, 100}));
+        // The bank recorded in the file is ignored; the entry is kept.
+        const SProgram arrived = rig.Program(c.kit ? EKind::eKit : EKind::eDrum, c.bank, 7);
+        EXPECT_EQ(arrived.nVersion, 3u);
+        EXPECT_EQ(arrived.data, bin.body);
+    }
+}
+
+namespace
+{
+Bytes Kit(unsigned entry, unsigned size = 100)
+{
+    return MakeBin({"kxrk", 0x40, entry, 1, Bytes(size, static_cast<unsigned char>(entry))});
+}
+
+std::vector<std::pair<std::string, Bytes>> Kits(unsigned count)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned e = 0; e < count; ++e)
+        files.emplace_back(KitName(e), Kit(e));
+    return files;
+}
+
+struct SFailure
+{
+    const char* name;
+    std::function<void(Sim::SOptions&)> faults;
+    // Prepares what the operation needs and starts it.
+    std::function<void(SRig&)> start;
+    // The message in the status line and, with a caption, in the box; a function of the rig
+    // where it names a path.
+    std::function<std::string(SRig&)> message;
+    const char* box;  // caption, or nullptr for none
+    int busyAndReady; // OnBusy and OnReady calls, each
+    int requests;     // frames sent to the instrument
+    int waitMs;
+};
+
+std::function<std::string(SRig&)> Text(const char* text)
+{
+    return [text](SRig&) { return std::string(text); };
+}
+
+void SendKits(SRig& rig, const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    const std::string archive = rig.scratch / "in.kxr_kitbank";
+    ASSERT_TRUE(MakeZip(archive, files));
+    rig.manager.PerfBankDownload(archive, 1);
+}
+
+void GetKits(SRig& rig)
+{
+    rig.manager.PerfBankUpload(0, rig.scratch / "out.kxr_kitbank");
+}
+
+void PrintTo(const SFailure& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BankFailureTest : public ::testing::TestWithParam<SFailure>
+{
+};
+} // namespace
+
+TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
+{
+    const SFailure& c = GetParam();
+    Sim::SOptions options;
+    if (c.faults)
+        c.faults(options);
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.FillBank(EKind::eKit, 0, 248);
+
+    c.start(rig);
+    if (c.busyAndReady > 0)
+        ASSERT_TRUE(rig.WaitReady(1, c.waitMs));
+    else
+        rig.loop.RunFor(300); // nothing may arrive later
+
+    const std::string message = c.message(rig);
+    EXPECT_EQ(rig.progress.LastStatus(), message);
+    ASSERT_EQ(rig.progress.dialogs.size(), c.box ? 1u : 0u);
+    if (c.box)
+    {
+        EXPECT_EQ(rig.progress.dialogs[0].caption, c.box);
+        EXPECT_EQ(rig.progress.dialogs[0].message, message);
+        EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
+    }
+    EXPECT_EQ(rig.progress.busy, c.busyAndReady);
+    EXPECT_EQ(rig.progress.ready, c.busyAndReady);
+    EXPECT_EQ(int(rig.link.GetPort().sent.size()), c.requests);
+    EXPECT_EQ(int(rig.link.GetRequestCnt()), c.requests);
+    EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank")) << "a failed Get writes no archive";
+    EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
+    if (c.busyAndReady > 0)
+    {
+        EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BankFailureTest,
+    ::testing::Values(
+        SFailure{"NotAZip", nullptr,
+                 [](SRig& rig)
+                 {
+                     WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
+                     rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
+        SFailure{"OnlyHiddenFiles", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{".hidden.kxrk", Kit(0)}});
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
+        SFailure{"FiftyOneFiles", nullptr, [](SRig& rig) { SendKits(rig, Kits(51)); },
+                 Text("Bank archive contains too many files (51, max is 50)"), "Send Bank", 0, 0,
+                 0},
+        SFailure{"TwoProgramsForEntry7", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{"a.kxrk", Kit(7)}, {"b.kxrk", Kit(7)}});
+                 },
+                 Text("There was a problem with the bank archive:\n\n"
+                      "Several programs want program destination 8"),
+                 "Send Bank", 0, 0, 0},
+        SFailure{"EntryOutsideTheBank", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{"a.kxrk", Kit(1)}, {"b.kxrk", Kit(50)}});
+                 },
+                 Text("There was a problem with the bank archive:\n\n"
+                      "Program meta data is invalid (entry 50 >= 50)"),
+                 "Send Bank", 0, 0, 0},
+        SFailure{"FileFailsItsChecksum", nullptr,
+                 [](SRig& rig)
+                 {
+                     Bytes broken = Kit(3);
+                     broken[30] ^= 0x01;
+                     SendKits(rig, {{KitName(2), Kit(2)}, {KitName(3), broken}});
+                 },
+                 [](SRig& rig)
+                 {
+                     return "Unable to open file " + rig.scratch.WorkDir() + "/" + KitName(3) +
+                            ": Checksum error (File seems broken)";
+                 },
+                 "Send Bank", 0, 0, 0},
+        // One data message carries a whole program: a larger one is refused before any is sent.
+        SFailure{"ProgramTooLargeForOneMessage", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{KitName(0), Kit(0)}, {KitName(1), Kit(1, 289)}});
+                 },
+                 Text("There was a problem with the bank archive:\n\n"
+                      "Program Kit 001.kxrk is too large (289 bytes, max is 288)"),
+                 "Send Bank", 0, 0, 0},
+        SFailure{"RefusedWrite", [](Sim::SOptions& o) { o.faults.nRefuseWrites = 4; },
+                 [](SRig& rig) { SendKits(rig, Kits(3)); }, Text("Send Bank failed: Write error"),
+                 "Send Bank", 1, 1, 5000},
+        SFailure{"CancelMidGet", nullptr,
+                 [](SRig& rig)
+                 {
+                     rig.progress.cancelAtCall = 3; // after the third answer
+                     GetKits(rig);
+                 },
+                 Text("Get Bank cancelled"), nullptr, 1, 3, 5000},
+        // The full reply time-out runs in these two.
+        SFailure{"NoReplyMidGet", [](Sim::SOptions& o) { o.faults.nStopAfter = 3; }, GetKits,
+                 Text("Get Bank failed: No reply from drum"), "Get Bank", 1, 4, 9000},
+        // The stand-in answers the second kit query with a drum program. Dropping it must leave
+        // the request's time-out running; it used to leave the window busy for good.
+        SFailure{"StrayAnswer", [](Sim::SOptions& o) { o.faults.nStrayEvery = 2; }, GetKits,
+                 Text("Get Bank failed: No reply from drum"), "Get Bank", 1, 2, 9000}),
+    [](const ::testing::TestParamInfo<SFailure>& info) { return info.param.name; });
+
+// After a time-out the client stays busy until the instrument's late answer arrives: an
+// operation started meanwhile fails at its first step; the late answer itself is ignored, and
+// afterwards operations work again.
+TEST(BankMidiTest, BusyAfterATimeOutUntilTheLateAnswer)
+{
+    Sim::SOptions options;
+    options.faults.nDelayMs = 1500;
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.FillBank(EKind::eKit, 0, 248);
+    const std::string archive = rig.scratch / "one.kxr_kitbank";
+    ASSERT_TRUE(MakeZip(archive, {{KitName(4), Kit(4)}}));
+
+    GetKits(rig);
+    // The reply timer fires now, as it would 5000 ms after the request.
+    rig.manager.GetProgDump().StopTimer();
+    rig.manager.GetProgDump().Notify();
+    EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
+
+    rig.manager.PerfBankDownload(archive, 0);
+    EXPECT_EQ(rig.progress.LastStatus(), "Send Bank failed: Send failed: Busy");
+    ASSERT_EQ(rig.progress.dialogs.size(), 2u);
+    EXPECT_EQ(rig.progress.dialogs[1].caption, "Send Bank");
+    EXPECT_EQ(rig.progress.busy, 2);
+    EXPECT_EQ(rig.progress.ready, 2);
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 1u);
+
+    // The late answer arrives and changes nothing.
+    const auto calls = rig.progress.calls;
+    rig.loop.RunFor(2000);
+    EXPECT_EQ(rig.progress.calls, calls);
+    EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
+
+    rig.manager.PerfBankDownload(archive, 0);
+    ASSERT_TRUE(rig.WaitReady(3, 5000));
+    EXPECT_EQ(rig.progress.LastStatus(), "1 Kit sent to Bank A.");
+    EXPECT_EQ(rig.progress.dialogs.size(), 2u);
+}
+
+// The error box is modal and runs a nested event loop. A late answer that arrives while it is
+// shown must find the operation over: no second report, no further request, no archive.
+TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
+{
+    Sim::SOptions options;
+    options.faults.nDelayMs = 500;
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.FillBank(EKind::eKit, 0, 248);
+    rig.progress.onDialog = [&] { rig.loop.RunFor(1000); };
+
+    GetKits(rig);
+    rig.manager.GetProgDump().StopTimer();
+    rig.manager.GetProgDump().Notify();
+
+    EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
+    EXPECT_EQ(rig.progress.dialogs.size(), 1u);
+    EXPECT_EQ(rig.progress.busy, 1);
+    EXPECT_EQ(rig.progress.ready, 1);
+    rig.loop.RunFor(300);
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 1u) << "the Get did not go on";
+    EXPECT_EQ(rig.progress.ready, 1);
+    EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
+    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+}

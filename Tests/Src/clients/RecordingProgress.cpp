@@ -1,0 +1,53 @@
+#include "RecordingProgress.h"
+
+void CRecordingProgress::SetStatusLabel(const wxString& label)
+{
+    statuses.push_back(label.ToStdString());
+    calls.push_back("status: " + statuses.back());
+}
+
+void CRecordingProgress::ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode)
+{
+    dialogs.push_back({caption.ToStdString(), message.ToStdString(), mode});
+    calls.push_back("dialog: " + dialogs.back().caption + " | " + dialogs.back().message);
+    if (onDialog)
+        onDialog();
+}
+
+bool CRecordingProgress::SetProgress(float percent)
+{
+    progress.push_back(percent);
+    calls.push_back("progress: " + std::to_string(int(percent)));
+    if (int(progress.size()) - 1 == cancelAtCall)
+        return true;
+    return false;
+}
+
+void CRecordingProgress::OnConnect(bool connected)
+{
+    connects.push_back(connected);
+    calls.push_back(std::string("connect: ") + (connected ? "1" : "0"));
+}
+
+void CRecordingProgress::OnBusy()
+{
+    ++busy;
+    calls.push_back("busy");
+}
+
+void CRecordingProgress::OnReady()
+{
+    ++ready;
+    calls.push_back("ready");
+}
+
+void CRecordingProgress::Clear()
+{
+    calls.clear();
+    statuses.clear();
+    dialogs.clear();
+    progress.clear();
+    connects.clear();
+    busy = 0;
+    ready = 0;
+}

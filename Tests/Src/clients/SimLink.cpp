@@ -1,0 +1,77 @@
+#include "SimLink.h"
+
+#include <atomic>
+#include <iostream>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "JackServer.h"
+
+void UseJackServer()
+{
+    static auto* const s_env = []
+    {
+        // A period of 1024 frames: with shorter cycles a loaded machine misses cycles and JACK
+        // loses MIDI events.
+        Kettro::Test::CJackServer::SOptions options;
+        options.period = 1024;
+        return ::testing::AddGlobalTestEnvironment(
+            new Kettro::Test::CJackEnvironment("kettro-clients", options));
+    }();
+    (void)s_env;
+}
+
+namespace
+{
+std::string UniqueName()
+{
+    static std::atomic<unsigned> s_counter{0};
+    return "Kettro-" + std::to_string(getpid()) + "-" + std::to_string(s_counter++);
+}
+} // namespace
+
+CSimLink::CSimLink(Sim::SOptions options)
+{
+    options.strName = UniqueName();
+    options.strApi = "jack";
+    options.bVerbose = true;
+    m_pSim = std::make_unique<Sim::CSimulator>(options);
+    m_pSim->SetLog(
+        [this](const std::string& line)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_strLog += line + '\n';
+        });
+    std::string error;
+    if (!m_pSim->Open(&error))
+    {
+        ADD_FAILURE() << "stand-in did not open: " << error;
+        return;
+    }
+    // The stream reads what the stand-in answers and writes to where it listens.
+    const Oskel::MIDI::CStreamSpec spec(wxString::FromUTF8(m_pSim->GetOutputPortName()),
+                                        wxString::FromUTF8(m_pSim->GetInputPortName()), 8, 2048);
+    m_pStream = std::make_unique<Oskel::MIDI::CStream>(spec, &m_port, wxID_ANY);
+    if (!m_pStream->IsOpen())
+    {
+        ADD_FAILURE() << "stream to the stand-in did not open";
+        return;
+    }
+    m_port.SetOutStream(*m_pStream);
+    m_bOpen = true;
+}
+
+CSimLink::~CSimLink()
+{
+    m_pStream.reset();
+    m_pSim->Close();
+    if (::testing::Test::HasFailure())
+        std::cerr << "kettro-sim log:\n" << GetLog();
+}
+
+std::string CSimLink::GetLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_strLog;
+}

@@ -1,0 +1,45 @@
+// The program's side of a MIDI connection to the stand-in instrument on this test program's
+// private JACK server: the stand-in in-process, a MIDI stream on its two ports and the port
+// adapter (with a tap on its sending side) as the stream's event handler.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <Oskel/MIDI/Stream.h>
+
+#include "kettro-sim/Simulator.h"
+
+#include "TapPort.h"
+
+// Registers the private JACK server (period 1024 frames) for the whole test program.
+void UseJackServer();
+
+class CSimLink
+{
+public:
+    // Opens the stand-in with a unique name, then the stream to it. Failures are test failures.
+    explicit CSimLink(Sim::SOptions options = {});
+    ~CSimLink();
+    CSimLink(const CSimLink&) = delete;
+    CSimLink& operator=(const CSimLink&) = delete;
+
+    bool IsOpen() const { return m_bOpen; }
+    Sim::CSimulator& GetSim() { return *m_pSim; }
+    Sim::CInstrument& GetInstrument() { return m_pSim->GetInstrument(); }
+    CTapPort& GetPort() { return m_port; }
+    Oskel::MIDI::CStream& GetStream() { return *m_pStream; }
+    // The stand-in's log of every frame in and out so far.
+    std::string GetLog();
+    // Frames the stand-in received, answered or not.
+    unsigned GetRequestCnt() { return GetInstrument().GetRequestCnt(); }
+
+private:
+    std::mutex m_mutex;
+    std::string m_strLog;
+    std::unique_ptr<Sim::CSimulator> m_pSim;
+    CTapPort m_port{true};
+    std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
+    bool m_bOpen = false;
+};

@@ -1,0 +1,242 @@
+// Wall time of a full 50-program Get and Send of a kit bank against the stand-in instrument on
+// a private JACK server, next to the protocol's floor measured in the same run: a raw MIDI
+// client that pauses 100 ms before each request and then waits for the stand-in's answer.
+// Run with and without the stand-in's 5-pin cable rate (3125 bytes per second).
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
+
+#include <Oskel/MIDI/Stream.h>
+
+#include "EventLoop.h"
+#include "JackServer.h"
+#include "Manager.h"
+#include "PeerFrames.h"
+#include "Product.h"
+#include "RecordingProgress.h"
+#include "Scratch.h"
+#include "kettro-sim/Simulator.h"
+
+namespace
+{
+using TClock = std::chrono::steady_clock;
+namespace PD = Tirra::Protocol::ProgDump;
+
+constexpr unsigned kBank = 2;
+constexpr unsigned kEntries = 50;
+constexpr unsigned kKitSize = 248;
+constexpr double kCableBytesPerSecond = 3125.0;
+
+double Seconds(TClock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+Kettro::Test::CJackServer& Jack()
+{
+    static Kettro::Test::CJackServer s_jack = []
+    {
+        Kettro::Test::CJackServer::SOptions options;
+        options.period = 256; // 5.3 ms cycles
+        return Kettro::Test::CJackServer("kettro-bench", options);
+    }();
+    return s_jack;
+}
+
+Sim::SOptions SimOptions(bool cable)
+{
+    static std::atomic<unsigned> s_counter{0};
+    Sim::SOptions options;
+    options.strName =
+        "Kettro-bench-" + std::to_string(getpid()) + "-" + std::to_string(s_counter++);
+    options.strApi = "jack";
+    if (cable)
+        options.faults.nRateLimit = 3125;
+    return options;
+}
+
+void FillBank(Sim::CInstrument& instrument)
+{
+    for (unsigned entry = 0; entry < kEntries; ++entry)
+    {
+        Sim::SProgram program{1 + entry % 4, Bytes(kKitSize)};
+        for (unsigned i = 0; i < kKitSize; ++i)
+            program.data[i] = static_cast<unsigned char>((entry + i) & 0x7F);
+        instrument.SetProgram(Sim::EKind::eKit, kBank, entry, program);
+    }
+}
+
+// A raw RtMidi client on the stand-in's ports: one request, one answer, nothing else.
+class CRawPeer
+{
+public:
+    explicit CRawPeer(Sim::CSimulator& sim)
+        : m_out(RtMidi::UNIX_JACK, "bench out"), m_in(RtMidi::UNIX_JACK, "bench in")
+    {
+        m_in.ignoreTypes(false, true, true);
+        m_in.setCallback(&CRawPeer::S_OnMessage, this);
+        m_in.openPort(unsigned(Sim::CSimulator::S_FindPort(m_in, sim.GetOutputPortName())));
+        m_out.openPort(unsigned(Sim::CSimulator::S_FindPort(m_out, sim.GetInputPortName())));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // connections settle
+    }
+
+    // Pauses 100 ms as every request of the program does, sends, waits for the answer.
+    // Returns the answer's size; 0 when none came within 5000 ms.
+    size_t Exchange(Bytes request)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_answers.clear();
+        m_out.sendMessage(&request);
+        if (!m_arrived.wait_for(lock, std::chrono::milliseconds(5000),
+                                [this] { return !m_answers.empty(); }))
+            return 0;
+        return m_answers.front().size();
+    }
+
+private:
+    static void S_OnMessage(double, std::vector<unsigned char>* message, void* user)
+    {
+        auto* self = static_cast<CRawPeer*>(user);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_answers.push_back(*message);
+        self->m_arrived.notify_one();
+    }
+
+    RtMidiOut m_out;
+    RtMidiIn m_in;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<Bytes> m_answers;
+};
+
+struct SFloor
+{
+    double seconds = 0;
+    size_t answerBytes = 0;
+    size_t requestBytes = 0;
+};
+
+// The same 50 requests, made by the raw client against a fresh stand-in.
+SFloor MeasureFloor(bool cable, bool send)
+{
+    Sim::CSimulator sim(SimOptions(cable));
+    std::string error;
+    if (!sim.Open(&error))
+        throw std::runtime_error(error);
+    FillBank(sim.GetInstrument());
+    CRawPeer raw(sim);
+    CPeer frames;
+    SFloor floor;
+    const auto start = TClock::now();
+    for (unsigned entry = 0; entry < kEntries; ++entry)
+    {
+        Bytes request;
+        if (send)
+            request = frames.Data<PD::CDtaPerf_File>(0x41, entry, 1, Bytes(kKitSize - 1, 0x12));
+        else
+        {
+            PD::CQryPerf_File query(&frames.progDump);
+            query.SetBankCode(0x40 | kBank);
+            query.SetEntry(static_cast<unsigned char>(entry));
+            request = frames.Frame(query);
+        }
+        floor.requestBytes += request.size();
+        const size_t answer = raw.Exchange(request);
+        if (answer == 0)
+            throw std::runtime_error("the stand-in did not answer the raw client");
+        floor.answerBytes += answer;
+    }
+    floor.seconds = Seconds(TClock::now() - start);
+    return floor;
+}
+
+void BankTransfer(benchmark::State& state, bool cable, bool send)
+{
+    Jack();
+    CTestEventLoop loop;
+    Product::SetBuild(129);
+    for (auto _ : state)
+    {
+        CScratch scratch;
+        Sim::CSimulator sim(SimOptions(cable));
+        std::string error;
+        if (!sim.Open(&error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        FillBank(sim.GetInstrument());
+        CTapPort port(true);
+        const Oskel::MIDI::CStreamSpec spec(sim.GetOutputPortName(), sim.GetInputPortName(), 8,
+                                            2048);
+        Oskel::MIDI::CStream stream(spec, &port, wxID_ANY);
+        port.SetOutStream(stream);
+        CRecordingProgress progress;
+        CManager manager(port, progress);
+        const std::string archive = scratch / "bench.kxr_kitbank";
+
+        int readyBefore = 0;
+        if (send)
+        {
+            // The archive to send comes from a Get, outside the measurement.
+            manager.PerfBankUpload(kBank, archive);
+            loop.RunUntil([&] { return progress.ready > 0; }, 60000);
+            readyBefore = progress.ready;
+        }
+        const auto start = TClock::now();
+        if (send)
+            manager.PerfBankDownload(archive, 1);
+        else
+            manager.PerfBankUpload(kBank, archive);
+        const bool done = loop.RunUntil([&] { return progress.ready > readyBefore; }, 120000);
+        const double wall = Seconds(TClock::now() - start);
+        const std::string expected =
+            send ? "50 Kits sent to Bank B." : "50 Kits stored in bank archive.";
+        if (!done || progress.LastStatus() != expected)
+        {
+            state.SkipWithError(("transfer ended with: " + progress.LastStatus()).c_str());
+            return;
+        }
+        state.SetIterationTime(wall);
+
+        const SFloor floor = MeasureFloor(cable, send);
+        state.counters["wall_s"] = wall;
+        state.counters["floor_s"] = floor.seconds;
+        state.counters["overhead_pct"] = (wall - floor.seconds) / floor.seconds * 100.0;
+        if (cable)
+        {
+            // The stand-in's answers through a 5-pin cable, plus the 100 ms pauses.
+            const double wire = double(floor.answerBytes) / kCableBytesPerSecond;
+            state.counters["answer_wire_s"] = wire;
+            state.counters["pauses_plus_wire_s"] = wire + kEntries * 0.1;
+        }
+    }
+}
+} // namespace
+
+BENCHMARK_CAPTURE(BankTransfer, get, false, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankTransfer, send, false, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankTransfer, get_cable, true, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankTransfer, send_cable, true, true)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

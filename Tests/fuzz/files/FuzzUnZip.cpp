@@ -1,0 +1,65 @@
+// Bank archives from outside: unpacking arbitrary bytes must never put anything outside the
+// destination folder.
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "FuzzSupport.h"
+#include "Oskel/Zip/Archive.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+class CNoProgress : public Oskel::Zip::IZip
+{
+public:
+    int OnProgress(double percent) override
+    {
+        if (!(percent >= 0.0 && percent <= 100.0))
+            std::abort();
+        return 0;
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string root = FuzzFiles::ScratchDir();
+    const std::string archive = root + "/bank.kxr_kitbank";
+    const std::string parent = root + "/out";
+    const std::string dest = parent + "/dest";
+    FuzzFiles::WriteFile(archive, data, size);
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+
+    CNoProgress progress;
+    Oskel::Zip::CArchive unpacker(wxString::FromUTF8(archive), progress);
+    const int result = unpacker.UnZip(wxString::FromUTF8(dest));
+    if (result != 0 && result != 1)
+        std::abort();
+
+    // Only the archive, the parent folder and the destination may exist outside dest.
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        const std::string p = it->path().string();
+        if (p == archive || p == parent || p == dest)
+            continue;
+        if (p.compare(0, dest.size() + 1, dest + "/") == 0)
+        {
+            // Nothing unpacked is ever a link.
+            if (it->is_symlink())
+                std::abort();
+            continue;
+        }
+        std::abort();
+    }
+    if (ec)
+        std::abort();
+    fs::remove_all(dest, ec);
+    return 0;
+}
