@@ -1,7 +1,7 @@
 # MIDI transport (Oskel::MIDI, Oskel::Port::CPortMIDI).
 #   unit: parser, display names, SysEx values, events, transaction ids, stored choice
 #   midi: devices and streams over a private JACK server with a peer process
-#   gui:  the port dialog under Xvfb (also over a private JACK server)
+#   gui:  the port dialog under Xvfb (also midi: it runs over a private JACK server)
 kettro_add_test(oskel-midi-unit-test LABELS unit
                 SOURCES MIDI/ParserTest.cpp MIDI/SysExTest.cpp MIDI/EventTest.cpp
                         MIDI/DisplayNameTest.cpp MIDI/SpecConfigTest.cpp
@@ -17,6 +17,6 @@ kettro_add_test(oskel-port-midi-test LABELS unit
                 SOURCES Port/PortMIDITest.cpp
                 LIBS oskel)
 
-kettro_add_test(oskel-midi-dialog-test LABELS gui
+kettro_add_test(oskel-midi-dialog-test LABELS gui midi
                 SOURCES MIDI/DialogTest.cpp
                 LIBS oskel kettro-test-support)
