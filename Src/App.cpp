@@ -31,12 +31,9 @@ CApp& wxGetApp()
 
 wxIMPLEMENT_CLASS(CApp, Oskel::CApplication);
 
-wxBEGIN_EVENT_TABLE(CApp, Oskel::CApplication) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CApp, Oskel::CApplication) wxEND_EVENT_TABLE();
 
-    CApp::CApp()
-    : Oskel::CApplication(kAppName)
-{
-}
+CApp::CApp() : Oskel::CApplication(kAppName) {}
 
 CApp::~CApp() = default;
 
@@ -52,8 +49,11 @@ bool CApp::OnInit()
         return false;
     }
 
+    // The virtual file system owns its handlers and deletes them at shutdown.
+    // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxXmlResource::Get()->InitAllHandlers();
+    // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     KettroManagerInitXML();
     CreateMainWindow();
     BringToFront();
@@ -77,9 +77,11 @@ void CApp::CreateMainWindow()
 {
     // The parser takes narrow strings; they live until Parse returns.
     std::vector<std::string> args;
+    args.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i)
         args.emplace_back(argv[i].mb_str().data());
     std::vector<char*> argvNarrow;
+    argvNarrow.reserve(args.size() + 1);
     for (std::string& arg : args)
         argvNarrow.push_back(arg.data());
     argvNarrow.push_back(nullptr);

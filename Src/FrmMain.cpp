@@ -14,7 +14,7 @@
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace
 {
@@ -39,12 +39,17 @@ const int kStatusLift = 2; // pixels
 
 wxIMPLEMENT_CLASS(CFrmMain, wxFrame);
 
-wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame) EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
+// clang-format off
+wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
+    EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
     EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
-        EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel) EVT_PAINT(CFrmMain::OnPaint)
-            EVT_CLOSE(CFrmMain::OnClose) wxEND_EVENT_TABLE()
+    EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
+    EVT_PAINT(CFrmMain::OnPaint)
+    EVT_CLOSE(CFrmMain::OnClose)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-                CFrmMain::CFrmMain() = default;
+CFrmMain::CFrmMain() = default;
 
 CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style)
@@ -104,7 +109,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pTextStatus->Move(statusPos.x, statusPos.y - kStatusLift);
     Layout();
 
-    SetStatusLabel(kStatusSelectPorts);
+    CFrmMain::SetStatusLabel(kStatusSelectPorts);
     return true;
 }
 

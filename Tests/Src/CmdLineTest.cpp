@@ -72,6 +72,7 @@ TEST(CmdLine, SwitchesSetFlagsInFixedOrderAndTitleSuffix)
         std::vector<std::string> args = {"kettro-manager"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);

@@ -1,10 +1,13 @@
 // The main window as the real start-up leaves it, driven through its public interfaces.
 #include "App.h"
 #include "FrmMain.h"
+#include "ToolBarHandler.h"
 
 #include "WxTestApp.h"
 
 #include <wx/button.h>
+#include <wx/config.h>
+#include <wx/dcmemory.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
@@ -110,6 +113,34 @@ TEST_F(MainWindowTest, AfterStartWaitsDisconnectedWithOnlyMidiCommands)
     EXPECT_FALSE(Control<wxButton>("ID_BUTTON_CANCEL")->IsEnabled());
     EXPECT_EQ(Control<wxGauge>("ID_GAUGE")->GetValue(), 0);
     ExpectCommands(true, false);
+}
+
+TEST_F(MainWindowTest, MainWindowVisibilityIsTheTopWindows)
+{
+    EXPECT_TRUE(g_app->IsMainWindowVisible());
+    m_frame->Hide();
+    EXPECT_FALSE(g_app->IsMainWindowVisible());
+    m_frame->Show();
+    CApp::BringToFront();
+    EXPECT_TRUE(g_app->IsMainWindowVisible());
+}
+
+// The working folder has no group of its own: it is read and written in whatever group the
+// store is in, which after the MIDI settings is "/MIDI/Out/" (where stored folders live).
+TEST_F(MainWindowTest, WorkingDirFollowsTheStoresCurrentGroup)
+{
+    wxConfigBase* config = g_app->GetConfig();
+    config->SetPath("/");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "");
+    g_app->SaveWorkingDir("/data/root");
+    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
+
+    config->SetPath("/MIDI/Out");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "");
+    g_app->SaveWorkingDir("/data/banks");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "/data/banks");
+    EXPECT_EQ(config->Read("/MIDI/Out/WorkingDir", ""), "/data/banks");
+    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
 }
 
 TEST_F(MainWindowTest, ConnectionStateDrivesIndicatorAndCommands)
@@ -272,6 +303,98 @@ TEST_F(MainWindowTest, ExitMenuClosesTheWindow)
     KettroTest::Yield();
     EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
     m_frame = nullptr; // already destroyed
+}
+
+using ToolBarHandlerTest = MainWindowTest;
+
+wxBitmap FilledBitmap(const wxSize& size, const wxColour& colour)
+{
+    wxBitmap bitmap(size, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(colour));
+    dc.Clear();
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+wxColour PixelAt(const wxBitmap& bitmap, int x, int y)
+{
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+TEST_F(ToolBarHandlerTest, EnableShowAndTooltipReachTheButtonAndSkipUnknownIds)
+{
+    CToolBarHandler toolBar;
+    auto* test = Control<wxButton>("ID_TOOL_MIDI_TEST");
+
+    toolBar.ToolEnable(XRCID("ID_TOOL_MIDI_TEST"), false);
+    EXPECT_FALSE(test->IsEnabled());
+    toolBar.ToolSetToolTip(XRCID("ID_TOOL_MIDI_TEST"), "Ask the drum");
+    EXPECT_EQ(test->GetToolTipText(), "Ask the drum");
+    toolBar.ToolShow(XRCID("ID_TOOL_MIDI_TEST"), false);
+    EXPECT_FALSE(test->IsShown());
+    toolBar.ToolShow(XRCID("ID_TOOL_MIDI_TEST"), true);
+    EXPECT_TRUE(test->IsShown());
+
+    const int unknown = wxWindow::NewControlId();
+    toolBar.ToolEnable(unknown, false);
+    toolBar.ToolSetToolTip(unknown, "nobody");
+    toolBar.ToolShow(unknown, false);
+    toolBar.ToolCheck(unknown, true);
+    EXPECT_TRUE(Control<wxButton>("ID_TOOL_MIDI_PORTS")->IsEnabled());
+}
+
+TEST_F(ToolBarHandlerTest, CheckMarksTheBottomRightCornerAndUncheckRestoresThePlainBitmap)
+{
+    CToolBarHandler toolBar;
+    const int id = XRCID("ID_TOOL_MIDI_TEST");
+    auto* button = Control<wxButton>("ID_TOOL_MIDI_TEST");
+    const wxColour blue(0, 0, 255);
+    button->SetBitmap(FilledBitmap(wxSize(32, 32), blue));
+    const wxBitmap mark = wxXmlResource::Get()->LoadBitmap("ID_BITMAP_CHECK_MARK");
+    ASSERT_TRUE(mark.IsOk());
+    const int w = mark.GetWidth();
+    ASSERT_LT(w, 32);
+
+    toolBar.ToolCheck(id, true);
+    wxBitmap shown = button->GetBitmap();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(PixelAt(shown, 0, 0), blue);
+    EXPECT_EQ(PixelAt(shown, 31 - w, 31 - w), blue) << "just outside the mark";
+    for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x)
+            EXPECT_EQ(PixelAt(shown, 32 - w + x, 32 - w + y), PixelAt(mark, x, y)) << x << "," << y;
+
+    toolBar.ToolCheck(id, false);
+    EXPECT_EQ(PixelAt(button->GetBitmap(), 31, 31), blue);
+
+    // The first call fixed both bitmaps: a new plain bitmap is not taken over.
+    button->SetBitmap(FilledBitmap(wxSize(32, 32), *wxRED));
+    toolBar.ToolCheck(id, false);
+    EXPECT_EQ(PixelAt(button->GetBitmap(), 0, 0), blue);
+
+    // A button that shows only text keeps showing only text.
+    auto* ports = Control<wxButton>("ID_TOOL_MIDI_PORTS");
+    toolBar.ToolCheck(XRCID("ID_TOOL_MIDI_PORTS"), true);
+    EXPECT_FALSE(ports->GetBitmap().IsOk());
+}
+
+TEST_F(ToolBarHandlerTest, BitmapListKeepsTheFirstRecordPerButtonAndState)
+{
+    CToolBarHandler toolBar; // empties the list when it goes
+    const wxBitmap first = FilledBitmap(wxSize(4, 4), *wxGREEN);
+    const wxBitmap second = FilledBitmap(wxSize(4, 4), *wxRED);
+    EXPECT_TRUE(SetBitmap(7, false, first));
+    EXPECT_FALSE(SetBitmap(7, false, second));
+    EXPECT_TRUE(SetBitmap(7, true, second));
+
+    wxBitmap got;
+    ASSERT_TRUE(GetBitmap(7, false, got));
+    EXPECT_EQ(PixelAt(got, 0, 0), *wxGREEN);
+    ASSERT_TRUE(GetBitmap(7, true, got));
+    EXPECT_EQ(PixelAt(got, 0, 0), *wxRED);
+    EXPECT_FALSE(GetBitmap(8, false, got));
 }
 
 } // namespace
