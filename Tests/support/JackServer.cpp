@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -280,7 +281,11 @@ void CJackEnvironment::SetUp()
     }
     catch (const std::exception& e)
     {
-        FAIL() << "no private JACK server: " << e.what();
+        // A failure here would make gtest skip every test, and CTest counts skipped tests as
+        // passed. Without a server the MIDI tests cannot run: end the program as failed.
+        std::fprintf(stderr, "no private JACK server: %s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
 }
 
