@@ -15,8 +15,15 @@ CMIDIHandler::CMIDIHandler(unsigned char modelID)
 
 CMIDIHandler::~CMIDIHandler()
 {
-    m_pStream.reset();
+    DropStream();
     m_pPort.reset();
+}
+
+void CMIDIHandler::DropStream()
+{
+    // The adapter keeps a plain pointer to the stream; it must never outlive the stream.
+    m_pPort->ClearOutStream();
+    m_pStream.reset();
 }
 
 void CMIDIHandler::Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream)
@@ -28,13 +35,13 @@ void CMIDIHandler::Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream)
 
 void CMIDIHandler::OpenRegistry()
 {
-    m_pStream.reset();
+    DropStream();
     Adopt(m_factory.OpenRegistry(m_pPort.get(), wxID_ANY));
 }
 
 void CMIDIHandler::OpenDialog()
 {
-    m_pStream.reset();
+    DropStream();
     std::unique_ptr<Oskel::MIDI::CStream> stream = m_factory.OpenDialog(m_pPort.get(), wxID_ANY);
     if (stream)
         Adopt(std::move(stream));

@@ -36,6 +36,7 @@ public:
 
 private:
     void Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream);
+    void DropStream();
 
     Oskel::MIDI::CFactory& m_factory;
     std::unique_ptr<Oskel::MIDI::CStream> m_pStream;

@@ -10,7 +10,6 @@ namespace
 {
 constexpr unsigned int kConvBufferSize = 300;
 constexpr unsigned int kHeaderMask = 11; // H1 bank code, H2 entry, H4 version
-constexpr int kVersion = 5;
 
 // Acknowledgement results as the instrument sends them.
 constexpr unsigned int kAckSuccess = 0;
@@ -18,7 +17,8 @@ constexpr unsigned int kAckFileDoesNotExist = 1;
 } // namespace
 
 CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
-    : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, kVersion), m_callback(callback)
+    : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, PD::CProgDumpBase::kVersion),
+      m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);
 }
