@@ -11,7 +11,7 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/.config NO_AT_BRIDGE=1
+export HOME=$home XDG_CONFIG_HOME=$home/.config
 tick=$(getconf CLK_TCK)
 walls=() cpus=()
 for _ in $(seq "$runs"); do
