@@ -186,22 +186,6 @@ wxString CProgDump::GetResultString(EResult result)
 
 wxString CProgDump::GetProtocolResultString(PD::EResult result)
 {
-    switch (int(result))
-    {
-    case 0:
-        return "Success";
-    case 1:
-        return "File does not exist";
-    case 2:
-        return "Memory is protected";
-    case 3:
-        return "Checksum error";
-    case 4:
-        return "Write error";
-    case 5:
-        return "Read error";
-    default:
-        return "Unknown error";
-    }
+    return PD::GetResultText(result);
 }
 } // namespace Protocol::ProgDump
