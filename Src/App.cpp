@@ -31,12 +31,9 @@ CApp& wxGetApp()
 
 wxIMPLEMENT_CLASS(CApp, Oskel::CApplication);
 
-wxBEGIN_EVENT_TABLE(CApp, Oskel::CApplication) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CApp, Oskel::CApplication) wxEND_EVENT_TABLE();
 
-    CApp::CApp()
-    : Oskel::CApplication(kAppName)
-{
-}
+CApp::CApp() : Oskel::CApplication(kAppName) {}
 
 CApp::~CApp() = default;
 

@@ -13,16 +13,16 @@
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
-#include <cmath>
+#include <algorithm>
 
 namespace
 {
@@ -82,10 +82,10 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
     EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
     EVT_PAINT(CFrmMain::OnPaint)
     EVT_CLOSE(CFrmMain::OnClose)
-wxEND_EVENT_TABLE()
-    // clang-format on
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    CFrmMain::CFrmMain() = default;
+CFrmMain::CFrmMain() = default;
 
 CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style)

@@ -21,8 +21,7 @@ CMIDIHandler::~CMIDIHandler()
 
 void CMIDIHandler::DropStream()
 {
-    // The adapter must not keep sending through a stream that is gone: until the next stream
-    // is adopted it has none.
+    // The adapter keeps a plain pointer to the stream; it must never outlive the stream.
     m_pPort->ClearOutStream();
     m_pStream.reset();
 }

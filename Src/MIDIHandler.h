@@ -35,8 +35,8 @@ public:
     Oskel::Port::CPortMIDI& GetPort() { return *m_pPort; }
 
 private:
-    void DropStream();
     void Adopt(std::unique_ptr<Oskel::MIDI::CStream> stream);
+    void DropStream();
 
     Oskel::MIDI::CFactory& m_factory;
     std::unique_ptr<Oskel::MIDI::CStream> m_pStream;

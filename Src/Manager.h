@@ -71,7 +71,7 @@ private:
     void TempDirDelete();
     void ShowError(const wxString& caption, const wxString& message);
 
-    Oskel::Port::CPortMIDI& m_port;
+    [[maybe_unused]] Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
     IProgress& m_progress;
     std::unique_ptr<Protocol::ProgDump::CProgDump> m_pProgDump;
     std::unique_ptr<Queue::CQueue> m_pQueue;

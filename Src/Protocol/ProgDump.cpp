@@ -10,7 +10,6 @@ namespace
 {
 constexpr unsigned int kConvBufferSize = 300;
 constexpr unsigned int kHeaderMask = 11; // H1 bank code, H2 entry, H4 version
-constexpr int kVersion = 5;
 
 // Acknowledgement results as the instrument sends them.
 constexpr unsigned int kAckSuccess = 0;
@@ -18,7 +17,8 @@ constexpr unsigned int kAckFileDoesNotExist = 1;
 } // namespace
 
 CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
-    : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, kVersion), m_callback(callback)
+    : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, PD::CProgDumpBase::kVersion),
+      m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);
 }
@@ -186,22 +186,6 @@ wxString CProgDump::GetResultString(EResult result)
 
 wxString CProgDump::GetProtocolResultString(PD::EResult result)
 {
-    switch (int(result))
-    {
-    case 0:
-        return "Success";
-    case 1:
-        return "File does not exist";
-    case 2:
-        return "Memory is protected";
-    case 3:
-        return "Checksum error";
-    case 4:
-        return "Write error";
-    case 5:
-        return "Read error";
-    default:
-        return "Unknown error";
-    }
+    return PD::GetResultText(result);
 }
 } // namespace Protocol::ProgDump

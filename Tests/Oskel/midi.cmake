@@ -1,7 +1,7 @@
 # MIDI transport (Oskel::MIDI, Oskel::Port::CPortMIDI).
 #   unit: parser, display names, SysEx values, events, transaction ids, stored choice
 #   midi: devices and streams over a private JACK server with a peer process
-#   gui:  the port dialog under Xvfb (also over a private JACK server)
+#   gui:  the port dialog under Xvfb (over a private JACK server too)
 kettro_add_test(oskel-midi-unit-test LABELS unit
                 SOURCES MIDI/ParserTest.cpp MIDI/SysExTest.cpp MIDI/EventTest.cpp
                         MIDI/DisplayNameTest.cpp MIDI/SpecConfigTest.cpp
@@ -20,3 +20,11 @@ kettro_add_test(oskel-port-midi-test LABELS unit
 kettro_add_test(oskel-midi-dialog-test LABELS gui
                 SOURCES MIDI/DialogTest.cpp
                 LIBS oskel kettro-test-support)
+# The dialog lists the ports of a private JACK server, so it takes the JACK lock like the midi
+# tests (after discovery, through a script of its own: one label per test keeps it simple).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/oskel-midi-dialog-test_lock.cmake
+     "foreach(t IN LISTS oskel-midi-dialog-test_TESTS)\n"
+     "    set_tests_properties(\"\${t}\" PROPERTIES RESOURCE_LOCK jack)\n"
+     "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+             ${CMAKE_CURRENT_BINARY_DIR}/oskel-midi-dialog-test_lock.cmake)

@@ -6,6 +6,7 @@
 #include "WxTestApp.h"
 
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/dcmemory.h>
 #include <wx/gauge.h>
 #include <wx/menu.h>
@@ -141,6 +142,34 @@ TEST_F(MainWindowTest, AfterStartWaitsDisconnectedWithOnlyMidiCommands)
     EXPECT_FALSE(Control<wxButton>("ID_BUTTON_CANCEL")->IsEnabled());
     EXPECT_EQ(Control<wxGauge>("ID_GAUGE")->GetValue(), 0);
     ExpectCommands(true, false);
+}
+
+TEST_F(MainWindowTest, MainWindowVisibilityIsTheTopWindows)
+{
+    EXPECT_TRUE(g_app->IsMainWindowVisible());
+    m_frame->Hide();
+    EXPECT_FALSE(g_app->IsMainWindowVisible());
+    m_frame->Show();
+    CApp::BringToFront();
+    EXPECT_TRUE(g_app->IsMainWindowVisible());
+}
+
+// The working folder has no group of its own: it is read and written in whatever group the
+// store is in, which after the MIDI settings is "/MIDI/Out/" (where stored folders live).
+TEST_F(MainWindowTest, WorkingDirFollowsTheStoresCurrentGroup)
+{
+    wxConfigBase* config = g_app->GetConfig();
+    config->SetPath("/");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "");
+    g_app->SaveWorkingDir("/data/root");
+    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
+
+    config->SetPath("/MIDI/Out");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "");
+    g_app->SaveWorkingDir("/data/banks");
+    EXPECT_EQ(g_app->LoadWorkingDir(), "/data/banks");
+    EXPECT_EQ(config->Read("/MIDI/Out/WorkingDir", ""), "/data/banks");
+    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
 }
 
 TEST_F(MainWindowTest, ConnectionStateDrivesIndicatorAndCommands)

@@ -6,9 +6,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -60,6 +64,25 @@ std::string TempDir()
 {
     const char* t = std::getenv("TMPDIR");
     return (t != nullptr && *t != '\0') ? t : "/tmp";
+}
+
+constexpr auto kSlotWait = std::chrono::seconds(120);
+
+long FileSize(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+// Whether the file, from byte offset on, contains the text.
+bool LogSays(const std::string& path, long offset, const char* text)
+{
+    std::ifstream in(path);
+    in.seekg(offset);
+    const std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return tail.find(text) != std::string::npos;
 }
 
 bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
@@ -123,9 +146,21 @@ void CJackServer::Start(const SOptions& options)
     // Real-time scheduling keeps the MIDI cycle on time while the machine is busy (a late
     // client loses the events of that cycle); where it is not permitted, jackd gives up at once
     // and the server runs without it.
-    bool bStarted = options.realtime && Launch(jackd, options, true);
-    if (!bStarted)
-        bStarted = Launch(jackd, options, false);
+    // libjack allows only a few servers on a machine at once (one registry in /dev/shm); when
+    // parallel tests have taken every slot, wait for one to come free.
+    const auto deadline = std::chrono::steady_clock::now() + kSlotWait;
+    bool bStarted = false;
+    for (;;)
+    {
+        const long logSize = FileSize(m_strLog);
+        bStarted = options.realtime && Launch(jackd, options, true);
+        if (!bStarted)
+            bStarted = Launch(jackd, options, false);
+        if (bStarted || !LogSays(m_strLog, logSize, "Too many servers") ||
+            std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + ::getpid() % 100));
+    }
     if (!bStarted)
         throw std::runtime_error("jackd " + m_strName + " did not start; see " + m_strLog);
 
@@ -246,7 +281,11 @@ void CJackEnvironment::SetUp()
     }
     catch (const std::exception& e)
     {
-        FAIL() << "no private JACK server: " << e.what();
+        // A failure here would make gtest skip every test, and CTest counts skipped tests as
+        // passed. Without a server the MIDI tests cannot run: end the program as failed.
+        std::fprintf(stderr, "no private JACK server: %s\n", e.what());
+        std::fflush(stderr);
+        std::_Exit(1);
     }
 }
 

@@ -28,26 +28,33 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-# Real-time scheduling where permitted (a late client loses that cycle's MIDI events),
-# without it otherwise.
+# Real-time scheduling where permitted (a late client loses that cycle's MIDI events), without
+# it otherwise. libjack allows only a few servers on a machine at once; when parallel tests have
+# taken every slot, wait (up to two minutes) for one to come free.
 started=""
-for mode in --realtime --no-realtime; do
-    jackd "$mode" -n "$name" -d dummy -r 48000 -p "$period" >>"$log" 2>&1 &
-    jpid=$!
-    tries=0
-    while [ $tries -lt 200 ] && kill -0 "$jpid" 2>/dev/null; do
-        if [ "$(jack_wait -s "$name" -c 2>/dev/null)" = "running" ]; then
-
-            started=1
-            break
-        fi
-        sleep 0.05
-        tries=$((tries + 1))
+waited=0
+while :; do
+    : >"$log"
+    for mode in --realtime --no-realtime; do
+        jackd "$mode" -n "$name" -d dummy -r 48000 -p "$period" >>"$log" 2>&1 &
+        jpid=$!
+        tries=0
+        while [ $tries -lt 200 ] && kill -0 "$jpid" 2>/dev/null; do
+            if [ "$(jack_wait -s "$name" -c 2>/dev/null)" = "running" ]; then
+                started=1
+                break
+            fi
+            sleep 0.05
+            tries=$((tries + 1))
+        done
+        [ -n "$started" ] && break
+        cleanup
     done
     [ -n "$started" ] && break
-    cleanup
+    grep -q "Too many servers" "$log" && [ $waited -lt 1200 ] || break
+    sleep 0.1
+    waited=$((waited + 1))
 done
-
 if [ -z "$started" ]; then
     echo "$0: jackd $name accepts no clients; see $log" >&2
     exit 1

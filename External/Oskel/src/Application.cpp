@@ -28,12 +28,9 @@ CApplication* CApplication::s_pSelf = nullptr;
 
 wxIMPLEMENT_CLASS(CApplication, wxApp);
 
-wxBEGIN_EVENT_TABLE(CApplication, wxApp) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(CApplication, wxApp) wxEND_EVENT_TABLE();
 
-    CApplication::CApplication()
-    : CApplication(wxString("Application"))
-{
-}
+CApplication::CApplication() : CApplication(wxString("Application")) {}
 
 CApplication::CApplication(const wxString& name) : m_strName(name)
 {

@@ -12,6 +12,27 @@ namespace Protocol
 namespace ProgDump
 {
 
+const char* GetResultText(unsigned result)
+{
+    switch (result)
+    {
+    case eSuccess:
+        return "Success";
+    case eFileDoesNotExist:
+        return "File does not exist";
+    case eMemoryProtected:
+        return "Memory is protected";
+    case eChecksumError:
+        return "Checksum error";
+    case eWriteError:
+        return "Write error";
+    case eReadError:
+        return "Read error";
+    default:
+        return "Unknown error";
+    }
+}
+
 using Port::SInfoI;
 using Port::SInfoO;
 

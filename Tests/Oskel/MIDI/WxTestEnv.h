@@ -46,8 +46,8 @@ bool PumpUntil(TPred pred, std::chrono::milliseconds timeout = std::chrono::seco
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;)
     {
-        if (wxTheApp != nullptr)
-            wxTheApp->ProcessPendingEvents();
+        if (wxAppConsole* pApp = wxAppConsole::GetInstance())
+            pApp->ProcessPendingEvents();
         if (pred())
             return true;
         if (std::chrono::steady_clock::now() >= deadline)

@@ -23,24 +23,24 @@ void EnsureToolkit()
 CTestEventLoop::CTestEventLoop()
 {
     EnsureToolkit();
-    m_pLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+    m_pLoop.reset(wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
     m_pActivator = std::make_unique<wxEventLoopActivator>(m_pLoop.get());
 }
 
 CTestEventLoop::~CTestEventLoop()
 {
     // Leave nothing queued for the next test.
-    if (wxTheApp)
-        wxTheApp->ProcessPendingEvents();
+    if (wxAppConsole::GetInstance())
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
     m_pActivator.reset();
     m_pLoop.reset();
 }
 
 void CTestEventLoop::DispatchOnce(int ms)
 {
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
     m_pLoop->DispatchTimeout(unsigned(ms));
-    wxTheApp->ProcessPendingEvents();
+    wxAppConsole::GetInstance()->ProcessPendingEvents();
 }
 
 bool CTestEventLoop::RunUntil(const std::function<bool()>& done, int timeoutMs)

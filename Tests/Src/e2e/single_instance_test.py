@@ -42,8 +42,9 @@ def main():
         wait_for("the already-running box of the second start",
                  lambda: find(application(second.pid), "label",
                               "Kettro Manager is already running."))
-        if "Kettro Manager" not in x_window_titles(second.pid):
-            fail("the box is not captioned 'Kettro Manager': %s" % x_window_titles(second.pid))
+        # The accessibility tree may know the box a moment before X shows it.
+        wait_for("the box captioned 'Kettro Manager' on screen",
+                 lambda: True if "Kettro Manager" in x_window_titles(second.pid) else None)
         if find(application(second.pid), "frame") is not None:
             fail("the second start opened a main window")
         if second.proc.poll() is not None:

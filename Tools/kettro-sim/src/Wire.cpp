@@ -298,23 +298,7 @@ void CWire::S_SetModelID(std::vector<unsigned char>* frame, unsigned char modelI
 
 const char* CWire::S_ResultName(unsigned result)
 {
-    switch (result)
-    {
-    case 0:
-        return "Success";
-    case 1:
-        return "File does not exist";
-    case 2:
-        return "Memory is protected";
-    case 3:
-        return "Checksum error";
-    case 4:
-        return "Write error";
-    case 5:
-        return "Read error";
-    default:
-        return "Unknown error";
-    }
+    return Tirra::Protocol::ProgDump::GetResultText(result);
 }
 
 } // namespace Sim

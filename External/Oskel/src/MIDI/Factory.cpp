@@ -88,7 +88,9 @@ std::unique_ptr<CStream> CFactory::OpenRegistry(wxEvtHandler* pHandler, int id)
 
 std::unique_ptr<CStream> CFactory::OpenDialog(wxEvtHandler* pHandler, int id)
 {
-    wxWindow* pParent = wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr;
+    // A console program has no top window (and no wxApp to ask).
+    wxApp* pApp = wxDynamicCast(wxAppConsole::GetInstance(), wxApp);
+    wxWindow* pParent = pApp != nullptr ? pApp->GetTopWindow() : nullptr;
     CDlgMIDI dlg(pParent, kDialogId, _("MIDI Interfaces"), wxDefaultPosition, wxSize(400, 200),
                  wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     CStreamSpec spec;

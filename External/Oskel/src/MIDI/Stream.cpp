@@ -34,8 +34,12 @@ int32_t GetNextTransactionID()
 CStream::CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id)
     : m_pHandler(pHandler), m_nID(id)
 {
-    if (m_pHandler == nullptr && wxTheApp != nullptr)
-        m_pHandler = wxTheApp->GetTopWindow();
+    if (m_pHandler == nullptr)
+    {
+        // A console program has no top window (and no wxApp to ask): events then go nowhere.
+        if (wxApp* pApp = wxDynamicCast(wxAppConsole::GetInstance(), wxApp))
+            m_pHandler = pApp->GetTopWindow();
+    }
     if (!spec.m_strInName.empty())
         m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(spec.m_strInName, static_cast<IMIDIIn*>(this));
     if (!spec.m_strOutName.empty())

@@ -33,6 +33,9 @@ enum EResult : unsigned char
     eReadError = 5,
 };
 
+// The text of an acknowledgement's result code; "Unknown error" for a code not listed above.
+const char* GetResultText(unsigned result);
+
 // How a data block is carried in MIDI form. Only the padded mode is built: it is the mode of
 // protocol version 5 and above, and the program's protocol is always version 5.
 enum EMode

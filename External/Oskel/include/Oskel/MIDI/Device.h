@@ -236,6 +236,8 @@ public:
     int32_t Reset();
     int32_t Start() { return 0; }
     int32_t Stop() { return 0; }
+    // The index of the source this device was opened on.
+    uint32_t GetSourceIndex() const { return m_hSource; }
 
     // The read callback: hands each packet, in order, to the parser given as port context.
     static void OnMIDI(const SPacketList& list, void* pPortContext, void* pConnContext);

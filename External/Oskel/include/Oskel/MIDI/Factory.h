@@ -88,6 +88,7 @@ public:
     }
     // Binds the list to the input name (eValidatorIn) or the output name (eValidatorOut).
     void SetValidator(EVaildatorType type, wxListBox* pList);
+    using wxDialog::SetValidator;
 
 protected:
     CStreamSpec m_spec;
