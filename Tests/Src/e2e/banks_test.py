@@ -29,7 +29,7 @@ import zipfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
                      choose_menu, click, fail, find, find_all, keys, pointer_away, run, set_text,
-                     type_text, wait_for, x_window_titles)
+                     wait_for, x_window_titles)
 
 
 def save_as(program, name):
@@ -47,10 +47,20 @@ def open_file(program, path):
     # The pointer over the dialog gives it the keyboard (there is no window manager).
     click(wait_for("the file list", lambda: find(chooser, "table", "Files")))
     keys("ctrl+l")
-    time.sleep(0.3)
-    type_text(path)
-    keys("Return")
+    location = wait_for("the location field", lambda: _showing_text(chooser), timeout=10)
+    set_text(location, path)
+    wait_for("the location field to hold the path",
+             lambda: location.queryText().getText(0, -1) == path or None, timeout=5)
+    click(find(chooser, "push button", "Open"))
     program.wait_closed(title)
+
+
+def _showing_text(node):
+    import pyatspi
+    for text in find_all(node, "text"):
+        if text.getState().contains(pyatspi.STATE_SHOWING):
+            return text
+    return None
 
 
 def choose_bank(dialog, bank):

@@ -197,10 +197,15 @@ def _showing(node):
 
 
 class Screenshots:
-    """Pictures of the whole screen, named in order of taking; kept in folder (if given)."""
+    """Pictures of the screen, kept in folder (if given).
+
+    Under a window manager, set KETTRO_E2E_TITLE_BAR to the height of its title bars in
+    pixels, so that cropped pictures keep them.
+    """
 
     def __init__(self, folder):
         self.folder = folder
+        self.title_bar = int(os.environ.get("KETTRO_E2E_TITLE_BAR", "0"))
         if folder:
             os.makedirs(folder, exist_ok=True)
 
@@ -213,7 +218,7 @@ class Screenshots:
         if crop_to:
             boxes = [extents(n) for n in crop_to]
             left = max(0, min(b[0] for b in boxes) - margin)
-            top = max(0, min(b[1] for b in boxes) - margin)
+            top = max(0, min(b[1] for b in boxes) - margin - self.title_bar)
             right = max(b[0] + b[2] for b in boxes) + margin
             bottom = max(b[1] + b[3] for b in boxes) + margin
             command += ["-crop", "%dx%d+%d+%d" % (right - left, bottom - top, left, top),
