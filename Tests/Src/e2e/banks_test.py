@@ -28,8 +28,8 @@ import time
 import zipfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, keys, pointer_away, run, set_text,
-                     wait_for, x_window_titles)
+                     choose_menu, click, fail, find, find_all, pointer_away, run, set_text, wait_for,
+                     x_window_titles)
 
 
 def save_as(program, name):
@@ -41,26 +41,15 @@ def save_as(program, name):
 
 
 def open_file(program, path):
-    """Answers the open dialog of a Send with the full path, typed into its location field."""
+    """Answers the open dialog of a Send with a double click on the file, which lies in the
+    folder the dialog starts in (the working folder)."""
     title = "Please select a bank file to send"
     chooser = program.window(title)
-    # The pointer over the dialog gives it the keyboard (there is no window manager).
-    click(wait_for("the file list", lambda: find(chooser, "table", "Files")))
-    keys("ctrl+l")
-    location = wait_for("the location field", lambda: _showing_text(chooser), timeout=10)
-    set_text(location, path)
-    wait_for("the location field to hold the path",
-             lambda: location.queryText().getText(0, -1) == path or None, timeout=5)
-    click(find(chooser, "push button", "Open"))
+    files = wait_for("the file list", lambda: find(chooser, "table", "Files"))
+    name = os.path.basename(path)
+    cell = wait_for("%s in the file list" % name, lambda: find(files, "table cell", name))
+    click(cell, times=2)
     program.wait_closed(title)
-
-
-def _showing_text(node):
-    import pyatspi
-    for text in find_all(node, "text"):
-        if text.getState().contains(pyatspi.STATE_SHOWING):
-            return text
-    return None
 
 
 def choose_bank(dialog, bank):

@@ -144,12 +144,12 @@ def extents(node):
     return e.x, e.y, e.width, e.height
 
 
-def click(node, at=None):
+def click(node, at=None, times=1):
     """A real mouse click at the middle of the widget (or at (dx, dy) inside it)."""
     x, y, w, h = extents(node)
     dx, dy = at if at is not None else (w // 2, h // 2)
-    subprocess.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click", "1"],
-                   check=True)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + dx), str(y + dy), "click",
+                    "--repeat", str(times), "--delay", "80", "1"], check=True)
 
 
 def press(node):
@@ -275,7 +275,8 @@ class Program:
     """One run of the program with the given home."""
 
     def __init__(self, exe, home, *args, cwd=None):
-        self.proc = subprocess.Popen([exe, *args], env=home.env, cwd=cwd or home.path)
+        self.proc = subprocess.Popen([os.path.abspath(exe), *args], env=home.env,
+                                     cwd=cwd or home.path)
         self.pid = self.proc.pid
 
     def frame(self, title="Kettro Manager"):
