@@ -214,6 +214,8 @@ class Screenshots:
         if not self.folder:
             return None
         path = os.path.join(self.folder, name + ".png")
+        pointer_away()
+        time.sleep(0.2)  # a tooltip under the pointer goes
         command = ["import", "-window", "root"]
         if crop_to:
             boxes = [extents(n) for n in crop_to]
