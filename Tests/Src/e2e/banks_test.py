@@ -28,12 +28,13 @@ import time
 import zipfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, pointer_away, run, set_text, wait_for,
-                     x_window_titles)
+                     choose_menu, click, extents, fail, find, find_all, is_enabled,
+                     pointer_away, run, set_text, wait_for, x_window_titles)
+import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 
 def save_as(program, name):
-    """Answers the save dialog of a Get with name (typed into the name field) and Save."""
+    """Answers the save dialog of a Get: name into the name field, then Save."""
     chooser = program.window("Save file as...")
     set_text(wait_for("the name field", lambda: find(chooser, "text")), name)
     click(find(chooser, "push button", "Save"))
@@ -54,20 +55,14 @@ def open_file(program, path):
 
 def choose_bank(dialog, bank):
     combo = find(dialog, "combo box")
-    x, y, w, h = _extents(combo)
+    x, y, w, h = extents(combo)
     click(combo, at=(w - 10, h // 2))  # the arrow opens the list
     item = wait_for("list entry " + bank, lambda: _showing_item(dialog, bank), timeout=10)
     click(item)
     wait_for("bank chooser to show " + bank, lambda: find(dialog, "combo box").name == bank)
 
 
-def _extents(node):
-    from harness import extents
-    return extents(node)
-
-
 def _showing_item(dialog, name):
-    import pyatspi
     for item in find_all(dialog, "menu item", name):
         if item.getState().contains(pyatspi.STATE_SHOWING):
             return item
@@ -153,8 +148,7 @@ def main():
         program.wait_closed("Get Kettro Kit Bank")
         main_window.wait_status("Getting Kit Bank...", timeout=5)
         main_window.expect_commands(midi=False, bank=False)
-        if not find(frame, "push button", "Cancel").getState().contains(
-                __import__("pyatspi").STATE_SENSITIVE):
+        if not is_enabled(main_window.button("Cancel")):
             fail("Cancel is off during a Get")
         main_window.wait_status("%d Kits stored in bank archive." % kits, timeout=90)
         main_window.expect_commands(midi=True, bank=True)
@@ -167,8 +161,7 @@ def main():
         choose_menu(frame, "File", "Send Kit Bank To Drum...")
         dialog = program.window("Send Kettro Kit Bank")
         send = find(dialog, "push button", "Send")
-        if find(dialog, "label", "No file selected") is None or send.getState().contains(
-                __import__("pyatspi").STATE_SENSITIVE):
+        if find(dialog, "label", "No file selected") is None or is_enabled(send):
             fail("the Send dialog does not start without a file and with Send off")
         click(find(dialog, "push button", "Select File..."))
         open_file(program, archive)

@@ -93,21 +93,6 @@ def find_all(node, role, name=None, depth=0, first=False):
     return hits
 
 
-def top_windows(pid):
-    """(role, name) of the program's top-level windows that are showing."""
-    app = application(pid)
-    if app is None:
-        return []
-    windows = []
-    try:
-        for child in app:
-            if child.getState().contains(pyatspi.STATE_SHOWING):
-                windows.append((child.getRoleName(), child.name))
-    except Exception:
-        pass
-    return windows
-
-
 def x_window_titles(pid):
     """Titles of the program's visible top-level X windows (what a window manager would show
     in title bars), sorted."""
@@ -165,14 +150,6 @@ def press(node):
 def pointer_away():
     """Moves the pointer to the screen's corner, where it raises no tooltip."""
     subprocess.run(["xdotool", "mousemove", "--sync", "0", "0"], check=True)
-
-
-def keys(*names):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
-
-
-def type_text(text):
-    subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
 
 def set_text(node, text):
