@@ -207,13 +207,18 @@ class Screenshots:
 
 
 class Home:
-    """A private home and configuration folder for the program, removed at the end."""
+    """A private home, configuration folder and temporary folder for the program, removed at
+    the end. The private TMPDIR keeps the program's transfer folder apart from any other run
+    of the same user."""
 
     def __init__(self):
         self.path = tempfile.mkdtemp(prefix="kettro-e2e-")
         self.config_home = os.path.join(self.path, ".config")
+        self.tmp = os.path.join(self.path, "tmp")
         os.makedirs(self.config_home)
-        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home)
+        os.makedirs(self.tmp)
+        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home,
+                        TMPDIR=self.tmp)
 
     @property
     def config_file(self):
