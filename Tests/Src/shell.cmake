@@ -12,7 +12,9 @@ if(DBUS_RUN_SESSION AND KETTRO_PYTHON3)
              COMMAND ${DBUS_RUN_SESSION} -- ${KETTRO_PYTHON3}
                      ${CMAKE_CURRENT_SOURCE_DIR}/e2e/single_instance_test.py
                      $<TARGET_FILE:kettro-manager>)
-    set_tests_properties(kettro_single_instance_e2e PROPERTIES LABELS e2e TIMEOUT 180)
+    # End-to-end runs take the same lock as the JACK tests, so they never overlap each other.
+    set_tests_properties(kettro_single_instance_e2e PROPERTIES LABELS e2e TIMEOUT 180
+                         RESOURCE_LOCK jack)
 else()
     message(WARNING "dbus-run-session or /usr/bin/python3 missing: end-to-end tests not registered")
 endif()
