@@ -4,7 +4,7 @@
 #   gui:  the port dialog under Xvfb (over a private JACK server too)
 kettro_add_test(oskel-midi-unit-test LABELS unit
                 SOURCES MIDI/ParserTest.cpp MIDI/SysExTest.cpp MIDI/EventTest.cpp
-                        MIDI/DisplayNameTest.cpp MIDI/SpecConfigTest.cpp
+                        MIDI/DisplayNameTest.cpp MIDI/StreamSpecConfigTest.cpp
                 LIBS oskel PkgConfig::RTMIDI)
 # The display-name rule lives beside the service code.
 target_include_directories(oskel-midi-unit-test PRIVATE ${PROJECT_SOURCE_DIR}/External/Oskel/src)
