@@ -2,30 +2,35 @@
 
 #include "Product.h"
 
-SConfig S_PerfGetConfig()
+namespace
+{
+
+// The fields both kinds fill alike; the bank names come from the kind's name table.
+SConfig MakeConfig(const char* ext, const char* description, unsigned int entryCnt,
+                   unsigned int bankCnt, const char* (*bankName)(int))
 {
     SConfig config;
-    config.strExt = "kxr_kitbank";
-    config.strDescription = "Kettro Kit Bank";
-    config.nEntryCnt = Product::GetEntryCnt_Perf();
-    config.nBankCnt = Product::GetBankCnt_Perf();
-    for (unsigned int i = 0; i < config.nBankCnt; ++i)
+    config.strExt = ext;
+    config.strDescription = description;
+    config.nEntryCnt = entryCnt;
+    config.nBankCnt = bankCnt;
+    for (unsigned int i = 0; i < bankCnt; ++i)
     {
-        config.arrBankNames.emplace_back(Product::GetBankName_Perf(static_cast<int>(i)));
+        config.arrBankNames.emplace_back(bankName(static_cast<int>(i)));
     }
     return config;
 }
 
+} // namespace
+
+SConfig S_PerfGetConfig()
+{
+    return MakeConfig("kxr_kitbank", "Kettro Kit Bank", Product::GetEntryCnt_Perf(),
+                      Product::GetBankCnt_Perf(), &Product::GetBankName_Perf);
+}
+
 SConfig S_PatchGetConfig()
 {
-    SConfig config;
-    config.strExt = "kxr_drumbank";
-    config.strDescription = "Kettro Drum Bank";
-    config.nEntryCnt = Product::GetEntryCnt_Patch();
-    config.nBankCnt = Product::GetBankCnt_Patch();
-    for (unsigned int i = 0; i < config.nBankCnt; ++i)
-    {
-        config.arrBankNames.emplace_back(Product::GetBankName_Patch(static_cast<int>(i)));
-    }
-    return config;
+    return MakeConfig("kxr_drumbank", "Kettro Drum Bank", Product::GetEntryCnt_Patch(),
+                      Product::GetBankCnt_Patch(), &Product::GetBankName_Patch);
 }
