@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ namespace
 {
 const char* const kAppName = "Kettro Manager";
 const char* const kKeyWorkingDir = "WorkingDir";
+
+// Runs from the event loop, not in signal context: a logout, `kill` or a closed terminal ends
+// the program as closing its window does.
+void OnQuitSignal(int /*signal*/)
+{
+    if (auto* frame = dynamic_cast<CFrmMain*>(wxTheApp->GetTopWindow()))
+        frame->QuitNow();
+    else
+        wxTheApp->ExitMainLoop();
+}
 } // namespace
 
 CApp& wxGetApp()
@@ -55,6 +66,8 @@ bool CApp::OnInit()
     wxXmlResource::Get()->InitAllHandlers();
     // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     KettroManagerInitXML();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        SetSignalHandler(signal, OnQuitSignal);
     CreateMainWindow();
     BringToFront();
     return true;

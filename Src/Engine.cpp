@@ -65,6 +65,23 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
     m_progress.OnConnect(connected);
 }
 
+void CEngine::Abort()
+{
+    if (m_pManager)
+        m_pManager->Cancel();
+}
+
+bool CEngine::IsBusy() const
+{
+    return m_pManager && m_pManager->IsBusy();
+}
+
+bool CEngine::IsSending() const
+{
+    return m_pManager && (m_pManager->GetState() == CManager::ePerfDownload ||
+                          m_pManager->GetState() == CManager::ePatchDownload);
+}
+
 SConfig CEngine::S_PerfGetConfig()
 {
     return ::S_PerfGetConfig();

@@ -33,7 +33,11 @@ public:
     void Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build) override;
 
     wxString GetWorkingDir() const { return m_strWorkingDir; }
-    void Abort() {}
+    // Cancels the running bank transfer at once, if any.
+    void Abort();
+    // True while a bank transfer runs; IsSending while that transfer is a Send.
+    bool IsBusy() const;
+    bool IsSending() const;
 
     // The bank commands. Each shows its bank dialog modally, starting in the working folder
     // with the bank of the last confirmed dialog (kits and drums share both), and hands a

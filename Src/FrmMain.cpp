@@ -5,6 +5,7 @@
 #include "DropTarget.h"
 #include "Engine.h"
 #include "MIDIHandler.h"
+#include "Manager.h"
 #include "MenuHandler.h"
 #include "ToolBarHandler.h"
 
@@ -12,6 +13,8 @@
 #include "Oskel/FileSystem/FileSystem.h"
 
 #include <wx/button.h>
+#include <wx/config.h>
+#include <wx/dialog.h>
 #include <wx/dcclient.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -98,9 +101,11 @@ CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoin
 CFrmMain::~CFrmMain()
 {
     if (m_pEngine)
+        m_strWorkingDir = m_pEngine->GetWorkingDir();
+    if (!m_strWorkingDir.empty())
     {
         if (auto* app = dynamic_cast<CApp*>(wxTheApp))
-            app->SaveWorkingDir(m_pEngine->GetWorkingDir());
+            app->SaveWorkingDir(m_strWorkingDir);
     }
     Dispose();
 }
@@ -190,8 +195,12 @@ bool CFrmMain::EngineCreate()
     OnConnect(false);
     EngineDelete();
     if (m_pMIDIHandler && m_pMIDIHandler->IsPortSelected())
+    {
+        if (m_strWorkingDir.empty() || !Oskel::FileSystem::Fix_DoesDirExist(m_strWorkingDir))
+            m_strWorkingDir = ResolveWorkingDir();
         m_pEngine =
-            std::make_unique<CEngine>(this, m_pMIDIHandler->GetPort(), *this, ResolveWorkingDir());
+            std::make_unique<CEngine>(this, m_pMIDIHandler->GetPort(), *this, m_strWorkingDir);
+    }
     else
         SetStatusLabel(kStatusSelectPorts);
     return m_pEngine != nullptr;
@@ -199,7 +208,41 @@ bool CFrmMain::EngineCreate()
 
 void CFrmMain::EngineDelete()
 {
+    if (m_pEngine)
+        m_strWorkingDir = m_pEngine->GetWorkingDir();
     m_pEngine.reset();
+}
+
+void CFrmMain::QuitNow()
+{
+    if (m_pEngine)
+    {
+        m_pEngine->Abort();
+        m_strWorkingDir = m_pEngine->GetWorkingDir();
+    }
+    if (auto* app = dynamic_cast<CApp*>(wxTheApp))
+    {
+        if (!m_strWorkingDir.empty())
+            app->SaveWorkingDir(m_strWorkingDir);
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Flush();
+    }
+    // A modal dialog of ours runs its own event loop on top of this one: end it first, and
+    // close the window once it has returned.
+    bool modal = false;
+    for (wxWindow* window : wxTopLevelWindows)
+    {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog != nullptr && dialog->IsModal())
+        {
+            dialog->EndModal(wxID_CANCEL);
+            modal = true;
+        }
+    }
+    if (modal)
+        CallAfter([this] { Close(true); });
+    else
+        Close(true);
 }
 
 wxString CFrmMain::ResolveWorkingDir() const
@@ -238,7 +281,19 @@ void CFrmMain::AttachDropTargets()
 
 void CFrmMain::SetStatusLabel(const wxString& label)
 {
-    m_pTextStatus->SetLabel(label);
+    // The text is shown as it is ('&' included); one too long for the line is cut with an
+    // ellipsis and can be read whole in the tooltip.
+    const int width = m_pTextStatus->GetClientSize().x;
+    wxClientDC dc(m_pTextStatus);
+    dc.SetFont(m_pTextStatus->GetFont());
+    const wxString shown =
+        width > 0 ? wxControl::Ellipsize(label, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE)
+                  : label;
+    m_pTextStatus->SetLabelText(shown);
+    if (shown != label)
+        m_pTextStatus->SetToolTip(label);
+    else
+        m_pTextStatus->UnsetToolTip();
 }
 
 void CFrmMain::ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode)
@@ -246,6 +301,12 @@ void CFrmMain::ShowDialog(const wxString& caption, const wxString& message, EDlg
     const long icon = mode == eDlgError ? wxICON_ERROR : wxICON_INFORMATION;
     wxMessageDialog dialog(this, message, caption, wxOK | icon);
     dialog.ShowModal();
+}
+
+bool CFrmMain::Confirm(const wxString& caption, const wxString& message)
+{
+    wxMessageDialog dialog(this, message, caption, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+    return dialog.ShowModal() == wxID_YES;
 }
 
 bool CFrmMain::SetProgress(float percent)
@@ -286,6 +347,7 @@ void CFrmMain::OnConnect(bool connected)
 void CFrmMain::OnBusy()
 {
     m_bBusy = true;
+    m_bCancel = false; // a Cancel belongs to one transfer
     m_pButtonCancel->Enable();
     if (m_pMenuHandler)
         m_pMenuHandler->OnBusy();
@@ -363,12 +425,14 @@ void CFrmMain::OnAbout(wxCommandEvent& /*event*/)
 
 void CFrmMain::OnMenuExit(wxCommandEvent& /*event*/)
 {
-    Destroy();
+    Close();
 }
 
 void CFrmMain::OnButtonCancel(wxCommandEvent& /*event*/)
 {
     m_bCancel = true;
+    if (m_pEngine)
+        m_pEngine->Abort();
 }
 
 void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
@@ -380,7 +444,29 @@ void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
         dc.Clear();
 }
 
-void CFrmMain::OnClose(wxCloseEvent& /*event*/)
+void CFrmMain::OnClose(wxCloseEvent& event)
 {
+    if (m_pEngine && m_pEngine->IsBusy())
+    {
+        if (event.CanVeto())
+        {
+            const wxString message =
+                m_pEngine->IsSending()
+                    ? "A Send is running. If you quit now, " +
+                          m_pEngine->GetManager()->GetBankName() +
+                          " will be partly written: some slots will hold the new programs and "
+                          "the others their old ones.\n\nQuit anyway?"
+                    : wxString("A Get is running. If you quit now, no bank archive is written."
+                               "\n\nQuit anyway?");
+            if (!Confirm(kAppName, message))
+            {
+                event.Veto();
+                return;
+            }
+        }
+        // The transfer may have ended while the question was open.
+        if (m_pEngine)
+            m_pEngine->Abort();
+    }
     Destroy();
 }

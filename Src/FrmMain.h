@@ -49,14 +49,19 @@ public:
     // window shows itself disconnected until the handshake succeeds. True when an engine
     // exists afterwards (false: no open port pair).
     bool EngineCreate();
-    // Discards the engine, if any; it reports nothing more.
+    // Discards the engine, if any; it reports nothing more. Its working folder is kept for the
+    // next engine.
     void EngineDelete();
+    // For a request to end the program from outside (a signal): cancels a running transfer,
+    // stores the settings, ends open dialogs and closes the window without asking.
+    void QuitNow();
     // The engine; null while no port pair is open.
     CEngine* GetEngine() const { return m_pEngine.get(); }
 
     // IProgress
     void SetStatusLabel(const wxString& label) override;
     void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+    bool Confirm(const wxString& caption, const wxString& message) override;
     bool SetProgress(float percent) override;
     void OnConnect(bool connected) override;
     void OnBusy() override;
@@ -97,6 +102,7 @@ private:
     wxStaticBitmap* m_pBitmapNotConnected = nullptr;
     std::unique_ptr<wxBitmap> m_pBackdrop; // 510 × 290, painted at the client origin
     bool m_bCancel = false;                // Cancel pressed and not yet reported by SetProgress
+    wxString m_strWorkingDir;              // the working folder, kept across engines
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
     CCmdLine::SConfig m_config;

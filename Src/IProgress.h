@@ -20,6 +20,14 @@ public:
     virtual void SetStatusLabel(const wxString& label) = 0;
     // Modal message box with an OK button.
     virtual void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) = 0;
+    // A yes/no question before an operation goes ahead; true to go ahead. A front end that
+    // cannot ask goes ahead (the user asked for the operation) and should show the message.
+    virtual bool Confirm(const wxString& caption, const wxString& message)
+    {
+        (void)caption;
+        (void)message;
+        return true;
+    }
     // Shows progress, percent in 0..100 (truncated to whole percent). True when the user asked
     // to cancel since the previous call; the request is consumed.
     virtual bool SetProgress(float percent) = 0;

@@ -1,5 +1,7 @@
 #include "Manager.h"
 
+#include <vector>
+
 #include <wx/filename.h>
 
 #include <Oskel/FileStream/BINFileStream.h>
@@ -73,8 +75,53 @@ void CManager::PatchBankDownload(const wxString& file, unsigned int bank)
     BankDownload(ePatch, file, bank);
 }
 
+wxString CManager::S_SlotName(EEntity entity, unsigned int entry)
+{
+    return wxString::Format(
+        "%s %03u", entity == ePerf ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch(),
+        entry);
+}
+
+wxString CManager::GetBankName() const
+{
+    return "Bank " + DescribeEntity(m_eEntity, m_nBank).strBank;
+}
+
+wxString CManager::GetWorkDir() const
+{
+    return m_pTempDir ? m_pTempDir->GetDir() : wxString();
+}
+
+namespace
+{
+unsigned int BankCnt(CManager::EEntity entity)
+{
+    return entity == CManager::ePerf ? Product::GetBankCnt_Perf() : Product::GetBankCnt_Patch();
+}
+
+// "Bank 9 is not on this instrument: it has 8 Kit banks." for a bank beyond the count.
+bool BankInRange(CManager::EEntity entity, unsigned int bank, wxString* error)
+{
+    const unsigned int count = BankCnt(entity);
+    if (bank < count)
+        return true;
+    *error = wxString::Format(
+        "Bank %u is not on this instrument: it has %u %s banks.", bank + 1, count,
+        entity == CManager::ePerf ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch());
+    return false;
+}
+} // namespace
+
 void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& file)
 {
+    if (m_eState != eIdle)
+        return;
+    wxString error;
+    if (!BankInRange(entity, bank, &error))
+    {
+        ShowError(kGetTitle, error);
+        return;
+    }
     if (!TempDirCreate())
         return;
     const SEntity info = DescribeEntity(entity, bank);
@@ -82,6 +129,8 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
 
     QueueCreate(kGetTitle, wxString::Format("%s Bank %s saved to file %s.", info.strName,
                                             info.strBank, wxFileName(file).GetName()));
+    m_eEntity = entity;
+    m_nBank = bank;
     const wxString folder = m_pTempDir->GetDir();
     for (unsigned int i = 0; i < info.nEntryCnt; ++i)
     {
@@ -97,8 +146,54 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
     QueueStart(entity == ePerf ? ePerfUpload : ePatchUpload);
 }
 
+bool CManager::CheckArchive(EEntity entity, const wxString& file, const wxArrayString& files)
+{
+    const SEntity info = DescribeEntity(entity, 0);
+    const Oskel::FileSystem::CFileType kind(info.szExt);
+    const wxString folder = m_pTempDir->GetDir();
+    const wxString notOurs = wxString::Format("not a %s program", wxString(info.strName).Lower());
+    auto refuse = [&](const wxString& why)
+    {
+        ShowError(kSendTitle, "Bank archive seems corrupt", file + ": " + why);
+        return false;
+    };
+
+    // One enclosing folder is accepted (archives made by zipping a folder); programs must all
+    // sit at the same depth.
+    int depth = -1;
+    for (const wxString& path : files)
+    {
+        wxFileName relative(path);
+        relative.MakeRelativeTo(folder);
+        const wxString name = relative.GetFullPath(wxPATH_UNIX);
+        const int level = static_cast<int>(relative.GetDirCount());
+        if (level > 1 || (depth >= 0 && level != depth))
+            return refuse(name + " is " + notOurs + " (in a folder of its own)");
+        depth = level;
+        if (relative.GetExt() != info.szExt)
+            return refuse(name + " is " + notOurs);
+
+        Oskel::FileStream::CMetaData meta;
+        Oskel::FileStream::CBINFileInputStream in(path, meta, Oskel::FileStream::eVerify);
+        if (!in.IsOk())
+            return refuse(name + ": " + Oskel::FileStream::GetErrorString(in.GetLastError()));
+        if (!(meta.GetFileType() == kind))
+            return refuse(name + " is " + notOurs + " (it holds a " +
+                          meta.GetFileType().GetString() + " program)");
+    }
+    return true;
+}
+
 void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int bank)
 {
+    if (m_eState != eIdle)
+        return;
+    wxString error;
+    if (!BankInRange(entity, bank, &error))
+    {
+        ShowError(kSendTitle, error);
+        return;
+    }
     if (!TempDirCreate())
         return;
     const SEntity info = DescribeEntity(entity, bank);
@@ -107,7 +202,9 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
     Queue::CFolderUnzip unzip(file, m_pTempDir->GetDir());
     if (unzip.Execute() != Queue::eSuccess)
     {
-        ShowError(kSendTitle, "Bank archive seems corrupt");
+        ShowError(kSendTitle, "Bank archive seems corrupt",
+                  file + ": not a bank archive (" + unzip.GetResultString() + ")");
+        TempDirDelete();
         return;
     }
     const wxArrayString& files = unzip.GetFiles();
@@ -116,44 +213,60 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
     {
         ShowError(kSendTitle,
                   wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                                   int(count), int(info.nEntryCnt)));
+                                   int(count), int(info.nEntryCnt)),
+                  file);
+        TempDirDelete();
+        return;
+    }
+    if (!CheckArchive(entity, file, files))
+    {
+        TempDirDelete();
         return;
     }
 
     // Every file is checked before the first program is sent, so a bad archive changes
     // nothing in the instrument.
     CDestCheck check(info.nEntryCnt);
+    std::vector<bool> covered(info.nEntryCnt, false);
     QueueCreate(kSendTitle, wxString::Format("%d %s%s sent to Bank %s.", int(count), info.strName,
                                              Plural(count), info.strBank));
     for (const wxString& path : files)
     {
         Oskel::FileStream::CMetaData meta;
         Oskel::FileStream::CBINFileInputStream in(path, meta, Oskel::FileStream::eVerify);
+        const wxString name = wxFileName(path).GetFullName();
         if (!in.IsOk())
         {
             QueueDelete();
-            ShowError(kSendTitle, "Unable to open file " + path + ": " +
-                                      Oskel::FileStream::GetErrorString(in.GetLastError()));
+            TempDirDelete();
+            ShowError(kSendTitle,
+                      "Unable to open file " + name + ": " +
+                          Oskel::FileStream::GetErrorString(in.GetLastError()),
+                      file);
             return;
         }
         if (!check.AddDest(meta.GetEntry()))
         {
             QueueDelete();
+            TempDirDelete();
             ShowError(kSendTitle,
-                      "There was a problem with the bank archive:\n\n" + check.GetErrorString());
+                      "There was a problem with the bank archive:\n\n" + check.GetErrorString(),
+                      file + ": " + name);
             return;
         }
+        covered[meta.GetEntry()] = true;
         // One data message carries a whole program; a larger one is refused here so that
         // nothing of the bank is sent.
         const auto size = static_cast<unsigned long long>(in.GetSize());
         if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
         {
             QueueDelete();
+            TempDirDelete();
             ShowError(kSendTitle,
                       wxString::Format("There was a problem with the bank archive:\n\n"
                                        "Program %s is too large (%llu bytes, max is %u)",
-                                       wxFileName(path).GetFullName(), size,
-                                       Protocol::ProgDump::CProgDump::s_kMaxFileSize));
+                                       name, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize),
+                      file);
             return;
         }
         if (entity == ePerf)
@@ -163,7 +276,47 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
             QueueAdd(
                 std::make_unique<Queue::CPatchDownload>(*m_pProgDump, path, bank, meta.GetEntry()));
     }
+
+    // The protocol cannot clear a slot: the ones the archive leaves out keep what they hold.
+    wxArrayString missing;
+    for (unsigned int i = 0; i < info.nEntryCnt; ++i)
+    {
+        if (!covered[i])
+            missing.Add(wxString::Format("%03u", i));
+    }
+    m_strEmptyNote.clear();
+    if (!missing.IsEmpty())
+    {
+        const unsigned int n = static_cast<unsigned int>(missing.GetCount());
+        m_strEmptyNote = wxString::Format(" %u slot%s not in the archive kept what %s held.", n,
+                                          Plural(n), n == 1 ? "it" : "they");
+        const wxString question = wxString::Format(
+            "The archive holds %u of the %u %ss of Bank %s.\n\n"
+            "%s %s %s not in it. A slot cannot be cleared, so %s will keep what %s holds now.\n\n"
+            "Send the %u %s%s?",
+            count, info.nEntryCnt, info.strName, info.strBank, n == 1 ? "Slot" : "Slots",
+            wxJoin(missing, ',', '\0').Left(200), n == 1 ? "is" : "are", n == 1 ? "it" : "they",
+            n == 1 ? "it" : "each", count, info.strName, Plural(count));
+        if (!m_progress.Confirm(kSendTitle, question))
+        {
+            QueueDelete();
+            TempDirDelete();
+            m_progress.SetStatusLabel(wxString(kSendTitle) + " cancelled");
+            return;
+        }
+    }
+    m_eEntity = entity;
+    m_nBank = bank;
+    m_bWritten = false;
     QueueStart(entity == ePerf ? ePerfDownload : ePatchDownload);
+}
+
+void CManager::Cancel()
+{
+    if (!m_pQueue || m_eState == eIdle)
+        return;
+    m_pProgDump->Abort();
+    QueueCompleted(m_strTitle + " cancelled", eQueueCancelled);
 }
 
 void CManager::QueueCreate(const wxString& title, const wxString& success)
@@ -188,7 +341,6 @@ void CManager::QueueStart(EState state)
 
 void CManager::QueueProcess()
 {
-    // Cancel is noticed between steps only: a request already sent is answered first.
     bool cancel = m_progress.SetProgress(float(m_pQueue->GetProgress()));
     while (!cancel)
     {
@@ -201,26 +353,42 @@ void CManager::QueueProcess()
         if (result != Queue::eSuccess)
         {
             QueueCompleted(m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
-                           eQueueFailed);
+                           eQueueFailed, m_pQueue->GetExecuteDetailString());
             return;
         }
         if (!m_pQueue->IsActionCompleted())
+        {
+            if (m_eState == ePerfDownload || m_eState == ePatchDownload)
+                m_bWritten = true;
             return; // the program-dump client's answer drives the next step
+        }
         cancel = m_progress.SetProgress(float(m_pQueue->GetProgress()));
     }
-    QueueCompleted(m_strTitle + " cancelled", eQueueDone);
+    m_pProgDump->Abort();
+    QueueCompleted(m_strTitle + " cancelled", eQueueCancelled);
 }
 
-void CManager::QueueCompleted(const wxString& message, EQueueResult result)
+void CManager::QueueCompleted(const wxString& message, EQueueResult result, const wxString& detail)
 {
     const wxString caption = m_strTitle;
-    m_progress.SetStatusLabel(message);
+    const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+    const bool done = result == eQueueDone;
+    wxString status = message;
+    if (sending && done)
+        status += m_strEmptyNote;
+    else if (sending && m_bWritten)
+        status += wxString::Format(". Bank %s may now be partly written.",
+                                   DescribeEntity(m_eEntity, m_nBank).strBank);
+    m_progress.SetStatusLabel(status);
     // The operation ends before the message box opens: the box runs a nested event loop in
     // which a late answer from the instrument may arrive, and it must find no queue to drive.
     TempDirDelete();
     QueueDelete();
+    if (!done)
+        m_progress.SetProgress(0);
     if (result == eQueueFailed)
-        m_progress.ShowDialog(caption, message, IProgress::eDlgError);
+        m_progress.ShowDialog(caption, detail.empty() ? status : status + "\n" + detail,
+                              IProgress::eDlgError);
     m_progress.OnReady();
 }
 
@@ -236,6 +404,7 @@ bool CManager::TempDirCreate()
     m_pTempDir = std::make_unique<CTempDir>();
     if (!m_pTempDir->IsOk())
     {
+        m_pTempDir.reset();
         m_progress.SetStatusLabel("Unable to create temp dir");
         return false;
     }
@@ -247,10 +416,19 @@ void CManager::TempDirDelete()
     m_pTempDir.reset();
 }
 
-void CManager::ShowError(const wxString& caption, const wxString& message)
+void CManager::ShowError(const wxString& caption, const wxString& message, const wxString& detail)
 {
     m_progress.SetStatusLabel(message);
-    m_progress.ShowDialog(caption, message, IProgress::eDlgError);
+    m_progress.SetProgress(0);
+    m_progress.ShowDialog(caption, detail.empty() ? message : message + "\n" + detail,
+                          IProgress::eDlgError);
+}
+
+void CManager::ClientFailed(const wxString& why)
+{
+    const wxString slot = S_SlotName(m_eEntity, m_pProgDump->GetEntry()) + ", Bank " +
+                          DescribeEntity(m_eEntity, m_nBank).strBank;
+    QueueCompleted(m_strTitle + " failed: " + why, eQueueFailed, slot);
 }
 
 void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data)
@@ -266,9 +444,9 @@ void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& 
                            eQueueFailed);
     }
     else if (result == Protocol::ProgDump::eNoReply)
-        QueueCompleted(m_strTitle + " failed: No reply from drum", eQueueFailed);
+        ClientFailed("No reply from drum");
     else
-        QueueCompleted(m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(), eQueueFailed);
+        ClientFailed(m_pQueue->GetExecuteResultString());
 }
 
 void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result)
@@ -278,8 +456,7 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result)
     if (result == Protocol::ProgDump::eSuccess)
         QueueProcess();
     else
-        QueueCompleted(m_strTitle + " failed: " + m_pProgDump->GetDetailedResultString(),
-                       eQueueFailed);
+        ClientFailed(m_pProgDump->GetDetailedResultString());
 }
 
 void CManager::Upload_OnCompleted(Queue::EResult result)

@@ -35,8 +35,9 @@ public:
     };
     enum EQueueResult
     {
-        eQueueDone = 0,  // completed or cancelled; no message box
-        eQueueFailed = 1 // failed; the message also appears in a message box
+        eQueueDone = 0,     // completed; no message box
+        eQueueFailed = 1,   // failed; the message also appears in a message box
+        eQueueCancelled = 2 // cancelled; no message box
     };
 
     CManager(Oskel::Port::CPortMIDI& port, IProgress& progress);
@@ -46,9 +47,24 @@ public:
     // Get: bank is the bank index (0-based), file the bank archive to write.
     void PerfBankUpload(unsigned int bank, const wxString& file);
     void PatchBankUpload(unsigned int bank, const wxString& file);
-    // Send: file is the bank archive to read, bank the destination bank index.
+    // Send: file is the bank archive to read, bank the destination bank index. Every entry
+    // of the archive is checked before the first byte goes out: it must be a program of the
+    // bank's kind (entries that operating systems add, folder entries and one enclosing
+    // folder are accepted), each with a valid checksum and its own slot of the bank.
     void PerfBankDownload(const wxString& file, unsigned int bank);
     void PatchBankDownload(const wxString& file, unsigned int bank);
+
+    // Ends the running transfer at once as cancelled, also while a request waits for its
+    // answer; that answer is dropped should it still come. Nothing happens when idle.
+    void Cancel();
+    bool IsBusy() const { return m_eState != eIdle; }
+    // "Bank B": the bank of the running or last transfer, as the window names it.
+    wxString GetBankName() const;
+    // The running transfer's working folder ("" when idle).
+    wxString GetWorkDir() const;
+
+    // The entity name and three-digit entry of a slot, "Kit 012".
+    static wxString S_SlotName(EEntity entity, unsigned int entry);
 
     void ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data) override;
     void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
@@ -65,11 +81,18 @@ private:
     void QueueAdd(std::unique_ptr<Queue::CQueueEntryBase> entry);
     void QueueStart(EState state);
     void QueueProcess();
-    void QueueCompleted(const wxString& message, EQueueResult result);
+    void QueueCompleted(const wxString& message, EQueueResult result,
+                        const wxString& detail = wxString());
+    // Ends the transfer on a failure of the program-dump client, naming the slot.
+    void ClientFailed(const wxString& why);
+    // Checks the unpacked archive for a Send; false (and the error shown) when it is refused.
+    bool CheckArchive(EEntity entity, const wxString& file, const wxArrayString& files);
     void QueueDelete();
     bool TempDirCreate();
     void TempDirDelete();
-    void ShowError(const wxString& caption, const wxString& message);
+    // The message in the status line; the message box adds detail on a second line.
+    void ShowError(const wxString& caption, const wxString& message,
+                   const wxString& detail = wxString());
 
     [[maybe_unused]] Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
     IProgress& m_progress;
@@ -80,4 +103,8 @@ private:
     std::unique_ptr<CTempDir> m_pTempDir;
     unsigned int m_nCount = 0;
     EState m_eState = eIdle;
+    EEntity m_eEntity = ePerf;
+    unsigned int m_nBank = 0;
+    bool m_bWritten = false; // a Send has put a program on the wire
+    wxString m_strEmptyNote; // a Send's closing words on the slots the archive leaves out
 };

@@ -1,7 +1,13 @@
 #include "TempDir.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <wx/filename.h>
@@ -56,15 +62,43 @@ wxString CTempDir::S_GetParentDir()
     return dir + wxString::Format("kettro-manager-%lu", static_cast<unsigned long>(::geteuid()));
 }
 
+void CTempDir::S_RemoveLeftovers(const wxString& parent)
+{
+    const std::string prefix = std::string(s_kDirName) + "-";
+    DIR* dir = ::opendir(parent.fn_str());
+    if (dir == nullptr)
+        return;
+    wxArrayString gone;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || end == nullptr || *end != '-')
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue; // still running, or not ours to judge
+        gone.Add(parent + wxFileName::GetPathSeparator() + wxString::FromUTF8(name.c_str()));
+    }
+    ::closedir(dir);
+    for (const wxString& path : gone)
+        RemoveNoFollow(path);
+}
+
 CTempDir::CTempDir()
 {
     const wxString parent = S_GetParentDir();
-    m_strDir = parent + wxFileName::GetPathSeparator() + s_kDirName;
     if (!PreparePrivateDir(parent))
         return;
-    if (!RemoveNoFollow(m_strDir))
+    S_RemoveLeftovers(parent);
+    std::string pattern = std::string(parent.fn_str()) + "/" + s_kDirName + "-" +
+                          std::to_string(static_cast<long>(::getpid())) + "-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
         return;
-    m_bCreated = ::mkdir(m_strDir.fn_str(), kPrivateMode) == 0;
+    m_strDir = wxString(pattern.c_str(), *wxConvFileName);
+    m_bCreated = true;
 }
 
 CTempDir::~CTempDir()
@@ -75,6 +109,6 @@ CTempDir::~CTempDir()
 void CTempDir::Remove()
 {
     // Only a folder we created, inside a folder that is still ours, is ever removed.
-    if (m_bCreated && IsPrivateDir(S_GetParentDir()))
+    if (m_bCreated && IsPrivateDir(wxFileName(m_strDir).GetPath()))
         RemoveNoFollow(m_strDir);
 }

@@ -1,5 +1,7 @@
-// The bank manager's working folder, ".bank_in_progress", recreated empty for every operation
-// and removed when the object goes.
+// The working folder of one bank transfer, created fresh for it and removed when the object
+// goes. Each transfer gets its own folder, ".bank_in_progress-<pid>-<random>", so that two
+// transfers of one user (two windows, a window and the command line) never share or remove
+// each other's programs. Folders left by processes that no longer run are removed.
 //
 // It lives inside a private folder of the user ("kettro-manager-<uid>", mode 0700) in the
 // system's temporary directory rather than in the shared directory itself: there another
@@ -13,9 +15,10 @@
 class CTempDir
 {
 public:
+    // Prefix of every working folder's name.
     static constexpr const char* s_kDirName = ".bank_in_progress";
 
-    // Removes a leftover folder of that name and creates it anew; IsOk() tells the outcome.
+    // Creates a new, empty working folder; IsOk() tells the outcome.
     CTempDir();
     ~CTempDir();
     CTempDir(const CTempDir&) = delete;
@@ -26,8 +29,10 @@ public:
     // Removes the folder with everything in it, if it exists.
     void Remove();
 
-    // The private per-user folder that holds the working folder.
+    // The private per-user folder that holds the working folders.
     static wxString S_GetParentDir();
+    // Removes the working folders of processes that no longer run.
+    static void S_RemoveLeftovers(const wxString& parent);
 
 private:
     wxString m_strDir;

@@ -1,13 +1,14 @@
 #include "TransmitBase.h"
 
-#include <wx/utils.h>
-
 #include <messaging/BitStream.h>
 #include <messaging/Port.h>
 
 CTransmitBase::CTransmitBase() : m_pBuffer(std::make_unique<unsigned char[]>(s_kBufferSize)) {}
 
-CTransmitBase::~CTransmitBase() = default;
+CTransmitBase::~CTransmitBase()
+{
+    CancelSend();
+}
 
 Tirra::CBitStreamO* CTransmitBase::GetStream()
 {
@@ -15,28 +16,40 @@ Tirra::CBitStreamO* CTransmitBase::GetStream()
     return m_pStream.get();
 }
 
-Tirra::CBitStreamO* CTransmitBase::Prepare(const Tirra::Port::CMsgBase& msg)
+void CTransmitBase::SendAsyncTimeout(const Tirra::Port::CMsgBase& msg)
+{
+    CancelSend();
+    msg.Write(GetStream());
+    StartPause();
+}
+
+void CTransmitBase::ResendAsyncTimeout()
+{
+    CancelSend();
+    if (m_pStream)
+        StartPause();
+}
+
+void CTransmitBase::CancelSend()
+{
+    StopTimerSecond();
+    StopTimer();
+    m_bPausing = false;
+}
+
+void CTransmitBase::StartPause()
 {
     // Successive requests are at least this far apart; the instrument needs the gap.
-    wxMilliSleep(s_kPauseMs);
-    Tirra::CBitStreamO* stream = GetStream();
-    msg.Write(stream);
-    return stream;
+    m_bPausing = true;
+    StartTimerSecond(s_kPauseMs);
 }
 
-int CTransmitBase::SendAsyncTimeout(const Tirra::Port::CMsgBase& msg)
+void CTransmitBase::OnTimeoutSecond()
 {
-    Tirra::CBitStreamO* stream = Prepare(msg);
-    StartTimer(s_kReplyTimeoutMs);
-    return SendAsync(*stream);
-}
-
-int CTransmitBase::SendSync(const Tirra::Port::CMsgBase& msg)
-{
-    return Send(*Prepare(msg));
-}
-
-int CTransmitBase::Send(const Tirra::CBitStreamO&)
-{
-    return 0;
+    if (!m_bPausing || !m_pStream)
+        return;
+    m_bPausing = false;
+    StartTimer(m_nReplyTimeoutMs);
+    SendAsync(*m_pStream);
+    OnSent();
 }

@@ -1,5 +1,9 @@
 // Sending side of both protocol clients: one send buffer, a 100 ms pause before each request
-// and a 5000 ms reply timer started as the frame is handed to the port.
+// and a reply timer (5000 ms) started as the frame is handed to the port.
+//
+// The pause is a timer, not a sleep: the GUI thread keeps running while a request waits for
+// its turn. Only one request is in flight per client; the message is written into the send
+// buffer at once, so the caller's data may go as soon as SendAsyncTimeout returns.
 #pragma once
 
 #include <memory>
@@ -15,7 +19,7 @@ class CMsgBase;
 }
 } // namespace Tirra
 
-class CTransmitBase : public Oskel::Port::CTimeoutHandler
+class CTransmitBase : public Oskel::Port::CTimeoutHandlerEx
 {
 public:
     static constexpr unsigned int s_kBufferSize = 342;
@@ -25,23 +29,35 @@ public:
     CTransmitBase();
     ~CTransmitBase() override;
 
-    // Pause, write msg into the send buffer, start the reply timer, send asynchronously.
-    // Returns what SendAsync returns (a transaction id, or -1 when nothing was sent).
-    int SendAsyncTimeout(const Tirra::Port::CMsgBase& msg);
-    // Pause, write, synchronous Send; no timer.
-    int SendSync(const Tirra::Port::CMsgBase& msg);
+    // Writes msg into the send buffer now; after the pause sends it and starts the reply timer
+    // (OnTimeout when it expires). A request still pausing or waiting is replaced.
+    void SendAsyncTimeout(const Tirra::Port::CMsgBase& msg);
+    // Sends the frame of the last request again, after the pause, with a new reply timer.
+    void ResendAsyncTimeout();
+    // Stops the pause and the reply timer; nothing more is sent for the current request.
+    void CancelSend();
+    // True from SendAsyncTimeout until the frame has been handed to the port.
+    bool IsPausing() const { return m_bPausing; }
+
+    // The reply time-out in milliseconds (s_kReplyTimeoutMs unless changed; tests shorten it).
+    void SetReplyTimeout(unsigned int ms) { m_nReplyTimeoutMs = ms; }
+    unsigned int GetReplyTimeout() const { return m_nReplyTimeoutMs; }
 
     virtual int SendAsync(const Tirra::CBitStreamO& stream) = 0;
-    virtual int Send(const Tirra::CBitStreamO& stream);
 
 protected:
     // A fresh output stream over the whole send buffer, cursor at 0; replaces the previous one.
     Tirra::CBitStreamO* GetStream();
+    // Called right after a frame was handed to the port.
+    virtual void OnSent() {}
 
 private:
-    Tirra::CBitStreamO* Prepare(const Tirra::Port::CMsgBase& msg);
+    void StartPause();
+    void OnTimeoutSecond() override; // the pause is over: send
 
     std::unique_ptr<Tirra::CBitStreamO> m_pStream;
     unsigned int m_nBufferSize = s_kBufferSize;
     std::unique_ptr<unsigned char[]> m_pBuffer;
+    unsigned int m_nReplyTimeoutMs = s_kReplyTimeoutMs;
+    bool m_bPausing = false;
 };

@@ -154,7 +154,9 @@ bool CDialogBase::BrowseForFile(EBrowse mode, const wxString& message)
 
     const wxString wildcard = wxString::Format("%s (*.%s)|*.%s", m_config.strDescription,
                                                m_config.strExt, m_config.strExt);
-    const long style = mode == eBrowseSave ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR)
+    // The overwrite question is ours alone (below): the file dialog's own would ask a second
+    // time, and about a name that may still get its extension.
+    const long style = mode == eBrowseSave ? (wxFD_SAVE | wxFD_CHANGE_DIR)
                                            : (wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_CHANGE_DIR);
 
     wxString path;
@@ -169,15 +171,15 @@ bool CDialogBase::BrowseForFile(EBrowse mode, const wxString& message)
         {
             break;
         }
-        // The extension may be appended only now, after the file dialog's own overwrite
-        // prompt, so the file that is really written is checked once more here.
+        // The extension may be appended only now, so the file that is really written is the
+        // one asked about.
         path = WithBankExt(path);
         if (!Oskel::FileSystem::Fix_DoesFileExist(path))
         {
             break;
         }
         const wxString question =
-            "\"" + wxFileName(path).GetFullName() + " already exists. Do you want to replace it?";
+            "\"" + wxFileName(path).GetFullName() + "\" already exists. Do you want to replace it?";
         if (AskQuestion(question, "File Exists", wxYES_NO | wxICON_QUESTION) == wxID_YES)
         {
             break;

@@ -25,8 +25,19 @@ CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
 
 CProgDump::~CProgDump()
 {
-    StopTimerIfRunning();
+    CancelSend();
     GetPort()->UnregisterProtocol(this);
+}
+
+void CProgDump::Begin(EState state, unsigned int bank, unsigned int entry)
+{
+    m_nState = state;
+    m_nBank = bank;
+    m_nEntry = entry;
+    m_nAttempt = 1;
+    m_nSends = 0;
+    m_bSetAside = false;
+    m_bOnWire = false;
 }
 
 template <class TQuery>
@@ -37,8 +48,8 @@ EResult CProgDump::UploadAsync(EState state, unsigned int bank, unsigned int ent
     TQuery query(this);
     query.SetBankCode(static_cast<unsigned char>(TranslateBank(bank)));
     query.SetEntry(static_cast<unsigned char>(entry));
+    Begin(state, bank, entry);
     SendAsyncTimeout(query);
-    m_nState = state;
     return eSuccess;
 }
 
@@ -60,8 +71,8 @@ EResult CProgDump::DownloadAsync(EState state, const unsigned char* data, unsign
     msg.SetH2(static_cast<unsigned char>(entry));
     msg.SetH4(static_cast<unsigned char>(version));
     msg.SetData(data, size);
+    Begin(state, bank, entry);
     SendAsyncTimeout(msg);
-    m_nState = state;
     return eSuccess;
 }
 
@@ -87,14 +98,55 @@ EResult CProgDump::PatchDownloadAsync(const unsigned char* data, unsigned int si
     return DownloadAsync<PD::CDtaPatch_File>(ePatchDownload, data, size, version, bank, entry);
 }
 
-// Only the awaited answer ends a request and stops its timer. A stray answer (a kit file
-// while a drum get waits, an acknowledgement nobody asked for) is dropped and leaves the
-// running time-out alone, so the request still ends, at the latest with eNoReply.
+void CProgDump::Abort()
+{
+    if (m_nState == eIdle)
+        return;
+    CancelSend();
+    if (m_bOnWire)
+        NoteStaleAnswer();
+    m_nState = eIdle;
+}
+
+void CProgDump::OnSent()
+{
+    m_bOnWire = true;
+}
+
+// An answer to a request that is no longer awaited may still be on its way. Data messages
+// name their slot and are matched; acknowledgements do not, so the next one is set aside.
+// An answer later than this is not expected.
+void CProgDump::NoteStaleAnswer()
+{
+    ++m_nStaleAcks;
+    m_tStaleUntil = Clock::now() + std::chrono::milliseconds(2 * GetReplyTimeout());
+}
+
+bool CProgDump::TakeStaleAck()
+{
+    if (m_nStaleAcks == 0)
+        return false;
+    if (Clock::now() > m_tStaleUntil)
+    {
+        m_nStaleAcks = 0;
+        return false;
+    }
+    --m_nStaleAcks;
+    m_bSetAside = true;
+    return true;
+}
+
+// Only the awaited answer ends a request and stops its timer. Anything else (a drum file
+// while a kit get waits, a file for another slot, an answer that comes before the request
+// has even left) is dropped and leaves the running time-out alone, so the request still
+// ends, at the latest with eNoReply.
 template <class TData> void CProgDump::HandleData(EState awaited, const TData& msg)
 {
-    if (m_nState != awaited)
+    if (m_nState != awaited || !m_bOnWire || IsPausing())
         return;
-    StopTimer();
+    if (msg.GetH1() != TranslateBank(m_nBank) || msg.GetH2() != m_nEntry)
+        return;
+    CancelSend();
     m_nState = eIdle;
     IProgDump::SData data;
     data.nBank = msg.GetH1();
@@ -107,31 +159,33 @@ template <class TData> void CProgDump::HandleData(EState awaited, const TData& m
 
 void CProgDump::HandleAck(EState get, EState send, unsigned int result)
 {
-    if (m_nState == get)
+    if ((m_nState != get && m_nState != send) || !m_bOnWire || IsPausing())
+        return;
+    if (TakeStaleAck())
+        return;
+    const bool wasGet = m_nState == get;
+    CancelSend();
+    m_nState = eIdle;
+    if (wasGet)
     {
-        StopTimer();
-        m_nState = eIdle;
         if (result == kAckFileDoesNotExist) // an empty slot: nothing to fetch
         {
             m_callback.ProgDump_OnDone(eSuccess);
             return;
         }
-        if (result != kAckSuccess)
-            m_strDetailedResult = GetProtocolResultString(PD::EResult(result));
+        m_strDetailedResult = result != kAckSuccess
+                                  ? GetProtocolResultString(PD::EResult(result))
+                                  : wxString("Acknowledged a get without sending the file");
         m_callback.ProgDump_OnDone(eError);
+        return;
     }
-    else if (m_nState == send)
+    if (result == kAckSuccess)
     {
-        StopTimer();
-        m_nState = eIdle;
-        if (result == kAckSuccess)
-        {
-            m_callback.ProgDump_OnDone(eSuccess);
-            return;
-        }
-        m_strDetailedResult = GetProtocolResultString(PD::EResult(result));
-        m_callback.ProgDump_OnDone(eError);
+        m_callback.ProgDump_OnDone(eSuccess);
+        return;
     }
+    m_strDetailedResult = GetProtocolResultString(PD::EResult(result));
+    m_callback.ProgDump_OnDone(eError);
 }
 
 void CProgDump::OnData(const PD::CDtaPerf_File& msg)
@@ -154,11 +208,32 @@ void CProgDump::OnAck(const PD::CAckPatch_File& msg)
     HandleAck(ePatchUpload, ePatchDownload, msg.GetResult());
 }
 
-// The state is kept: the client stays busy until the awaited answer arrives late.
+// A lost answer is asked for once more; the answer to the first request may still come and
+// is then matched like any other. An attempt during which an acknowledgement was set aside
+// does not count as lost (something did answer), but no request is sent more than
+// s_kMaxSends times. After the last attempt the client is idle again.
 void CProgDump::OnTimeout()
 {
+    if (m_nState == eIdle)
+        return;
+    const bool lost = !m_bSetAside;
+    m_bSetAside = false;
+    ++m_nSends;
+    if (lost)
+    {
+        NoteStaleAnswer();
+        ++m_nAttempt;
+    }
+    if (m_nAttempt <= s_kAttempts && m_nSends < s_kMaxSends)
+    {
+        m_bOnWire = false;
+        ResendAsyncTimeout();
+        return;
+    }
+    const int state = m_nState;
+    m_nState = eIdle;
     m_strDetailedResult = "No reply from drum";
-    if (m_nState == ePerfUpload || m_nState == ePatchUpload)
+    if (state == ePerfUpload || state == ePatchUpload)
         m_callback.ProgDump_OnData(eNoReply, IProgDump::SData());
     else
         m_callback.ProgDump_OnDone(eNoReply);

@@ -1,6 +1,14 @@
 // Program-dump client: fetches one program file from a bank slot of the instrument, or writes
 // one into a slot, one request at a time, under the reply time-out of CTransmitBase.
+//
+// Answers are matched to the request in flight. A data message must carry the kind, bank and
+// entry that were asked for; anything else is dropped. Acknowledgements carry no slot, so an
+// acknowledgement that may belong to an earlier request (one that timed out or was aborted
+// while on the wire) is set aside once before the current request accepts one. A request
+// whose answer is lost is sent once more before it is reported as unanswered.
 #pragma once
+
+#include <chrono>
 
 #include <wx/string.h>
 
@@ -44,10 +52,10 @@ public:
     IProgDump& operator=(const IProgDump&) = delete;
     virtual ~IProgDump() = default;
 
-    // A requested file arrived (eSuccess), or a get timed out (eNoReply, empty record).
+    // A requested file arrived (eSuccess), or a get timed out twice (eNoReply, empty record).
     virtual void ProgDump_OnData(EResult result, const SData& data) = 0;
     // A request ended without data: an empty slot (eSuccess), a send acknowledged
-    // (eSuccess), refused (eError) or unanswered (eNoReply).
+    // (eSuccess), refused (eError) or unanswered after one retry (eNoReply).
     virtual void ProgDump_OnDone(EResult result) = 0;
 };
 
@@ -62,15 +70,27 @@ public:
     CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback);
     ~CProgDump() override;
 
-    // Each returns eSuccess when the request was sent, eBusy (nothing sent) while another
-    // request waits for its answer. The downloads copy data into the send buffer before
-    // returning; a file above s_kMaxFileSize bytes is refused with eError and not sent.
+    // Each returns eSuccess when the request was queued for sending, eBusy (nothing sent)
+    // while another request waits for its answer. The downloads copy data into the send buffer
+    // before returning; a file above s_kMaxFileSize bytes is refused with eError and not sent.
     EResult PerfUploadAsync(unsigned int bank, unsigned int entry);
     EResult PatchUploadAsync(unsigned int bank, unsigned int entry);
     EResult PerfDownloadAsync(const unsigned char* data, unsigned int size, unsigned int version,
                               unsigned int bank, unsigned int entry);
     EResult PatchDownloadAsync(const unsigned char* data, unsigned int size, unsigned int version,
                                unsigned int bank, unsigned int entry);
+
+    // Ends the request in flight without a report; its answer, should it still come, is
+    // dropped. The client takes new requests at once.
+    void Abort();
+    // True while a request is pausing or waiting for its answer.
+    bool IsBusy() const { return m_nState != eIdle; }
+    // Bank index and entry of the request in flight or the last one.
+    unsigned int GetBank() const { return m_nBank; }
+    unsigned int GetEntry() const { return m_nEntry; }
+    // How many times a request is sent before it counts as unanswered.
+    static constexpr unsigned int s_kAttempts = 2;
+    static constexpr unsigned int s_kMaxSends = 4;
 
     static unsigned int TranslateBank(unsigned int bank) { return (bank & 0xFF) | 0x40; }
 
@@ -112,8 +132,22 @@ private:
                           unsigned int version, unsigned int bank, unsigned int entry);
     template <class TData> void HandleData(EState awaited, const TData& msg);
     void HandleAck(EState get, EState send, unsigned int result);
+    void Begin(EState state, unsigned int bank, unsigned int entry);
+    // An acknowledgement that may answer an earlier request: true when it is set aside.
+    bool TakeStaleAck();
+    void NoteStaleAnswer();
+    void OnSent() override;
 
+    using Clock = std::chrono::steady_clock;
     int m_nState = eIdle;
+    unsigned int m_nBank = 0;
+    unsigned int m_nEntry = 0;
+    unsigned int m_nAttempt = 0; // attempts whose answer was lost, plus one
+    unsigned int m_nSends = 0;   // frames of this request that went unanswered
+    bool m_bSetAside = false;    // an acknowledgement was set aside during this attempt
+    bool m_bOnWire = false;      // the current request's frame has been sent
+    unsigned int m_nStaleAcks = 0;
+    Clock::time_point m_tStaleUntil;
     IProgDump& m_callback;
     wxString m_strDetailedResult;
 };

@@ -67,6 +67,13 @@ EResult CPatchUpload::Execute()
 
 EResult CUploadBase::OnData(const Protocol::ProgDump::IProgDump::SData& data)
 {
+    // The client matches answers to requests; a program for another slot must never be
+    // stored under this one.
+    if (data.nBank != CProgDump::TranslateBank(m_nBank) || data.nEntry != m_nEntry)
+    {
+        SetResultString("Answer for another slot");
+        return eError;
+    }
     if (data.nSize == 0)
     {
         SetResultString("File was empty");
@@ -170,9 +177,11 @@ EResult CFolderZip::Execute()
         SetResultString("Bank does not contain any files");
         return eError;
     }
-    if (Oskel::Zip::CArchive(m_strArchive, s_dummyProgress).Zip(files, m_strFolder) != 0)
+    Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
+    if (archive.Zip(files, m_strFolder) != Oskel::Zip::CArchive::s_kDone)
     {
         SetResultString("Unable to create archive");
+        SetDetailString(m_strArchive + ": " + archive.GetErrorString());
         return eError;
     }
     return eSuccess;
@@ -190,15 +199,17 @@ EResult CFolderUnzip::Execute()
         SetResultString("Destination folder does not exist");
         return eError;
     }
-    if (Oskel::Zip::CArchive(m_strArchive, s_dummyProgress).UnZip(m_strFolder) != 0)
+    Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
+    archive.SetLimits(s_kMaxEntrySize, s_kMaxTotalSize);
+    if (archive.UnZip(m_strFolder) != Oskel::Zip::CArchive::s_kDone)
     {
-        SetResultString("Unable to unzip archive");
+        SetResultString(archive.GetErrorString());
         return eError;
     }
     m_files = ListProgramFiles(m_strFolder);
     if (m_files.IsEmpty())
     {
-        SetResultString("No files in archive");
+        SetResultString("no programs in it");
         return eError;
     }
     return eSuccess;

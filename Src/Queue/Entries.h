@@ -110,10 +110,15 @@ private:
     wxString m_strArchive;
 };
 
-// Unpacks a bank archive into a folder and lists the files it holds.
+// Unpacks a bank archive into a folder and lists the files it holds. On failure the result
+// text says in a few words why the file is not a usable bank archive.
 class CFolderUnzip : public CQueueEntryBase
 {
 public:
+    // What a bank archive may expand to: a program file is well under 1 KiB.
+    static constexpr unsigned long long s_kMaxEntrySize = 16 * 1024;
+    static constexpr unsigned long long s_kMaxTotalSize = 1024 * 1024;
+
     CFolderUnzip(const wxString& archive, const wxString& folder);
     EResult Execute() override;
     bool IsSynchronous() const override { return true; }

@@ -51,6 +51,11 @@ wxString CQueue::GetExecuteResultString() const
     return m_pCurrent ? m_pCurrent->GetResultString() : wxString("Unknown error");
 }
 
+wxString CQueue::GetExecuteDetailString() const
+{
+    return m_pCurrent ? m_pCurrent->GetDetailString() : wxString();
+}
+
 wxString CQueue::GetResultString(EResult result)
 {
     switch (result)

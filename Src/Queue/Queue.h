@@ -33,12 +33,16 @@ public:
     virtual bool IsSynchronous() const = 0;
 
     wxString GetResultString() const { return m_strResult; }
+    // What a failure concerns (a file and why), for a second line of the message box; may be "".
+    wxString GetDetailString() const { return m_strDetail; }
 
 protected:
     void SetResultString(const wxString& text) { m_strResult = text; }
+    void SetDetailString(const wxString& text) { m_strDetail = text; }
 
 private:
     wxString m_strResult = "Unknown error";
+    wxString m_strDetail;
 };
 
 // A fetch step reports each program it has stored; implemented by the bank manager.
@@ -71,6 +75,7 @@ public:
     // Share of steps started, 0..100.
     unsigned int GetProgress() const;
     wxString GetExecuteResultString() const;
+    wxString GetExecuteDetailString() const;
 
     static wxString GetResultString(EResult result);
 

@@ -346,7 +346,7 @@ TEST(DialogBank, SaveDialogOffersTheBankNameAndTheChosenFileGetsTheExtensionOnce
         EXPECT_EQ(call.strName, "Bank " + config.arrBankNames[2] + "." + config.strExt);
         EXPECT_EQ(call.strWildcard, wxString::Format("%s (*.%s)|*.%s", config.strDescription,
                                                      config.strExt, config.strExt));
-        EXPECT_EQ(call.nStyle, wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
+        EXPECT_EQ(call.nStyle, wxFD_SAVE | wxFD_CHANGE_DIR) << "one overwrite question, ours";
         EXPECT_EQ(call.nStyle, 0x86);
         EXPECT_TRUE(get.m_questions.empty());
     }
@@ -377,7 +377,7 @@ TEST(DialogBank, ExistingFileNeedsAnExplicitYesAndNoShowsTheSaveDialogAgain)
 {
     CTempFolder folder;
     const wxString existing = folder.Touch("Bank A.kxr_kitbank");
-    const wxString question = "\"Bank A.kxr_kitbank already exists. Do you want to replace it?";
+    const wxString question = "\"Bank A.kxr_kitbank\" already exists. Do you want to replace it?";
     SConfig config = KitConfig(4);
     config.strPath = folder.Path();
 

@@ -57,6 +57,8 @@ void CStreamSpec::ConfigWrite() const
     pConfig->Write(kRegKeyBufferSize, static_cast<long>(m_nBufferSize));
     pConfig->SetPath(kRegKeyOutputPath);
     pConfig->Write(kRegKeyName, m_strOutName);
+    // On the disk at once: a program that is killed later must not ask for the ports again.
+    pConfig->Flush();
 }
 
 // ---------------------------------------------------------------------------------------------

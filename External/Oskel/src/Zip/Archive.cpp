@@ -1,6 +1,11 @@
 #include "Oskel/Zip/Archive.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <wx/ffile.h>
@@ -8,6 +13,8 @@
 #include <wx/log.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <messaging/CRC.h>
 
 #include "ArchiveCheck.h"
 #include "Oskel/FileSystem/FileSystem.h"
@@ -71,25 +78,99 @@ CArchive::CArchive(const wxString& archivePath, IZip& progress)
 {
 }
 
+int CArchive::Fail(const wxString& why)
+{
+    m_strError = why;
+    return s_kFailed;
+}
+
+void CArchive::SetLimits(std::uint64_t maxEntrySize, std::uint64_t maxTotalSize)
+{
+    m_nMaxEntrySize = maxEntrySize;
+    m_nMaxTotalSize = maxTotalSize;
+}
+
+bool CArchive::S_IsSystemEntry(const wxString& name)
+{
+    if (name.StartsWith("__MACOSX/") || name == "__MACOSX")
+        return true;
+    const wxArrayString parts = wxSplit(name, '/', '\0');
+    for (const wxString& part : parts)
+    {
+        if (part.StartsWith(".") && part != "." && part != "..")
+            return true;
+    }
+    return false;
+}
+
 int CArchive::Zip(const wxArrayString& files, const wxString& folder)
 {
     // Failures are reported through the result alone; the toolkit's own zip and file errors
     // would otherwise reach its log, which the GUI shows in a window of its own.
     wxLogNull quiet;
-    if (Fix_DoesFileExist(m_strPath) && !Fix_RemoveFile(m_strPath))
-        return s_kFailed;
+    m_strError.clear();
 
-    wxULongLong_t total = 0;
-    for (const wxString& file : files)
+    const wxFileName target(m_strPath);
+    const wxString dir = target.GetPath().empty() ? wxString(".") : target.GetPath();
+    std::string temp =
+        std::string(dir.fn_str()) + "/." + std::string(target.GetFullName().fn_str()) + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return Fail(wxString::Format("cannot write in %s: %s", dir, wxString(strerror(errno))));
+    const wxString tempPath(temp.c_str(), *wxConvFileName);
+
+    // The new archive gets the mode of the one it replaces, else the usual mode of new files.
+    struct stat st;
+    mode_t mode = 0;
+    if (::stat(m_strPath.fn_str(), &st) == 0)
+        mode = st.st_mode & 0777;
+    else
     {
-        const wxULongLong size = wxFileName::GetSize(file);
+        mode = ::umask(0);
+        ::umask(mode);
+        mode = 0666 & ~mode;
+    }
+    bool ok = ::fchmod(fd, mode) == 0;
+
+    FILE* file = ok ? ::fdopen(fd, "wb") : nullptr;
+    if (file == nullptr)
+    {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return Fail("cannot write the archive");
+    }
+    const int result = WriteTo(file, files, folder);
+    if (result != s_kDone)
+    {
+        ::unlink(temp.c_str());
+        return result;
+    }
+    if (!ReadBack(tempPath, files, folder))
+    {
+        ::unlink(temp.c_str());
+        return Fail("the archive written does not read back as the programs");
+    }
+    if (::rename(temp.c_str(), m_strPath.fn_str()) != 0)
+    {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return Fail(
+            wxString::Format("cannot replace %s: %s", m_strPath, wxString(strerror(error))));
+    }
+    return s_kDone;
+}
+
+int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& folder)
+{
+    wxULongLong_t total = 0;
+    for (const wxString& path : files)
+    {
+        const wxULongLong size = wxFileName::GetSize(path);
         if (size != wxInvalidSize)
             total += size.GetValue();
     }
 
-    wxFFileOutputStream out(m_strPath, "wb");
-    if (!out.IsOk())
-        return s_kFailed;
+    wxFFileOutputStream out(file); // owns file from here
     bool failed = false;
     bool cancelled = false;
     {
@@ -98,29 +179,32 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder)
         std::vector<char> buffer(kCopyBufferSize);
         wxULongLong_t done = 0;
 
-        for (const wxString& file : files)
+        for (const wxString& path : files)
         {
-            wxFFileInputStream in(file, "rb");
+            wxFFileInputStream in(path, "rb");
             if (!in.IsOk())
             {
                 failed = true;
+                m_strError = "cannot read " + path;
                 break;
             }
             const wxFileOffset length = in.GetLength();
             wxDateTime modified;
-            if (length == wxInvalidOffset || !Fix_GetFileTimes(file, nullptr, &modified, nullptr) ||
+            if (length == wxInvalidOffset || !Fix_GetFileTimes(path, nullptr, &modified, nullptr) ||
                 !modified.IsValid())
             {
                 failed = true;
+                m_strError = "cannot read " + path;
                 break;
             }
             // A file outside the base folder would get a name that no unpacking accepts.
-            wxFileName relative(file);
+            wxFileName relative(path);
             relative.MakeRelativeTo(folder);
             const wxString name = relative.GetFullPath(wxPATH_UNIX);
             if (!IsSafeEntryName(name))
             {
                 failed = true;
+                m_strError = path + " is outside " + folder;
                 break;
             }
 
@@ -143,6 +227,7 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder)
                 if (!in.IsOk() || got == 0)
                 {
                     failed = true;
+                    m_strError = "cannot read " + path;
                     break;
                 }
                 zip.Write(buffer.data(), got);
@@ -160,37 +245,126 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder)
             if (failed || cancelled)
                 break;
         }
-        // Writes the central directory, also after a failure or a cancel.
         if (!zip.Close())
             failed = true;
     }
+    // On the disk before it may replace anything.
+    if (!failed && (::fflush(file) != 0 || ::fsync(::fileno(file)) != 0))
+        failed = true;
     if (!out.Close())
         failed = true;
     if (failed)
+    {
+        if (m_strError.empty())
+            m_strError = "cannot write the archive (is the disk full?)";
         return s_kFailed;
+    }
     return cancelled ? s_kCancelled : s_kDone;
+}
+
+bool CArchive::ReadBack(const wxString& path, const wxArrayString& files, const wxString& folder)
+{
+    std::vector<Detail::SEntryInfo> checked;
+    {
+        wxFFile file(path, "rb");
+        if (!file.IsOpened() || !Detail::CheckArchive(file, checked))
+            return false;
+    }
+    if (checked.size() != files.size())
+        return false;
+    wxFFileInputStream in(path, "rb");
+    if (!in.IsOk())
+        return false;
+    wxZipInputStream zip(in, wxConvUTF8);
+    std::vector<char> buffer(kCopyBufferSize);
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        wxFileName relative(files[i]);
+        relative.MakeRelativeTo(folder);
+        if (checked[i].name != std::string(relative.GetFullPath(wxPATH_UNIX).utf8_str()))
+            return false;
+        // The source's CRC must be the one stored, and the stored bytes must match it: the
+        // toolkit checks the data against the stored CRC when it reaches an entry's end.
+        Tirra::CRC::CCRC32 crc;
+        std::uint64_t size = 0;
+        {
+            wxFFileInputStream source(files[i], "rb");
+            if (!source.IsOk())
+                return false;
+            while (!source.Eof())
+            {
+                source.Read(buffer.data(), buffer.size());
+                const size_t got = source.LastRead();
+                if (got == 0)
+                    break;
+                crc.CalcBuffer(buffer.data(), static_cast<unsigned>(got));
+                size += got;
+            }
+        }
+        if (checked[i].size != size || checked[i].crc != crc.Get())
+            return false;
+        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+        if (!entry)
+            return false;
+        std::uint64_t read = 0;
+        while (true)
+        {
+            zip.Read(buffer.data(), buffer.size());
+            read += zip.LastRead();
+            if (zip.GetLastError() == wxSTREAM_EOF)
+                break;
+            if (!zip.IsOk())
+                return false;
+        }
+        if (read != size)
+            return false;
+    }
+    return true;
 }
 
 int CArchive::UnZip(const wxString& destFolder)
 {
     // As in Zip: a damaged archive ("bad crc") is a result, not a toolkit log message.
     wxLogNull quiet;
+    m_strError.clear();
     std::vector<Detail::SEntryInfo> checked;
     {
         wxFFile file(m_strPath, "rb");
-        if (!file.IsOpened() || !Detail::CheckArchive(file, checked))
-            return s_kFailed;
+        if (!file.IsOpened())
+            return Fail("cannot be read");
+        if (file.Length() == 0)
+            return Fail("empty file");
+        std::string why;
+        if (!Detail::CheckArchive(file, checked, &why))
+            return Fail("not a zip archive or damaged: " + wxString::FromUTF8(why.c_str()));
     }
+    // Every size is known before anything is written: an archive that would expand beyond
+    // the limits is refused as a whole. The copy below never writes more than an entry's
+    // announced size.
     wxULongLong_t total = 0;
     for (const Detail::SEntryInfo& info : checked)
+    {
+        if (info.isDir || S_IsSystemEntry(wxString::FromUTF8(info.name.c_str())))
+            continue;
+        if (info.size > m_nMaxEntrySize)
+            return Fail(wxString::Format("entry %s would expand to %llu bytes, more than %llu",
+                                         wxString::FromUTF8(info.name.c_str()),
+                                         static_cast<unsigned long long>(info.size),
+                                         static_cast<unsigned long long>(m_nMaxEntrySize)));
         total += info.size;
+        if (total > m_nMaxTotalSize)
+            return Fail(wxString::Format("entries would expand to more than %llu bytes",
+                                         static_cast<unsigned long long>(m_nMaxTotalSize)));
+    }
 
     wxFFileInputStream in(m_strPath, "rb");
     if (!in.IsOk())
-        return s_kFailed;
+        return Fail("cannot be read");
     wxZipInputStream zip(in, wxConvLocal);
-    if (checked.empty() || !Fix_CreateDir(destFolder))
-        return s_kFailed;
+    if (checked.empty())
+        return Fail("no entries");
+    if (!Fix_CreateDir(destFolder))
+        return Fail("cannot create " + destFolder);
 
     std::vector<char> buffer(kCopyBufferSize);
     wxULongLong_t done = 0;
@@ -202,26 +376,26 @@ int CArchive::UnZip(const wxString& destFolder)
             entry->GetSize() != static_cast<wxFileOffset>(info.size) ||
             entry->GetCompressedSize() != static_cast<wxFileOffset>(info.compressedSize) ||
             entry->GetMethod() != info.method || entry->IsDir() != info.isDir)
-            return s_kFailed;
-        if (entry->IsDir())
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
+        if (entry->IsDir() || S_IsSystemEntry(wxString::FromUTF8(info.name.c_str())))
             continue;
 
         const wxString name = entry->GetName();
         if (!IsSafeEntryName(name) || CrossesLink(destFolder, name))
-            return s_kFailed;
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
         const wxString folderPart = wxFileName(name).GetPath();
         if (!folderPart.empty() &&
             !Fix_CreateDir(destFolder + wxFileName::GetPathSeparator() + folderPart))
-            return s_kFailed;
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
         if (CrossesLink(destFolder, name))
-            return s_kFailed;
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
 
         const wxULongLong_t size = info.size;
         wxDateTime modified;
         GetZipEntryModDate(entry.get(), modified);
         // A time the file system cannot take marks a damaged entry.
         if (!modified.IsValid())
-            return s_kFailed;
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
         const wxString path = destFolder + wxFileName::GetPathSeparator() + name;
 
         bool failed = false;
@@ -229,7 +403,8 @@ int CArchive::UnZip(const wxString& destFolder)
         {
             wxFFileOutputStream out(path, "wb");
             if (!out.IsOk())
-                return s_kFailed;
+                return Fail("entry " + wxString::FromUTF8(info.name.c_str()) +
+                            " is damaged or unsafe");
             wxULongLong_t copied = 0;
             while (copied < size)
             {
@@ -278,11 +453,11 @@ int CArchive::UnZip(const wxString& destFolder)
                 failed = true;
         }
         if (failed)
-            return s_kFailed;
+            return Fail("entry " + name + " is damaged or cannot be written");
         if (cancelled)
             return s_kCancelled;
         if (!Fix_SetFileTimes(path, &modified, &modified, &modified))
-            return s_kFailed;
+            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
         done += size;
     }
     return s_kDone;
