@@ -308,6 +308,7 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
     m_eEntity = entity;
     m_nBank = bank;
     m_bWritten = false;
+    m_bWriteInFlight = false;
     QueueStart(entity == ePerf ? ePerfDownload : ePatchDownload);
 }
 
@@ -359,7 +360,7 @@ void CManager::QueueProcess()
         if (!m_pQueue->IsActionCompleted())
         {
             if (m_eState == ePerfDownload || m_eState == ePatchDownload)
-                m_bWritten = true;
+                m_bWriteInFlight = true;
             return; // the program-dump client's answer drives the next step
         }
         cancel = m_progress.SetProgress(float(m_pQueue->GetProgress()));
@@ -376,7 +377,7 @@ void CManager::QueueCompleted(const wxString& message, EQueueResult result, cons
     wxString status = message;
     if (sending && done)
         status += m_strEmptyNote;
-    else if (sending && m_bWritten)
+    else if (sending && (m_bWritten || m_bWriteInFlight))
         status += wxString::Format(". Bank %s may now be partly written.",
                                    DescribeEntity(m_eEntity, m_nBank).strBank);
     m_progress.SetStatusLabel(status);
@@ -453,6 +454,12 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result)
 {
     if (!m_pQueue)
         return;
+    if (m_bWriteInFlight && result != Protocol::ProgDump::eNoReply)
+    {
+        // Acknowledged: stored, or refused and left as it was.
+        m_bWriteInFlight = false;
+        m_bWritten = m_bWritten || result == Protocol::ProgDump::eSuccess;
+    }
     if (result == Protocol::ProgDump::eSuccess)
         QueueProcess();
     else

@@ -105,6 +105,7 @@ private:
     EState m_eState = eIdle;
     EEntity m_eEntity = ePerf;
     unsigned int m_nBank = 0;
-    bool m_bWritten = false; // a Send has put a program on the wire
+    bool m_bWritten = false;       // a Send's program was acknowledged as stored
+    bool m_bWriteInFlight = false; // a Send's program is on the wire, its fate unknown
     wxString m_strEmptyNote; // a Send's closing words on the slots the archive leaves out
 };

@@ -205,7 +205,7 @@ protected:
     wxString Status() const
     {
         return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_STATUS")))
-            ->GetLabel();
+            ->GetLabelText();
     }
 
     // A folder under the private home.
@@ -357,9 +357,11 @@ TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAf
         EXPECT_TRUE(dialog.bSendEnabled);
         EXPECT_EQ(dialog.managerState, CManager::eIdle); // nothing runs before Send
         EXPECT_EQ(m_pSim->GetInstrument().GetRequestCnt(), requests);
-        // Send went to the bank manager with the dropped file: it is no archive.
+        // Send went to the bank manager with the dropped file: it is no archive, and the box
+        // names it.
         EXPECT_EQ(answerer.shown[1].kind, "box");
-        EXPECT_EQ(answerer.shown[1].message, "Bank archive seems corrupt");
+        EXPECT_EQ(answerer.shown[1].message,
+                  "Bank archive seems corrupt\n" + path + ": not a bank archive (empty file)");
     }
 }
 
@@ -435,20 +437,35 @@ TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
         "Disconnected");
     ASSERT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000));
 
-    // Closing while a Get runs: the window goes at once, the folder is stored, and the bank
-    // manager's temporary folder goes with the engine.
+    // Closing while a Get runs asks first. "No" keeps the transfer; "Yes" cancels it, the
+    // window goes, the folder is stored, and the transfer's working folder goes with it.
     const wxString other = MakeFolder("elsewhere");
-    CDialogAnswerer answerer(*m_frame, Confirm,
-                             [&](CDialogBase& dialog)
-                             {
-                                 dialog.SetFile(other + "/kits.kxr_kitbank");
-                                 dialog.SetPath(other);
-                             });
+    int quitAnswer = wxID_NO;
+    CDialogAnswerer answerer(
+        *m_frame,
+        [&quitAnswer](const SShown& s)
+        {
+            if (s.kind != "box")
+                return 0;
+            return s.message.Contains("Quit anyway?") ? quitAnswer : int(wxID_OK);
+        },
+        [&](CDialogBase& dialog)
+        {
+            dialog.SetFile(other + "/kits.kxr_kitbank");
+            dialog.SetPath(other);
+        });
     Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
     ASSERT_TRUE(RunUntil([this] { return Status() == "Getting Kit Bank..."; }, 2000));
-    const wxString temp =
-        CTempDir::S_GetParentDir() + wxFileName::GetPathSeparator() + CTempDir::s_kDirName;
+    const wxString temp = m_frame->GetEngine()->GetManager()->GetWorkDir();
     EXPECT_TRUE(wxFileName::DirExists(temp));
+
+    EXPECT_FALSE(m_frame->Close());
+    ASSERT_EQ(answerer.shown.back().kind, "box");
+    EXPECT_TRUE(answerer.shown.back().message.StartsWith("A Get is running."));
+    ASSERT_NE(m_frame->GetEngine(), nullptr);
+    EXPECT_TRUE(m_frame->GetEngine()->IsBusy()) << "No keeps the transfer running";
+
+    quitAnswer = wxID_YES;
     m_frame->Close();
     KettroTest::Yield();
     m_frame = nullptr;

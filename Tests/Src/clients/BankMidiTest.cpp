@@ -26,6 +26,9 @@ const bool g_jack = (UseJackServer(), true);
 
 // A whole bank transfer takes 50 requests of at least 100 ms each.
 constexpr int kBankMs = 30000;
+// The reply time-out in these tests: the stand-in answers in milliseconds, so a shorter one
+// keeps the tests of lost answers short without making a slow answer look lost.
+constexpr unsigned kReplyMs = 2000;
 
 // Everything one transfer needs, built in this order and torn down in reverse.
 struct SRig
@@ -33,6 +36,7 @@ struct SRig
     explicit SRig(Sim::SOptions options = {}) : link(options), manager(link.GetPort(), progress)
     {
         Product::SetBuild(129);
+        manager.GetProgDump().SetReplyTimeout(kReplyMs);
     }
 
     bool WaitReady(int count = 1, int ms = kBankMs)
@@ -43,6 +47,33 @@ struct SRig
     SProgram Program(EKind kind, unsigned bank, unsigned entry)
     {
         return link.GetInstrument().GetProgram(kind, bank, entry).value_or(SProgram{});
+    }
+
+    // Each program of the archive is the instrument's program of its slot, and every filled
+    // slot is in it.
+    void ExpectArchiveHoldsBank(const std::string& archive, EKind kind, unsigned bank)
+    {
+        std::vector<std::pair<std::string, Bytes>> files;
+        ASSERT_TRUE(ReadZip(archive, &files));
+        unsigned filled = 0;
+        for (unsigned entry = 0; entry < 50; ++entry)
+            filled += link.GetInstrument().GetProgram(kind, bank, entry) ? 1 : 0;
+        EXPECT_EQ(files.size(), filled);
+        for (const auto& [name, bytes] : files)
+        {
+            SCOPED_TRACE(name);
+            SBinFile bin;
+            std::string error;
+            ASSERT_TRUE(ParseBin(bytes, &bin, &error)) << error;
+            const SProgram program = Program(kind, bank, bin.entry);
+            EXPECT_EQ(bin.body, program.data) << "slot " << bin.entry;
+            EXPECT_EQ(bin.version, program.nVersion);
+            char expected[32];
+            std::snprintf(expected, sizeof(expected), "%s %03u.%s",
+                          kind == EKind::eKit ? "Kit" : "Drum", bin.entry,
+                          kind == EKind::eKit ? "kxrk" : "kxrd");
+            EXPECT_EQ(name, expected);
+        }
     }
 
     void FillBank(EKind kind, unsigned bank, unsigned size, const std::vector<unsigned>& empty = {})
@@ -105,7 +136,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.progress, ProgressOf(51));
     EXPECT_EQ(rig.progress.progress[1], 1.0f);
     EXPECT_EQ(rig.progress.progress[26], 50.0f);
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+    EXPECT_TRUE(rig.scratch.WorkDirs().empty()) << "the working folder is gone";
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
 
     const auto& sent = rig.link.GetPort().sent;
@@ -153,7 +184,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.progress.progress, ProgressOf(50));
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
     for (unsigned entry = 0; entry < 50; ++entry)
     {
         SCOPED_TRACE(entry);
@@ -219,7 +250,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 50u);
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
     if (c.files.empty())
     {
         EXPECT_FALSE(Exists(archive));
@@ -293,8 +324,10 @@ TEST(BankMidiTest, SendOneProgram)
         const char* status;
     };
     const SCase cases[] = {
-        {"kit of 288 bytes", true, 288, 0, "1 Kit sent to Bank A."},
-        {"drum of 248 bytes", false, 248, 2, "1 Drum sent to Bank U3."},
+        {"kit of 288 bytes", true, 288, 0,
+         "1 Kit sent to Bank A. 49 slots not in the archive kept what they held."},
+        {"drum of 248 bytes", false, 248, 2,
+         "1 Drum sent to Bank U3. 49 slots not in the archive kept what they held."},
     };
     for (const SCase& c : cases)
     {
@@ -347,6 +380,8 @@ struct SFailure
     // where it names a path.
     std::function<std::string(SRig&)> message;
     const char* box;  // caption, or nullptr for none
+    // The box's second line (what it concerns), or "" when the box says only the message.
+    std::function<std::string(SRig&)> second;
     int busyAndReady; // OnBusy and OnReady calls, each
     int requests;     // frames sent to the instrument
     int waitMs;
@@ -401,9 +436,13 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
     if (c.box)
     {
         EXPECT_EQ(rig.progress.dialogs[0].caption, c.box);
-        EXPECT_EQ(rig.progress.dialogs[0].message, message);
+        const std::string second = c.second(rig);
+        EXPECT_EQ(rig.progress.dialogs[0].message,
+                  second.empty() ? message : message + "\n" + second);
         EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
     }
+    if (!rig.progress.progress.empty())
+        EXPECT_EQ(rig.progress.progress.back(), 0.0f) << "the gauge is back at 0";
     EXPECT_EQ(rig.progress.busy, c.busyAndReady);
     EXPECT_EQ(rig.progress.ready, c.busyAndReady);
     EXPECT_EQ(int(rig.link.GetPort().sent.size()), c.requests);
@@ -412,8 +451,18 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
     if (c.busyAndReady > 0)
     {
-        EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+        EXPECT_TRUE(rig.scratch.WorkDirs().empty()) << "the working folder is gone";
     }
+}
+
+std::function<std::string(SRig&)> InArchive(const std::string& what)
+{
+    return [what](SRig& rig) { return rig.scratch / "in.kxr_kitbank" + what; };
+}
+
+Bytes Drum(unsigned entry)
+{
+    return MakeBin({"kxrd", 0x40, entry, 1, Bytes(100, static_cast<unsigned char>(entry))});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -425,29 +474,40 @@ INSTANTIATE_TEST_SUITE_P(
                      WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
                      rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
                  },
-                 Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": not a bank archive (not a zip archive or damaged: no end record)"),
+                 0, 0, 0},
+        SFailure{"EmptyFile", nullptr,
+                 [](SRig& rig)
+                 {
+                     WriteFile(rig.scratch / "in.kxr_kitbank", {});
+                     rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": not a bank archive (empty file)"), 0, 0, 0},
         SFailure{"OnlyHiddenFiles", nullptr,
                  [](SRig& rig) {
                      SendKits(rig, {{".hidden.kxrk", Kit(0)}});
                  },
-                 Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": not a bank archive (no programs in it)"), 0, 0, 0},
         SFailure{"FiftyOneFiles", nullptr, [](SRig& rig) { SendKits(rig, Kits(51)); },
-                 Text("Bank archive contains too many files (51, max is 50)"), "Send Bank", 0, 0,
-                 0},
+                 Text("Bank archive contains too many files (51, max is 50)"), "Send Bank",
+                 InArchive(""), 0, 0, 0},
         SFailure{"TwoProgramsForEntry7", nullptr,
                  [](SRig& rig) {
                      SendKits(rig, {{"a.kxrk", Kit(7)}, {"b.kxrk", Kit(7)}});
                  },
                  Text("There was a problem with the bank archive:\n\n"
                       "Several programs want program destination 8"),
-                 "Send Bank", 0, 0, 0},
+                 "Send Bank", InArchive(": b.kxrk"), 0, 0, 0},
         SFailure{"EntryOutsideTheBank", nullptr,
                  [](SRig& rig) {
                      SendKits(rig, {{"a.kxrk", Kit(1)}, {"b.kxrk", Kit(50)}});
                  },
                  Text("There was a problem with the bank archive:\n\n"
                       "Program meta data is invalid (entry 50 >= 50)"),
-                 "Send Bank", 0, 0, 0},
+                 "Send Bank", InArchive(": b.kxrk"), 0, 0, 0},
         SFailure{"FileFailsItsChecksum", nullptr,
                  [](SRig& rig)
                  {
@@ -455,12 +515,8 @@ INSTANTIATE_TEST_SUITE_P(
                      broken[30] ^= 0x01;
                      SendKits(rig, {{KitName(2), Kit(2)}, {KitName(3), broken}});
                  },
-                 [](SRig& rig)
-                 {
-                     return "Unable to open file " + rig.scratch.WorkDir() + "/" + KitName(3) +
-                            ": Checksum error (File seems broken)";
-                 },
-                 "Send Bank", 0, 0, 0},
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": Kit 003.kxrk: Checksum error (File seems broken)"), 0, 0, 0},
         // One data message carries a whole program: a larger one is refused before any is sent.
         SFailure{"ProgramTooLargeForOneMessage", nullptr,
                  [](SRig& rig) {
@@ -468,30 +524,57 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  Text("There was a problem with the bank archive:\n\n"
                       "Program Kit 001.kxrk is too large (289 bytes, max is 288)"),
-                 "Send Bank", 0, 0, 0},
+                 "Send Bank", InArchive(""), 0, 0, 0},
+        // Regression: a drum archive was sent into kit slots. The kind is checked by the file
+        // names and by the programs themselves, before anything is sent.
+        SFailure{"DrumArchiveOfferedToAKitBank", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{"Drum 000.kxrd", Drum(0)}, {"Drum 001.kxrd", Drum(1)}});
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": Drum 000.kxrd is not a kit program"), 0, 0, 0},
+        SFailure{"DrumProgramsNamedAsKits", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{KitName(0), Kit(0)}, {KitName(1), Drum(1)}});
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": Kit 001.kxrk is not a kit program (it holds a kxrd program)"), 0, 0,
+                 0},
+        SFailure{"SomethingElseInTheArchive", nullptr,
+                 [](SRig& rig) {
+                     SendKits(rig, {{KitName(0), Kit(0)}, {"notes.txt", {'h', 'i'}}});
+                 },
+                 Text("Bank archive seems corrupt"), "Send Bank",
+                 InArchive(": notes.txt is not a kit program"), 0, 0, 0},
+        SFailure{"BankBeyondTheInstrumentsCount", nullptr,
+                 [](SRig& rig) { rig.manager.PerfBankUpload(8, rig.scratch / "out.kxr_kitbank"); },
+                 Text("Bank 9 is not on this instrument: it has 8 Kit banks."), "Get Bank",
+                 Text(""), 0, 0, 0},
         SFailure{"RefusedWrite", [](Sim::SOptions& o) { o.faults.nRefuseWrites = 4; },
                  [](SRig& rig) { SendKits(rig, Kits(3)); }, Text("Send Bank failed: Write error"),
-                 "Send Bank", 1, 1, 5000},
+                 "Send Bank", Text("Kit 000, Bank B"), 1, 1, 5000},
         SFailure{"CancelMidGet", nullptr,
                  [](SRig& rig)
                  {
                      rig.progress.cancelAtCall = 3; // after the third answer
                      GetKits(rig);
                  },
-                 Text("Get Bank cancelled"), nullptr, 1, 3, 5000},
-        // The full reply time-out runs in these two.
+                 Text("Get Bank cancelled"), nullptr, Text(""), 1, 3, 5000},
+        // A lost answer is asked for once more; the second loss ends the Get and names the slot.
         SFailure{"NoReplyMidGet", [](Sim::SOptions& o) { o.faults.nStopAfter = 3; }, GetKits,
-                 Text("Get Bank failed: No reply from drum"), "Get Bank", 1, 4, 9000},
-        // The stand-in answers the second kit query with a drum program. Dropping it must leave
-        // the request's time-out running; it used to leave the window busy for good.
-        SFailure{"StrayAnswer", [](Sim::SOptions& o) { o.faults.nStrayEvery = 2; }, GetKits,
-                 Text("Get Bank failed: No reply from drum"), "Get Bank", 1, 2, 9000}),
+                 Text("Get Bank failed: No reply from drum"), "Get Bank", Text("Kit 003, Bank A"),
+                 1, 5, 9000},
+        // Every kit query is answered with a drum program. Dropping it must leave the
+        // request's time-out running; it used to leave the window busy for good.
+        SFailure{"StrayAnswer", [](Sim::SOptions& o) { o.faults.nStrayEvery = 1; }, GetKits,
+                 Text("Get Bank failed: No reply from drum"), "Get Bank", Text("Kit 000, Bank A"),
+                 1, 2, 9000}),
     [](const ::testing::TestParamInfo<SFailure>& info) { return info.param.name; });
 
-// After a time-out the client stays busy until the instrument's late answer arrives: an
-// operation started meanwhile fails at its first step; the late answer itself is ignored, and
-// afterwards operations work again.
-TEST(BankMidiTest, BusyAfterATimeOutUntilTheLateAnswer)
+// Regression: after a time-out the client stayed busy until a late answer that might never
+// come, and every later Get or Send failed with "Busy". Now the next transfer runs at once,
+// and the late answers of the failed Get are never stored anywhere.
+TEST(BankMidiTest, AfterLostAnswersTheNextTransferRunsAndTheLateAnswersAreDropped)
 {
     Sim::SOptions options;
     options.faults.nDelayMs = 1500;
@@ -501,30 +584,20 @@ TEST(BankMidiTest, BusyAfterATimeOutUntilTheLateAnswer)
     const std::string archive = rig.scratch / "one.kxr_kitbank";
     ASSERT_TRUE(MakeZip(archive, {{KitName(4), Kit(4)}}));
 
+    rig.manager.GetProgDump().SetReplyTimeout(400);
     GetKits(rig);
-    // The reply timer fires now, as it would 5000 ms after the request.
-    rig.manager.GetProgDump().StopTimer();
-    rig.manager.GetProgDump().Notify();
+    ASSERT_TRUE(rig.WaitReady(1, 5000));
     EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 2u) << "asked once more";
 
+    rig.manager.GetProgDump().SetReplyTimeout(5000);
     rig.manager.PerfBankDownload(archive, 0);
-    EXPECT_EQ(rig.progress.LastStatus(), "Send Bank failed: Send failed: Busy");
-    ASSERT_EQ(rig.progress.dialogs.size(), 2u);
-    EXPECT_EQ(rig.progress.dialogs[1].caption, "Send Bank");
-    EXPECT_EQ(rig.progress.busy, 2);
-    EXPECT_EQ(rig.progress.ready, 2);
-    EXPECT_EQ(rig.link.GetPort().sent.size(), 1u);
-
-    // The late answer arrives and changes nothing.
-    const auto calls = rig.progress.calls;
-    rig.loop.RunFor(2000);
-    EXPECT_EQ(rig.progress.calls, calls);
+    ASSERT_TRUE(rig.WaitReady(2, 10000));
+    EXPECT_EQ(rig.progress.LastStatus(),
+              "1 Kit sent to Bank A. 49 slots not in the archive kept what they held.");
+    EXPECT_EQ(rig.progress.dialogs.size(), 1u);
+    EXPECT_EQ(rig.Program(EKind::eKit, 0, 4).data, Bytes(100, 4));
     EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
-
-    rig.manager.PerfBankDownload(archive, 0);
-    ASSERT_TRUE(rig.WaitReady(3, 5000));
-    EXPECT_EQ(rig.progress.LastStatus(), "1 Kit sent to Bank A.");
-    EXPECT_EQ(rig.progress.dialogs.size(), 2u);
 }
 
 // The error box is modal and runs a nested event loop. A late answer that arrives while it is
@@ -537,18 +610,253 @@ TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
     ASSERT_TRUE(rig.link.IsOpen());
     rig.FillBank(EKind::eKit, 0, 248);
     rig.progress.onDialog = [&] { rig.loop.RunFor(1000); };
+    rig.manager.GetProgDump().SetReplyTimeout(200);
 
     GetKits(rig);
-    rig.manager.GetProgDump().StopTimer();
-    rig.manager.GetProgDump().Notify();
+    ASSERT_TRUE(rig.WaitReady(1, 5000));
 
     EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
     EXPECT_EQ(rig.progress.dialogs.size(), 1u);
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     rig.loop.RunFor(300);
-    EXPECT_EQ(rig.link.GetPort().sent.size(), 1u) << "the Get did not go on";
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 2u) << "the Get did not go on";
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+}
+
+// Regression: a Send of an archive with empty slots left those slots as they were while the
+// window spoke of overwriting the bank. The protocol cannot clear a slot, so the user is told
+// before the first byte, can stop there, and is told again at the end.
+TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
+{
+    SRig rig;
+    ASSERT_TRUE(rig.link.IsOpen());
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned e = 0; e < 50; ++e)
+        if (e != 12 && e != 31 && e != 44)
+            files.emplace_back(KitName(e), Kit(e));
+
+    rig.progress.confirmAnswer = false;
+    SendKits(rig, files);
+    ASSERT_EQ(rig.progress.questions.size(), 1u);
+    EXPECT_EQ(rig.progress.questions[0].caption, "Send Bank");
+    EXPECT_EQ(rig.progress.questions[0].message,
+              "The archive holds 47 of the 50 Kits of Bank B.\n\n"
+              "Slots 012,031,044 are not in it. A slot cannot be cleared, so they will keep what "
+              "each holds now.\n\nSend the 47 Kits?");
+    EXPECT_EQ(rig.progress.LastStatus(), "Send Bank cancelled");
+    EXPECT_EQ(rig.progress.busy, 0);
+    EXPECT_TRUE(rig.link.GetPort().sent.empty()) << "No sends nothing";
+    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+
+    rig.progress.confirmAnswer = true;
+    SendKits(rig, files);
+    ASSERT_TRUE(rig.WaitReady());
+    EXPECT_EQ(rig.progress.LastStatus(),
+              "47 Kits sent to Bank B. 3 slots not in the archive kept what they held.");
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 47u);
+}
+
+// Faults of the instrument's answers that must never put a program into the wrong slot: each
+// Get still ends with exactly the instrument's bank in the archive.
+TEST(BankMidiTest, LostLateDuplicatedAndWrongSlotAnswersAreNeverStored)
+{
+    struct SCase
+    {
+        const char* name;
+        std::function<void(Sim::SOptions&)> faults;
+    };
+    const SCase cases[] = {
+        {"one answer lost, asked for again", [](Sim::SOptions& o) { o.faults.nLoseEntry = 5; }},
+        {"every 7th answer sent twice", [](Sim::SOptions& o) { o.faults.nDuplicateEvery = 7; }},
+        {"every 9th query answered with the next slot",
+         [](Sim::SOptions& o) { o.faults.nWrongSlotEvery = 9; }},
+        {"every 11th answer after the time-out",
+         [](Sim::SOptions& o)
+         {
+             o.faults.nLateEvery = 11;
+             o.faults.nLateMs = kReplyMs + 500;
+         }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sim::SOptions options;
+        c.faults(options);
+        SRig rig(options);
+        ASSERT_TRUE(rig.link.IsOpen());
+        rig.FillBank(EKind::eKit, 0, 248, {3, 20});
+        const std::string archive = rig.scratch / "out.kxr_kitbank";
+        GetKits(rig);
+        ASSERT_TRUE(rig.WaitReady(1, 2 * kBankMs));
+        EXPECT_EQ(rig.progress.LastStatus(), "48 Kits stored in bank archive.");
+        EXPECT_TRUE(rig.progress.dialogs.empty());
+        rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
+        // Late answers still on their way must not reach the next transfer.
+        rig.progress.Clear();
+        GetKits(rig);
+        ASSERT_TRUE(rig.WaitReady(1, 2 * kBankMs));
+        EXPECT_EQ(rig.progress.LastStatus(), "48 Kits stored in bank archive.");
+        rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
+    }
+}
+
+// A slot whose answer is lost twice fails the Get and is named; the instrument answers again
+// afterwards and the next Get succeeds.
+TEST(BankMidiTest, ASlotLostTwiceFailsNamedAndTheNextGetSucceeds)
+{
+    Sim::SOptions options;
+    options.faults.nLoseEntry = 7;
+    options.faults.nLoseTimes = 2;
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.FillBank(EKind::eKit, 0, 248);
+    GetKits(rig);
+    ASSERT_TRUE(rig.WaitReady(1, kBankMs));
+    EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
+    ASSERT_EQ(rig.progress.dialogs.size(), 1u);
+    EXPECT_EQ(rig.progress.dialogs[0].message,
+              "Get Bank failed: No reply from drum\nKit 007, Bank A");
+    EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
+
+    GetKits(rig);
+    ASSERT_TRUE(rig.WaitReady(2, kBankMs));
+    EXPECT_EQ(rig.progress.LastStatus(), "50 Kits stored in bank archive.");
+    rig.ExpectArchiveHoldsBank(rig.scratch / "out.kxr_kitbank", EKind::eKit, 0);
+}
+
+// Regression: a Cancel pressed while a request waited was noticed only after the answer, and
+// stayed set for the next transfer. It now ends the transfer at once, and the next one runs
+// to the end.
+TEST(BankMidiTest, CancelWhileARequestWaitsEndsTheTransferAtOnce)
+{
+    struct SCase
+    {
+        const char* name;
+        bool send;
+        const char* status;
+    };
+    const SCase cases[] = {
+        {"Get", false, "Get Bank cancelled"},
+        {"Send", true, "Send Bank cancelled. Bank B may now be partly written."},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Sim::SOptions options;
+        options.faults.nLoseEntry = 1; // the request for slot 1 goes unanswered, once
+        SRig rig(options);
+        ASSERT_TRUE(rig.link.IsOpen());
+        rig.FillBank(EKind::eKit, 0, 248);
+        if (c.send)
+            SendKits(rig, Kits(50));
+        else
+            GetKits(rig);
+        // Slot 0 is answered; the request for slot 1 waits.
+        ASSERT_TRUE(
+            rig.loop.RunUntil([&] { return rig.link.GetPort().sent.size() == 2; }, kBankMs));
+        rig.loop.RunFor(200);
+        ASSERT_EQ(rig.progress.ready, 0);
+
+        rig.manager.Cancel();
+        // Done by the time Cancel returns: no waiting for the answer or the time-out.
+        EXPECT_EQ(rig.progress.LastStatus(), c.status);
+        EXPECT_EQ(rig.progress.ready, 1);
+        EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
+        EXPECT_EQ(rig.progress.progress.back(), 0.0f);
+        EXPECT_TRUE(rig.progress.dialogs.empty());
+        EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+        rig.manager.Cancel(); // harmless when idle
+        EXPECT_EQ(rig.progress.ready, 1);
+
+        rig.progress.Clear();
+        if (c.send)
+            SendKits(rig, Kits(50));
+        else
+            GetKits(rig);
+        ASSERT_TRUE(rig.WaitReady(1, kBankMs));
+        EXPECT_EQ(rig.progress.LastStatus(),
+                  c.send ? "50 Kits sent to Bank B." : "50 Kits stored in bank archive.");
+    }
+}
+
+// Two transfers of one user at once, from two instruments: each archive holds exactly its own
+// instrument's bank. They used to share one working folder and mix their programs.
+TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
+{
+    CTestEventLoop loop;
+    CScratch scratch;
+    Product::SetBuild(129);
+    Sim::SOptions first;
+    first.nSeed = 11;
+    Sim::SOptions second;
+    second.nSeed = 22;
+    CSimLink linkA(first);
+    CSimLink linkB(second);
+    ASSERT_TRUE(linkA.IsOpen());
+    ASSERT_TRUE(linkB.IsOpen());
+    CRecordingProgress progressA;
+    CRecordingProgress progressB;
+    CManager managerA(linkA.GetPort(), progressA);
+    CManager managerB(linkB.GetPort(), progressB);
+
+    managerA.PerfBankUpload(0, scratch / "a.kxr_kitbank");
+    managerB.PerfBankUpload(0, scratch / "b.kxr_kitbank");
+    EXPECT_EQ(scratch.WorkDirs().size(), 2u);
+    ASSERT_TRUE(loop.RunUntil([&] { return progressA.ready == 1 && progressB.ready == 1; },
+                              2 * kBankMs));
+    EXPECT_TRUE(progressA.dialogs.empty());
+    EXPECT_TRUE(progressB.dialogs.empty());
+
+    for (auto [link, archive] : {std::make_pair(&linkA, scratch / "a.kxr_kitbank"),
+                                 std::make_pair(&linkB, scratch / "b.kxr_kitbank")})
+    {
+        SCOPED_TRACE(archive);
+        std::vector<std::pair<std::string, Bytes>> files;
+        ASSERT_TRUE(ReadZip(archive, &files));
+        unsigned filled = 0;
+        for (unsigned e = 0; e < 50; ++e)
+            filled += link->GetInstrument().GetProgram(EKind::eKit, 0, e) ? 1 : 0;
+        ASSERT_EQ(files.size(), filled);
+        for (const auto& [name, bytes] : files)
+        {
+            SBinFile bin;
+            std::string error;
+            ASSERT_TRUE(ParseBin(bytes, &bin, &error)) << error;
+            EXPECT_EQ(bin.body, link->GetInstrument().GetProgram(EKind::eKit, 0, bin.entry)->data)
+                << name;
+        }
+    }
+    EXPECT_NE(ReadFile(scratch / "a.kxr_kitbank"), ReadFile(scratch / "b.kxr_kitbank"));
+    EXPECT_TRUE(scratch.WorkDirs().empty());
+}
+
+// Archives re-zipped by common tools: compressed entries inside one folder, folder entries,
+// and the extra files macOS adds. They are sent like our own.
+TEST(BankMidiTest, ArchiveRezippedByACommonToolIsAccepted)
+{
+    SRig rig;
+    ASSERT_TRUE(rig.link.IsOpen());
+    const std::string src = rig.scratch / "src";
+    fs::create_directories(src + "/My Kits");
+    fs::create_directories(src + "/__MACOSX/My Kits");
+    for (unsigned e : {0u, 1u, 2u})
+    {
+        WriteFile(src + "/My Kits/" + KitName(e), Kit(e));
+        WriteFile(src + "/__MACOSX/My Kits/._" + KitName(e), Bytes(300, 0xAA));
+    }
+    WriteFile(src + "/My Kits/.DS_Store", Bytes(600, 0));
+    const std::string archive = rig.scratch / "rezipped.kxr_kitbank";
+    ASSERT_EQ(std::system(("cd '" + src + "' && zip -q -r -9 '" + archive + "' 'My Kits' __MACOSX")
+                              .c_str()),
+              0);
+
+    rig.manager.PerfBankDownload(archive, 2);
+    ASSERT_TRUE(rig.WaitReady(1, 10000));
+    EXPECT_TRUE(rig.progress.dialogs.empty()) << rig.progress.dialogs[0].message;
+    EXPECT_EQ(rig.link.GetPort().sent.size(), 3u);
+    for (unsigned e : {0u, 1u, 2u})
+        EXPECT_EQ(rig.Program(EKind::eKit, 2, e).data, Bytes(100, static_cast<unsigned char>(e)));
 }

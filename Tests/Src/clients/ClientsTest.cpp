@@ -32,9 +32,18 @@ public:
     std::vector<SCtrlReport> reports;
 };
 
+// Requests leave after the client's pause; runs the loop until the port has seen count frames.
+void AwaitSent(CTestEventLoop& loop, const CTapPort& port, size_t count)
+{
+    ASSERT_TRUE(loop.RunUntil([&] { return port.sent.size() >= count; }, 5000))
+        << "frame " << count << " was not sent";
+}
+
 class CtrlTest : public ::testing::Test
 {
 protected:
+    void AwaitSent(size_t count) { ::AwaitSent(loop, port, count); }
+
     CTestEventLoop loop;
     CTapPort port{false};
     CCtrlRecorder recorder;
@@ -69,12 +78,14 @@ class ProgDumpTest : public ::testing::Test
 {
 protected:
     // The reply timer fires now, as it would 5000 ms after the request.
-    void TimeOut()
+    void TimeOut() { TimeOut(dump); }
+    static void TimeOut(CProgDump& client)
     {
-        ASSERT_TRUE(dump.IsRunning()) << "the request's timer must still run";
-        dump.StopTimer();
-        dump.Notify();
+        ASSERT_TRUE(client.IsRunning()) << "the request's timer must still run";
+        client.StopTimer();
+        client.Notify();
     }
+    void AwaitSent(size_t count) { ::AwaitSent(loop, port, count); }
 
     CTestEventLoop loop;
     CTapPort port{false};
@@ -87,12 +98,14 @@ protected:
 TEST_F(CtrlTest, HandshakeSendsBothQueriesAndReportsOnce)
 {
     ctrl.HandshakeAsync();
+    AwaitSent(1);
     ASSERT_EQ(port.sent.size(), 1u);
     EXPECT_EQ(port.sent[0].bytes,
               (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x06, 0x00, 0x15, 0xF7}));
     EXPECT_TRUE(ctrl.IsRunning());
 
     port.Inject(peer.VersionSpec(0, 300, 1234));
+    AwaitSent(2);
     ASSERT_EQ(port.sent.size(), 2u);
     EXPECT_EQ(port.sent[1].bytes, (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x02, 0x3D, 0xF7}));
     EXPECT_TRUE(recorder.reports.empty());
@@ -111,15 +124,17 @@ TEST_F(CtrlTest, HandshakeSendsBothQueriesAndReportsOnce)
 TEST_F(CtrlTest, VersionReplyWithoutNumbersGivesFFFFAndGoesOn)
 {
     ctrl.HandshakeAsync();
+    AwaitSent(1);
     port.Inject(peer.VersionSpec(3, 300, 1234));
     EXPECT_EQ(ctrl.GetVersion(), 0xFFFFu);
     EXPECT_EQ(ctrl.GetBuild(), 0xFFFFu);
-    EXPECT_EQ(port.sent.size(), 2u) << "the protocol query follows";
+    AwaitSent(2); // the protocol query follows
 }
 
 TEST_F(CtrlTest, ProtocolListWithoutProgramDump)
 {
     ctrl.HandshakeAsync();
+    AwaitSent(1);
     port.Inject(peer.VersionSpec(0, 1, 2));
     port.Inject(peer.Protocols(-1));
     ASSERT_EQ(recorder.reports.size(), 1u);
@@ -131,6 +146,7 @@ TEST_F(CtrlTest, ProtocolListWithoutProgramDump)
 TEST_F(CtrlTest, ProtocolReplyOutOfTurnKeepsWaitingForTheVersion)
 {
     ctrl.HandshakeAsync();
+    AwaitSent(1);
     port.Inject(peer.Protocols(5));
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0].result, Protocol::ICtrl::eOutOfTurn);
@@ -138,7 +154,7 @@ TEST_F(CtrlTest, ProtocolReplyOutOfTurnKeepsWaitingForTheVersion)
 
     // Still in state 1: the version reply goes on to the protocol query.
     port.Inject(peer.VersionSpec(0, 1, 129));
-    EXPECT_EQ(port.sent.size(), 2u);
+    AwaitSent(2);
     port.Inject(peer.Protocols(5));
     ASSERT_EQ(recorder.reports.size(), 2u);
     EXPECT_EQ(recorder.reports[1].result, Protocol::ICtrl::eSuccess);
@@ -148,6 +164,7 @@ TEST_F(CtrlTest, ProtocolReplyOutOfTurnKeepsWaitingForTheVersion)
 TEST_F(CtrlTest, TimeOutKeepsTheStateSoALateReplyStillCompletes)
 {
     ctrl.HandshakeAsync();
+    AwaitSent(1);
     ctrl.StopTimer();
     ctrl.Notify();
     ASSERT_EQ(recorder.reports.size(), 1u);
@@ -183,7 +200,8 @@ TEST_F(CtrlTest, RegistersOnThePortForItsLifetime)
 TEST_F(ProgDumpTest, KitGetSendsOneQueryAndRefusesASecondWhileWaiting)
 {
     EXPECT_EQ(dump.PerfUploadAsync(2, 5), Protocol::ProgDump::eSuccess);
-    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_TRUE(port.sent.empty()) << "a request leaves only after the pause";
+    AwaitSent(1);
     // Kit file query, bank code 0x42, entry 5.
     EXPECT_EQ(port.sent[0].bytes,
               (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x07, 0x42, 0x05, 0x3C, 0xF7}));
@@ -202,6 +220,7 @@ TEST_F(ProgDumpTest, KitGetSendsOneQueryAndRefusesASecondWhileWaiting)
     EXPECT_EQ(recorder.reports[0].body, body);
     EXPECT_FALSE(dump.IsRunning());
     EXPECT_EQ(dump.PatchUploadAsync(0, 0), Protocol::ProgDump::eSuccess);
+    AwaitSent(2);
     // Drum file query, bank code 0x40, entry 0.
     EXPECT_EQ(port.sent[1].bytes,
               (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x03, 0x40, 0x00, 0x49, 0xF7}));
@@ -211,7 +230,7 @@ TEST_F(ProgDumpTest, KitSendFramesTheWholeProgramInOneMessage)
 {
     const Bytes body = {1, 2, 3};
     EXPECT_EQ(dump.PerfDownloadAsync(body.data(), 3, 3, 2, 5), Protocol::ProgDump::eSuccess);
-    ASSERT_EQ(port.sent.size(), 1u);
+    AwaitSent(1);
     // Header 42 05 03 (bank code, entry, version), then 01 02 03 packed as 00 40 40 30.
     EXPECT_EQ(port.sent[0].bytes, (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x08, 0x42, 0x05, 0x03,
                                          0x00, 0x40, 0x40, 0x30, 0x38, 0xF7}));
@@ -222,7 +241,7 @@ TEST_F(ProgDumpTest, ProgramsLargerThanTheSendBufferHoldsAreRefused)
 {
     const Bytes largest(288, 0x55);
     EXPECT_EQ(dump.PatchDownloadAsync(largest.data(), 288, 1, 0, 0), Protocol::ProgDump::eSuccess);
-    ASSERT_EQ(port.sent.size(), 1u);
+    AwaitSent(1);
     EXPECT_EQ(port.sent[0].bytes.size(), 342u) << "fills the send buffer exactly";
     EXPECT_EQ(port.sent[0].bytes.back(), 0xF7);
     port.Inject(peer.Ack<PD::CAckPatch_File>(0x40, 0, 0));
@@ -249,7 +268,8 @@ TEST_F(ProgDumpTest, AcknowledgementsByStateAndResult)
     };
     const SCase cases[] = {
         {"empty kit slot", true, true, 1, "done", Protocol::ProgDump::eSuccess, nullptr},
-        {"kit get refused with 0", true, true, 0, "done", Protocol::ProgDump::eError, nullptr},
+        {"kit get refused with 0", true, true, 0, "done", Protocol::ProgDump::eError,
+         "Acknowledged a get without sending the file"},
         {"kit get read error", true, true, 5, "done", Protocol::ProgDump::eError, "Read error"},
         {"kit sent", true, false, 0, "done", Protocol::ProgDump::eSuccess, nullptr},
         {"kit checksum error", true, false, 3, "done", Protocol::ProgDump::eError,
@@ -274,6 +294,7 @@ TEST_F(ProgDumpTest, AcknowledgementsByStateAndResult)
         else
             c.kit ? client.PerfDownloadAsync(body.data(), 1, 1, 1, 2)
                   : client.PatchDownloadAsync(body.data(), 1, 1, 1, 2);
+        ::AwaitSent(loop, tap, 1);
         const wxString before = client.GetDetailedResultString();
         tap.Inject(c.kit ? peer.Ack<PD::CAckPerf_File>(0x41, 2, c.result)
                          : peer.Ack<PD::CAckPatch_File>(0x41, 2, c.result));
@@ -286,29 +307,119 @@ TEST_F(ProgDumpTest, AcknowledgementsByStateAndResult)
     }
 }
 
-TEST_F(ProgDumpTest, TimeOutOfAGetReportsAnEmptyRecordAndStaysBusyUntilTheLateAnswer)
+// Regression: after a time-out the client stayed busy until a late answer that might never
+// come, so every later Get or Send failed with "Busy". A lost answer is now asked for once
+// more; after the second loss the client is free at once and the late answer is dropped.
+TEST_F(ProgDumpTest, ALostAnswerIsAskedForOnceMoreThenTheClientIsFree)
 {
     ASSERT_EQ(dump.PerfUploadAsync(0, 3), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    EXPECT_TRUE(recorder.reports.empty()) << "one loss is not yet a failure";
+    AwaitSent(2);
+    EXPECT_EQ(port.sent[1].bytes, port.sent[0].bytes) << "the same query again";
+    EXPECT_GE(port.sent[1].at - port.sent[0].at,
+              std::chrono::milliseconds(CTransmitBase::s_kPauseMs))
+        << "a retry keeps the pause";
     TimeOut();
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0].kind, "data");
     EXPECT_EQ(recorder.reports[0].result, Protocol::ProgDump::eNoReply);
-    EXPECT_EQ(recorder.reports[0].bank, 0u);
-    EXPECT_EQ(recorder.reports[0].entry, 0u);
     EXPECT_TRUE(recorder.reports[0].body.empty());
     EXPECT_EQ(dump.GetDetailedResultString(), "No reply from drum");
+    EXPECT_EQ(dump.GetEntry(), 3u) << "the slot that failed can be named";
 
-    EXPECT_EQ(dump.PerfUploadAsync(0, 4), Protocol::ProgDump::eBusy);
+    EXPECT_EQ(dump.PerfUploadAsync(0, 4), Protocol::ProgDump::eSuccess) << "not left busy";
+    AwaitSent(3);
     port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 3, 1, {9, 9}));
-    ASSERT_EQ(recorder.reports.size(), 2u) << "the late answer is still reported";
+    EXPECT_EQ(recorder.reports.size(), 1u) << "the late answer for slot 3 is not slot 4's";
+    port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 4, 1, {8}));
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].entry, 4u);
+    EXPECT_EQ(recorder.reports[1].body, Bytes{8});
+}
+
+TEST_F(ProgDumpTest, AnAnswerAfterOneLossCompletesTheRequest)
+{
+    ASSERT_EQ(dump.PatchUploadAsync(1, 7), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    AwaitSent(2);
+    port.Inject(peer.Data<PD::CDtaPatch_File>(0x41, 7, 2, {5, 6}));
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].result, Protocol::ProgDump::eSuccess);
+    EXPECT_EQ(recorder.reports[0].body, (Bytes{5, 6}));
+    EXPECT_FALSE(dump.IsRunning());
+}
+
+// Acknowledgements name no slot. Each send of a request that timed out may still be answered,
+// so as many acknowledgements are set aside before the next request takes one.
+TEST_F(ProgDumpTest, ALateAcknowledgementCannotEndTheNextRequest)
+{
+    const Bytes body = {1};
+    ASSERT_EQ(dump.PerfDownloadAsync(body.data(), 1, 1, 0, 10), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    AwaitSent(2);
+    TimeOut();
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].result, Protocol::ProgDump::eNoReply);
+
+    ASSERT_EQ(dump.PerfUploadAsync(0, 11), Protocol::ProgDump::eSuccess);
+    AwaitSent(3);
+    // Late: both sends of slot 10 landed after all.
+    port.Inject(peer.Ack<PD::CAckPerf_File>(0x40, 10, 0));
+    port.Inject(peer.Ack<PD::CAckPerf_File>(0x40, 10, 0));
+    EXPECT_EQ(recorder.reports.size(), 1u) << "slot 11 is not taken for empty";
+    EXPECT_TRUE(dump.IsBusy());
+    port.Inject(peer.Ack<PD::CAckPerf_File>(0x40, 11, 1));
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].kind, "done");
     EXPECT_EQ(recorder.reports[1].result, Protocol::ProgDump::eSuccess);
-    EXPECT_EQ(dump.PerfUploadAsync(0, 4), Protocol::ProgDump::eSuccess);
+}
+
+// Abort ends the request at once without a report; its answer, should it come, is dropped.
+TEST_F(ProgDumpTest, AbortFreesTheClientAndDropsTheAnswer)
+{
+    ASSERT_EQ(dump.PerfUploadAsync(0, 1), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    dump.Abort();
+    EXPECT_FALSE(dump.IsBusy());
+    EXPECT_FALSE(dump.IsRunning());
+    port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 1, 1, {1}));
+    EXPECT_TRUE(recorder.reports.empty());
+
+    // Aborted while pausing: nothing goes out at all.
+    ASSERT_EQ(dump.PerfUploadAsync(0, 2), Protocol::ProgDump::eSuccess);
+    dump.Abort();
+    loop.RunFor(3 * int(CTransmitBase::s_kPauseMs));
+    EXPECT_EQ(port.sent.size(), 1u);
+}
+
+// A duplicated answer arrives while the next request still waits for its turn: nothing can
+// answer a request that has not left, so it is dropped.
+TEST_F(ProgDumpTest, AnAnswerBeforeTheRequestLeftIsDropped)
+{
+    const Bytes body = {1};
+    ASSERT_EQ(dump.PatchDownloadAsync(body.data(), 1, 1, 0, 0), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    port.Inject(peer.Ack<PD::CAckPatch_File>(0x40, 0, 0));
+    ASSERT_EQ(dump.PatchDownloadAsync(body.data(), 1, 1, 0, 1), Protocol::ProgDump::eSuccess);
+    port.Inject(peer.Ack<PD::CAckPatch_File>(0x40, 0, 0)); // the duplicate
+    EXPECT_EQ(recorder.reports.size(), 1u);
+    AwaitSent(2);
+    port.Inject(peer.Ack<PD::CAckPatch_File>(0x40, 1, 0));
+    EXPECT_EQ(recorder.reports.size(), 2u);
 }
 
 TEST_F(ProgDumpTest, TimeOutOfASendIsReportedWithoutData)
 {
     const Bytes body = {1};
     ASSERT_EQ(dump.PatchDownloadAsync(body.data(), 1, 1, 0, 0), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    AwaitSent(2);
+    EXPECT_EQ(port.sent[1].bytes, port.sent[0].bytes) << "the same program again";
     TimeOut();
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0].kind, "done");
@@ -319,6 +430,7 @@ TEST_F(ProgDumpTest, TimeOutOfASendIsReportedWithoutData)
 TEST_F(ProgDumpTest, EmptyDataBlockGivesSizeZero)
 {
     dump.PatchUploadAsync(0, 0);
+    AwaitSent(1);
     port.Inject(peer.Data<PD::CDtaPatch_File>(0x40, 0, 2, {}));
     ASSERT_EQ(recorder.reports.size(), 1u);
     EXPECT_EQ(recorder.reports[0].result, Protocol::ProgDump::eSuccess);
@@ -344,6 +456,8 @@ TEST_F(ProgDumpTest, StrayAnswersNeitherEndNorStopTheAwaitedRequest)
          peer.Data<PD::CDtaPatch_File>(0x40, 0, 1, body)},
         {"drum acknowledgement while a kit send waits", false,
          peer.Ack<PD::CAckPatch_File>(0x40, 0, 0)},
+        {"drum data for another entry", true, peer.Data<PD::CDtaPatch_File>(0x40, 1, 1, body)},
+        {"drum data for another bank", true, peer.Data<PD::CDtaPatch_File>(0x41, 0, 1, body)},
     };
     for (const SCase& c : cases)
     {
@@ -355,12 +469,17 @@ TEST_F(ProgDumpTest, StrayAnswersNeitherEndNorStopTheAwaitedRequest)
             client.PatchUploadAsync(0, 0);
         else
             client.PerfDownloadAsync(body.data(), 2, 1, 0, 0);
+        ::AwaitSent(loop, tap, 1);
         tap.Inject(c.stray);
         EXPECT_TRUE(rec.reports.empty());
         EXPECT_TRUE(client.IsRunning()) << "the reply timer still runs";
 
-        client.StopTimer();
-        client.Notify();
+        for (size_t sent = 2; sent <= CProgDump::s_kAttempts; ++sent)
+        {
+            TimeOut(client);
+            ::AwaitSent(loop, tap, sent);
+        }
+        TimeOut(client);
         ASSERT_EQ(rec.reports.size(), 1u);
         EXPECT_EQ(rec.reports[0].result, Protocol::ProgDump::eNoReply);
     }

@@ -14,6 +14,13 @@ void CRecordingProgress::ShowDialog(const wxString& caption, const wxString& mes
         onDialog();
 }
 
+bool CRecordingProgress::Confirm(const wxString& caption, const wxString& message)
+{
+    questions.push_back({caption.ToStdString(), message.ToStdString(), eDlgInfo});
+    calls.push_back("confirm: " + questions.back().caption + " | " + questions.back().message);
+    return confirmAnswer;
+}
+
 bool CRecordingProgress::SetProgress(float percent)
 {
     progress.push_back(percent);
@@ -46,6 +53,7 @@ void CRecordingProgress::Clear()
     calls.clear();
     statuses.clear();
     dialogs.clear();
+    questions.clear();
     progress.clear();
     connects.clear();
     busy = 0;

@@ -19,6 +19,7 @@ public:
 
     void SetStatusLabel(const wxString& label) override;
     void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+    bool Confirm(const wxString& caption, const wxString& message) override;
     bool SetProgress(float percent) override;
     void OnConnect(bool connected) override;
     void OnBusy() override;
@@ -29,6 +30,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> statuses;
     std::vector<SDialog> dialogs;
+    std::vector<SDialog> questions; // Confirm calls
+    bool confirmAnswer = true;
     std::vector<float> progress;
     std::vector<bool> connects;
     int busy = 0;

@@ -39,9 +39,17 @@ CScratch::~CScratch()
     fs::remove_all(m_path, ignored);
 }
 
-std::string CScratch::WorkDir() const
+std::vector<std::string> CScratch::WorkDirs() const
 {
-    return CTempDir::S_GetParentDir().ToStdString() + "/.bank_in_progress";
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry :
+         fs::directory_iterator(CTempDir::S_GetParentDir().ToStdString(), ignored))
+    {
+        if (entry.path().filename().string().rfind(CTempDir::s_kDirName, 0) == 0)
+            found.push_back(entry.path().string());
+    }
+    return found;
 }
 
 bool Exists(const std::string& path)

@@ -18,8 +18,8 @@ public:
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-    // Where the bank manager keeps its working folder.
-    std::string WorkDir() const;
+    // The transfers' working folders that exist now.
+    std::vector<std::string> WorkDirs() const;
 
 private:
     std::string m_path;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "EventLoop.h"
@@ -47,35 +48,57 @@ mode_t ModeOf(const std::string& path)
 }
 } // namespace
 
-TEST_F(TempDirTest, LivesInAPrivateFolderOfTheUserAndGoesWithTheObject)
+// Regression: two transfers of one user shared one fixed folder and emptied it under each
+// other. Each working folder is now the transfer's own.
+TEST_F(TempDirTest, EachTransferHasItsOwnFolderInAPrivateFolderOfTheUser)
 {
-    const std::string expected =
-        scratch / ("kettro-manager-" + std::to_string(::geteuid()) + "/.bank_in_progress");
+    const std::string parent = scratch / ("kettro-manager-" + std::to_string(::geteuid()));
+    const std::string prefix = parent + "/.bank_in_progress-" + std::to_string(::getpid()) + "-";
+    std::string first;
     {
-        CTempDir dir;
-        ASSERT_TRUE(dir.IsOk());
-        EXPECT_EQ(dir.GetDir().ToStdString(), expected);
-        EXPECT_TRUE(fs::is_directory(expected));
+        CTempDir one;
+        ASSERT_TRUE(one.IsOk());
+        first = one.GetDir().ToStdString();
+        EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
+        EXPECT_EQ(ModeOf(first), 0700u);
         EXPECT_EQ(ModeOf(Parent()), 0700u);
-        WriteFile(expected + "/Kit 000.kxrk", {1});
+        WriteFile(first + "/Kit 000.kxrk", {1});
+        {
+            CTempDir two;
+            ASSERT_TRUE(two.IsOk());
+            EXPECT_NE(two.GetDir().ToStdString(), first);
+            EXPECT_TRUE(fs::is_empty(two.GetDir().ToStdString()));
+        }
+        EXPECT_TRUE(Exists(first + "/Kit 000.kxrk")) << "the other transfer left it alone";
     }
-    EXPECT_FALSE(Exists(expected));
+    EXPECT_FALSE(Exists(first));
     EXPECT_TRUE(fs::is_directory(Parent())) << "the private folder is kept for the next run";
 }
 
-TEST_F(TempDirTest, LeftoverFolderIsReplacedNotReused)
+// A program that was killed leaves its folder behind; the next one removes it, but never the
+// folder of a program that still runs.
+TEST_F(TempDirTest, FoldersOfProgramsThatAreGoneAreRemoved)
 {
-    const std::string work = scratch.WorkDir();
-    fs::create_directories(work + "/sub");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    fs::create_directories(Parent());
     fs::permissions(Parent(), fs::perms::owner_all, fs::perm_options::replace);
-    WriteFile(work + "/Kit 001.kxrk", {1});
-    WriteFile(work + "/.hidden", {2});
-    WriteFile(work + "/sub/file", {3});
-    fs::create_directory_symlink(victim, work + "/link");
+    const std::string gone = Parent() + "/.bank_in_progress-" + std::to_string(child) + "-abcdef";
+    const std::string running = Parent() + "/.bank_in_progress-1-abcdef";
+    fs::create_directories(gone + "/sub");
+    WriteFile(gone + "/Kit 001.kxrk", {1});
+    fs::create_directory_symlink(victim, gone + "/link");
+    fs::create_directories(running);
+    WriteFile(Parent() + "/other", {2});
 
     CTempDir dir;
     ASSERT_TRUE(dir.IsOk());
-    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_FALSE(Exists(gone));
+    EXPECT_TRUE(Exists(running));
+    EXPECT_TRUE(Exists(Parent() + "/other"));
     ExpectVictimUntouched();
 }
 
@@ -92,12 +115,12 @@ TEST_F(TempDirTest, PlantedThingsAreNeverFollowed)
          [&](const std::string& parent) { fs::create_directory_symlink(victim, parent); }, false},
         {"the private folder's name as a file",
          [&](const std::string& parent) { WriteFile(parent, {0}); }, false},
-        {"a link to a folder as our working folder",
+        {"a link named like the working folder of a program that is gone",
          [&](const std::string& parent)
          {
              fs::create_directory(parent);
              fs::permissions(parent, fs::perms::owner_all, fs::perm_options::replace);
-             fs::create_directory_symlink(victim, parent + "/.bank_in_progress");
+             fs::create_directory_symlink(victim, parent + "/.bank_in_progress-999999999-x");
          },
          true},
         {"our own private folder left open to others",
@@ -152,7 +175,7 @@ TEST_F(TempDirTest, FolderOfAnotherUserIsRefused)
         EXPECT_FALSE(dir.IsOk());
     }
     EXPECT_TRUE(Exists(Parent() + "/theirs"));
-    EXPECT_FALSE(Exists(Parent() + "/.bank_in_progress"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Parent()), fs::directory_iterator()), 1);
 }
 
 // Get and Send stop before anything starts when the working folder cannot be made safely.
