@@ -53,6 +53,13 @@ Bytes KitQuery(unsigned char bankCode, unsigned char entry)
     return Frame({0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x07, bankCode, entry});
 }
 
+// Kit data with version 3 and bytes 01 02 03, as in kDtaKit25, for any slot.
+Bytes KitData(unsigned char bankCode, unsigned char entry)
+{
+    return Frame(
+        {0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x08, bankCode, entry, 0x03, 0x00, 0x40, 0x40, 0x30});
+}
+
 Bytes KitAck(unsigned char bankCode, unsigned char entry, unsigned char result)
 {
     return Frame({0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x09, bankCode, entry, result});
@@ -334,6 +341,132 @@ TEST(SimInstrument, EachFaultFlagDoesWhatItSays)
              EXPECT_EQ(first[0].due, sim.t0 + 16 * 320us);
              EXPECT_EQ(second[0].due, first[0].due + 296 * 320us);
              EXPECT_EQ(third[0].due, sim.t0 + 1s + 14 * 320us);
+         }},
+        {"--duplicate-every 2", [](auto& o) { o.faults.nDuplicateEvery = 2; },
+         [](SInstrument& sim)
+         {
+             EXPECT_EQ(sim.Send(kQryProtocol).size(), 1u);
+             const auto twice = sim.Send(kQryVersionSpec, 5ms);
+             ASSERT_EQ(twice.size(), 2u);
+             EXPECT_EQ(twice[0].bytes, twice[1].bytes);
+             EXPECT_EQ(twice[0].bytes[6], 0x07); // the version reply, not an earlier answer
+             EXPECT_EQ(twice[0].due, sim.t0 + 5ms);
+             EXPECT_EQ(twice[1].due, sim.t0 + 5ms);
+             EXPECT_NE(twice[1].strMeaning.find("[sent twice: 2nd answer]"), std::string::npos)
+                 << twice[1].strMeaning;
+             EXPECT_EQ(sim.Send(kQryProtocol).size(), 1u);
+             EXPECT_EQ(sim.Send(kQryProtocol).size(), 2u);
+         }},
+        {"--duplicate-every 1 --drop-every 2 --midi-cable",
+         [](auto& o)
+         {
+             o.faults.nDuplicateEvery = 1;
+             o.faults.nDropEvery = 2;
+             o.faults.nRateLimit = 3125;
+         },
+         [](SInstrument& sim)
+         {
+             // Back to back on the line: the copy crosses it after the first.
+             const auto first = sim.Send(kQryVersionSpec); // 16 bytes, 5120 us each copy
+             ASSERT_EQ(first.size(), 2u);
+             EXPECT_EQ(first[0].due, sim.t0 + 16 * 320us);
+             EXPECT_EQ(first[1].due, sim.t0 + 32 * 320us);
+             // A dropped answer is not sent, so not sent twice either.
+             const auto dropped = sim.Send(kQryVersionSpec);
+             ASSERT_EQ(dropped.size(), 1u);
+             EXPECT_TRUE(dropped[0].bDropped);
+         }},
+        {"--late-every 2 --late-ms 6000",
+         [](auto& o)
+         {
+             o.faults.nLateEvery = 2;
+             o.faults.nLateMs = 6000;
+         },
+         [](SInstrument& sim)
+         {
+             const auto first = sim.Send(kQryProtocol);
+             const auto late = sim.Send(kQryProtocol, 10ms);
+             const auto third = sim.Send(kQryProtocol, 20ms);
+             ASSERT_EQ(first.size() + late.size() + third.size(), 3u);
+             EXPECT_EQ(first[0].due, sim.t0);
+             EXPECT_EQ(late[0].due, sim.t0 + 6010ms);
+             EXPECT_EQ(third[0].due, sim.t0 + 20ms);
+             EXPECT_NE(late[0].strMeaning.find("[late by 6000 ms: 2nd answer]"), std::string::npos)
+                 << late[0].strMeaning;
+         }},
+        {"--late-every 2 --late-ms 1000 --midi-cable",
+         [](auto& o)
+         {
+             o.faults.nLateEvery = 2;
+             o.faults.nLateMs = 1000;
+             o.faults.nRateLimit = 3125;
+         },
+         [](SInstrument& sim)
+         {
+             // The late answer does not keep the line busy until it is sent: the answer after
+             // it crosses the line right behind where it would have been.
+             const auto first = sim.Send(kQryVersionSpec); // 16 bytes
+             const auto late = sim.Send(kQryProtocol);     // 14 bytes
+             const auto third = sim.Send(kQryVersionSpec); // 16 bytes
+             ASSERT_EQ(first.size() + late.size() + third.size(), 3u);
+             EXPECT_EQ(first[0].due, sim.t0 + 16 * 320us);
+             EXPECT_EQ(late[0].due, sim.t0 + 30 * 320us + 1000ms);
+             EXPECT_EQ(third[0].due, sim.t0 + 46 * 320us);
+         }},
+        {"--wrong-slot-every 2", [](auto& o) { o.faults.nWrongSlotEvery = 2; },
+         [](SInstrument& sim)
+         {
+             sim.instrument.SetProgram(EKind::eKit, 2, 5, std::nullopt);
+             sim.instrument.SetProgram(EKind::eKit, 2, 6, SProgram{3, {1, 2, 3}});
+             sim.instrument.SetProgram(EKind::eKit, 2, 0, SProgram{3, {1, 2, 3}});
+             sim.instrument.SetProgram(EKind::eKit, 2, 49, std::nullopt);
+             EXPECT_EQ(sim.Answer(kQryKit25), KitAck(0x42, 0x05, 1));
+             // The empty entry 5 is answered with the data of entry 6, named as entry 6.
+             const auto wrong = sim.Send(kQryKit25);
+             ASSERT_EQ(wrong.size(), 1u);
+             EXPECT_EQ(wrong[0].bytes, KitData(0x42, 0x06));
+             EXPECT_NE(wrong[0].strMeaning.find("[wrong slot: 2nd file query, asked for entry 5]"),
+                       std::string::npos)
+                 << wrong[0].strMeaning;
+             // Drum queries count too; the next entry of the last one is the first.
+             EXPECT_EQ(sim.Answer(kQryDrum00)[8], 0x00);
+             EXPECT_EQ(sim.Answer(KitQuery(0x42, 49)), KitData(0x42, 0x00));
+             EXPECT_EQ(sim.Answer(kQryKit25), KitAck(0x42, 0x05, 1));
+         }},
+        {"--lose-entry 5 --lose-times 2",
+         [](auto& o)
+         {
+             o.faults.nLoseEntry = 5;
+             o.faults.nLoseTimes = 2;
+         },
+         [](SInstrument& sim)
+         {
+             sim.instrument.SetProgram(EKind::eKit, 2, 5, SProgram{3, {1, 2, 3}});
+             const auto before = sim.instrument.GetProgram(EKind::eKit, 1, 5);
+             const Sim::SReceived lost = sim.instrument.Receive(kQryKit25, sim.t0);
+             EXPECT_TRUE(lost.answers.empty());
+             EXPECT_NE(lost.strMeaning.find("[not answered: lost, 1st of 2 for entry 5]"),
+                       std::string::npos)
+                 << lost.strMeaning;
+             EXPECT_EQ(sim.Send(KitQuery(0x42, 6)).size(), 1u);
+             // The second loss is a write to entry 5 of another bank: not stored, no answer.
+             EXPECT_TRUE(sim.Send(KitData(0x41, 0x05)).empty());
+             EXPECT_EQ(sim.instrument.GetProgram(EKind::eKit, 1, 5), before);
+             // Then entry 5 is answered again.
+             EXPECT_EQ(sim.Answer(kQryKit25), kDtaKit25);
+             EXPECT_EQ(sim.Answer(KitData(0x41, 0x05)), KitAck(0x41, 0x05, 0));
+             EXPECT_EQ(sim.instrument.GetProgram(EKind::eKit, 1, 5), (SProgram{3, {1, 2, 3}}));
+         }},
+        {"--alter-entry 5", [](auto& o) { o.faults.nAlterEntry = 5; },
+         [](SInstrument& sim)
+         {
+             // Acknowledged as stored, but the middle byte 02 is kept as 12.
+             EXPECT_EQ(sim.Answer(kDtaKit25), kAckKit25);
+             EXPECT_EQ(sim.instrument.GetProgram(EKind::eKit, 2, 5), (SProgram{3, {1, 0x12, 3}}));
+             EXPECT_NE(sim.Answer(kQryKit25), kDtaKit25);
+             // Other entries are stored as sent.
+             EXPECT_EQ(sim.Answer(KitData(0x42, 0x06)), KitAck(0x42, 0x06, 0));
+             EXPECT_EQ(sim.instrument.GetProgram(EKind::eKit, 2, 6), (SProgram{3, {1, 2, 3}}));
          }},
     };
     for (const SCase& c : cases)

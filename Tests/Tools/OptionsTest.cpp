@@ -36,6 +36,13 @@ TEST(SimOptions, DefaultsAreAnEightBankInstrumentWithoutFaults)
     EXPECT_EQ(o.faults.nRefuseWrites, -1);
     EXPECT_EQ(o.faults.nStrayEvery, 0u);
     EXPECT_EQ(o.faults.nRateLimit, 0u);
+    EXPECT_EQ(o.faults.nDuplicateEvery, 0u);
+    EXPECT_EQ(o.faults.nWrongSlotEvery, 0u);
+    EXPECT_EQ(o.faults.nLateEvery, 0u);
+    EXPECT_EQ(o.faults.nLateMs, 6000u);
+    EXPECT_EQ(o.faults.nLoseEntry, -1);
+    EXPECT_EQ(o.faults.nLoseTimes, 1u);
+    EXPECT_EQ(o.faults.nAlterEntry, -1);
 }
 
 TEST(SimOptions, EachOptionLandsInItsField)
@@ -64,6 +71,14 @@ TEST(SimOptions, EachOptionLandsInItsField)
         {{"--stray-every", "1"}, [](auto& c) { return c.options.faults.nStrayEvery == 1; }},
         {{"--midi-cable"}, [](auto& c) { return c.options.faults.nRateLimit == 3125; }},
         {{"--rate-limit", "1000"}, [](auto& c) { return c.options.faults.nRateLimit == 1000; }},
+        {{"--duplicate-every", "3"}, [](auto& c) { return c.options.faults.nDuplicateEvery == 3; }},
+        {{"--wrong-slot-every", "1"},
+         [](auto& c) { return c.options.faults.nWrongSlotEvery == 1; }},
+        {{"--late-every", "4"}, [](auto& c) { return c.options.faults.nLateEvery == 4; }},
+        {{"--late-ms", "0"}, [](auto& c) { return c.options.faults.nLateMs == 0; }},
+        {{"--lose-entry", "0"}, [](auto& c) { return c.options.faults.nLoseEntry == 0; }},
+        {{"--lose-times", "2"}, [](auto& c) { return c.options.faults.nLoseTimes == 2; }},
+        {{"--alter-entry", "49"}, [](auto& c) { return c.options.faults.nAlterEntry == 49; }},
         {{"--help"}, [](auto& c) { return c.command == SCommandLine::ECommand::eHelp; }},
         {{"--print-bank", "kit:C"},
          [](auto& c)
@@ -100,6 +115,19 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithAReason)
         {{"--drop-every", "3x"}, "not a number"},
         {{"--model-id", "128"}, "from 0 to 127"},
         {{"--build", "65536"}, "from 0 to 65535"},
+        {{"--duplicate-every", "0"}, "from 1 to"},
+        {{"--wrong-slot-every", "0"}, "from 1 to"},
+        {{"--late-every", "0"}, "from 1 to"},
+        {{"--lose-times", "0"}, "from 1 to"},
+        {{"--late-every", "-2"}, "not a number"},
+        {{"--late-ms", "-1"}, "not a number"},
+        {{"--late-ms", "600001"}, "from 0 to 600000"},
+        {{"--duplicate-every", "1.5"}, "not a number"},
+        {{"--wrong-slot-every", "two"}, "not a number"},
+        {{"--lose-entry", "-1"}, "not a number"},
+        {{"--lose-entry", "128"}, "from 0 to 127"},
+        {{"--alter-entry", "e"}, "not a number"},
+        {{"--alter-entry"}, "needs a value"},
         {{"--api", "coreaudio"}, "jack or alsa"},
         {{"--name", "a:b"}, "without ':'"},
         {{"--print-bank", "kit"}, "bad bank"},
@@ -109,7 +137,10 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithAReason)
     };
     for (const SCase& c : cases)
     {
-        SCOPED_TRACE(c.args.front());
+        std::string args;
+        for (const std::string& arg : c.args)
+            args += arg + ' ';
+        SCOPED_TRACE(args);
         SCommandLine cmd;
         std::string error;
         EXPECT_FALSE(Sim::ParseCommandLine(c.args, &cmd, &error));

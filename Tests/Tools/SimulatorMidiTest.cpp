@@ -214,6 +214,22 @@ TEST(SimOverJack, DroppedAnswersNeverArrive)
     EXPECT_EQ(link.peer->Exchange(kQryProtocol), kRpyProtocol);
 }
 
+TEST(SimOverJack, ALateAnswerIsOvertakenByTheAnswersAfterIt)
+{
+    Sim::SOptions options;
+    options.nVersion = 300;
+    options.nBuild = 1234;
+    options.faults.nLateEvery = 2;
+    options.faults.nLateMs = 2000;
+    SLink link(options);
+    link.peer->Send(kQryProtocol);
+    link.peer->Send(kQryVersionSpec); // the 2nd answer, late
+    link.peer->Send(kQryProtocol);
+    EXPECT_EQ(link.peer->Next(), kRpyProtocol);
+    EXPECT_EQ(link.peer->Next(), kRpyProtocol);
+    EXPECT_EQ(link.peer->Next(10000ms), kRpyVersionSpec);
+}
+
 TEST(SimOverJack, VerboseLogShowsEachFrameAsHexWithItsMeaning)
 {
     SLink link;

@@ -84,25 +84,49 @@ public:
     {
         Note("prog-dump: " + std::string(GetKindName(kind)) + " file query, " +
              Slot(kind, bankCode, entry));
-        if (!CountRequest())
+        if (!CountRequest() || Lost(entry))
             return;
         CWire& wire = *m_owner.m_pWire;
+        const SFaults& faults = m_owner.m_options.faults;
         unsigned bank = 0;
         const bool inside = BankOf(bankCode, &bank) && m_owner.m_banks.IsInside(kind, bank, entry);
-        const std::optional<SProgram> program =
-            inside ? m_owner.m_banks.Get(kind, bank, entry) : std::nullopt;
 
-        const unsigned strayEvery = m_owner.m_options.faults.nStrayEvery;
+        // The entry whose program is answered, and named in the answer.
+        unsigned answered = entry;
+        std::string wrongSlot;
+        if (faults.nWrongSlotEvery != 0 && ++m_owner.m_nFileQueryCnt % faults.nWrongSlotEvery == 0)
+        {
+            const std::string nth = Ordinal(m_owner.m_nFileQueryCnt) + " file query";
+            for (unsigned step = 1; inside && step < CBanks::s_kEntryCnt; ++step)
+            {
+                const unsigned other = (entry + step) % CBanks::s_kEntryCnt;
+                if (m_owner.m_banks.Get(kind, bank, other))
+                {
+                    answered = other;
+                    break;
+                }
+            }
+            if (answered != entry)
+                wrongSlot =
+                    " [wrong slot: " + nth + ", asked for entry " + std::to_string(entry) + "]";
+            else
+                m_owner.m_pCurrent->strMeaning +=
+                    " [wrong slot due (" + nth + "), but no other program to answer with]";
+        }
+        const std::optional<SProgram> program =
+            inside ? m_owner.m_banks.Get(kind, bank, answered) : std::nullopt;
+
+        const unsigned strayEvery = faults.nStrayEvery;
         if (kind == EKind::eKit && strayEvery != 0 && ++m_owner.m_nKitQueryCnt % strayEvery == 0)
         {
-            // The wrong kind of answer to a kit query: a drum data message for the same slot,
+            // The wrong kind of answer to a kit query: a drum data message for the slot answered,
             // carrying the kit (empty if the slot is).
             const SProgram stray = program.value_or(SProgram{});
             m_owner.AddAnswer(
-                wire.FileData(EKind::eDrum, bankCode, entry, stray.nVersion, stray.data),
-                "prog-dump: drum data, " + Slot(EKind::eDrum, bankCode, entry) + " version " +
+                wire.FileData(EKind::eDrum, bankCode, answered, stray.nVersion, stray.data),
+                "prog-dump: drum data, " + Slot(EKind::eDrum, bankCode, answered) + " version " +
                     std::to_string(stray.nVersion) + ", " + std::to_string(stray.data.size()) +
-                    " bytes [stray answer to a kit query]");
+                    " bytes [stray answer to a kit query]" + wrongSlot);
             return;
         }
         if (!inside)
@@ -111,10 +135,11 @@ public:
             Ack(kind, bankCode, entry, kResultNoFile, "empty slot");
         else
             m_owner.AddAnswer(
-                wire.FileData(kind, bankCode, entry, program->nVersion, program->data),
+                wire.FileData(kind, bankCode, answered, program->nVersion, program->data),
                 "prog-dump: " + std::string(GetKindName(kind)) + " data, " +
-                    Slot(kind, bankCode, entry) + " version " + std::to_string(program->nVersion) +
-                    ", " + std::to_string(program->data.size()) + " bytes");
+                    Slot(kind, bankCode, answered) + " version " +
+                    std::to_string(program->nVersion) + ", " +
+                    std::to_string(program->data.size()) + " bytes" + wrongSlot);
     }
 
     void Wire_OnFileData(EKind kind, unsigned bankCode, unsigned entry, unsigned version,
@@ -123,7 +148,7 @@ public:
         Note("prog-dump: " + std::string(GetKindName(kind)) + " data, " +
              Slot(kind, bankCode, entry) + " version " + std::to_string(version) + ", " +
              std::to_string(size) + " bytes");
-        if (!CountRequest())
+        if (!CountRequest() || Lost(entry))
             return;
         const int refuse = m_owner.m_options.faults.nRefuseWrites;
         unsigned bank = 0;
@@ -140,6 +165,16 @@ public:
         SProgram program;
         program.nVersion = version;
         program.data.assign(data, data + size);
+        const int alterEntry = m_owner.m_options.faults.nAlterEntry;
+        if (alterEntry >= 0 && entry == static_cast<unsigned>(alterEntry) && size != 0)
+        {
+            // Damaged on the way in: the stored program differs from the one sent.
+            unsigned char& byte = program.data[size / 2];
+            const unsigned was = byte;
+            byte ^= 0x10;
+            m_owner.m_pCurrent->strMeaning += " [stored altered: byte " + std::to_string(size / 2) +
+                                              " " + Hex2(was) + " became " + Hex2(byte) + "]";
+        }
         std::optional<SProgram> previous = m_owner.m_banks.Get(kind, bank, entry);
         m_owner.m_banks.Set(kind, bank, entry, std::move(program));
         if (!m_owner.SaveBankLocked(kind, bank))
@@ -166,6 +201,20 @@ private:
                 " [not answered: stopped after " + std::to_string(stopAfter) + " requests]";
             return false;
         }
+        return true;
+    }
+
+    // Whether the request for this entry is lost by --lose-entry; counts it if so.
+    bool Lost(unsigned entry)
+    {
+        const SFaults& faults = m_owner.m_options.faults;
+        if (faults.nLoseEntry < 0 || entry != static_cast<unsigned>(faults.nLoseEntry) ||
+            m_owner.m_nLostCnt >= faults.nLoseTimes)
+            return false;
+        ++m_owner.m_nLostCnt;
+        m_owner.m_pCurrent->strMeaning += " [not answered: lost, " + Ordinal(m_owner.m_nLostCnt) +
+                                          " of " + std::to_string(faults.nLoseTimes) +
+                                          " for entry " + std::to_string(entry) + "]";
         return true;
     }
 
@@ -222,43 +271,60 @@ void CInstrument::AddAnswer(std::vector<unsigned char> bytes, std::string meanin
 {
     const SFaults& faults = m_options.faults;
     const unsigned count = ++m_nAnswerCnt;
+    const auto every = [count](unsigned k) { return k != 0 && count % k == 0; };
     SOutFrame frame;
     if (faults.nModelID >= 0)
     {
         CWire::S_SetModelID(&bytes, static_cast<unsigned char>(faults.nModelID));
         meaning += " [model id " + Hex2(static_cast<unsigned>(faults.nModelID)) + "]";
     }
-    if (faults.nCorruptEvery != 0 && count % faults.nCorruptEvery == 0 && bytes.size() >= 2)
+    if (every(faults.nCorruptEvery) && bytes.size() >= 2)
     {
         unsigned char& checksum = bytes[bytes.size() - 2];
         checksum = static_cast<unsigned char>((checksum + 1) & 0x7F);
         meaning += " [checksum broken: " + Ordinal(count) + " answer]";
     }
     frame.due = m_tNow;
-    if (faults.nDropEvery != 0 && count % faults.nDropEvery == 0)
+    if (every(faults.nDropEvery))
     {
+        // Never sent: not duplicated, not late.
         frame.bDropped = true;
-        meaning += " [dropped: " + Ordinal(count) + " answer]";
+        frame.bytes = std::move(bytes);
+        frame.strMeaning = std::move(meaning) + " [dropped: " + Ordinal(count) + " answer]";
+        m_pCurrent->answers.push_back(std::move(frame));
+        return;
     }
-    else
+    frame.due += std::chrono::milliseconds(faults.nDelayMs);
+    if (faults.nDelayMs != 0)
+        meaning += " [" + std::to_string(faults.nDelayMs) + " ms late]";
+    const bool late = every(faults.nLateEvery);
+    if (late)
+        meaning +=
+            " [late by " + std::to_string(faults.nLateMs) + " ms: " + Ordinal(count) + " answer]";
+    const bool twice = every(faults.nDuplicateEvery);
+    if (twice)
+        meaning += " [sent twice: " + Ordinal(count) + " answer]";
+    frame.bytes = std::move(bytes);
+    frame.strMeaning = std::move(meaning);
+
+    for (int copy = twice ? 2 : 1; copy > 0; --copy)
     {
-        frame.due += std::chrono::milliseconds(faults.nDelayMs);
-        if (faults.nDelayMs != 0)
-            meaning += " [" + std::to_string(faults.nDelayMs) + " ms late]";
+        SOutFrame out = frame;
         if (faults.nRateLimit != 0)
         {
             // The answer leaves once the line is free and has fully arrived after its bytes
-            // have crossed the line at the limited rate.
-            if (m_tLineFree > frame.due)
-                frame.due = m_tLineFree;
-            frame.due += std::chrono::microseconds(static_cast<long long>(bytes.size()) * 1000000 /
-                                                   faults.nRateLimit);
-            m_tLineFree = frame.due;
+            // have crossed the line at the limited rate. A late answer takes the line as if it
+            // were on time and then waits, so it never holds back the answers after it.
+            if (m_tLineFree > out.due)
+                out.due = m_tLineFree;
+            out.due += std::chrono::microseconds(static_cast<long long>(out.bytes.size()) *
+                                                 1000000 / faults.nRateLimit);
+            m_tLineFree = out.due;
         }
+        if (late)
+            out.due += std::chrono::milliseconds(faults.nLateMs);
+        m_pCurrent->answers.push_back(std::move(out));
     }
-    frame.bytes = std::move(bytes);
-    frame.strMeaning = std::move(meaning);
-    m_pCurrent->answers.push_back(std::move(frame));
 }
 
 bool CInstrument::SaveBankLocked(EKind kind, unsigned bank)

@@ -43,6 +43,16 @@ Faults (counted from start-up; K-th means the K-th, 2K-th, ...):
   --stray-every K       answer every K-th kit query with a drum data message
   --midi-cable          send no faster than a 5-pin MIDI cable (3125 bytes/s)
   --rate-limit BPS      send no faster than BPS bytes/s
+  --duplicate-every K   send every K-th answer twice, back to back
+  --wrong-slot-every K  answer every K-th file query with the program of the next filled
+                        entry of that bank, the answer naming that entry
+  --late-every K        send every K-th answer --late-ms late; the others stay on time
+  --late-ms MS          how late those answers are (default 6000)
+  --lose-entry E        take no note of the first requests (file queries or writes) for
+                        entry E of any bank, --lose-times of them, then answer normally
+  --lose-times N        how many requests for that entry are lost (default 1)
+  --alter-entry E       store every program written to entry E of any bank with one bit
+                        of its middle byte flipped, and acknowledge success
 
 Banks:
   --print-bank BANK     print one bank in the state-file format and exit
@@ -116,6 +126,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
     // Options taking one number: the name, its largest value and where it goes.
     struct SNumberOption
     {
+        unsigned long min;
         unsigned long max;
         std::function<void(unsigned long)> store;
     };
@@ -124,20 +135,28 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
     auto asInt = [](int* target)
     { return [target](unsigned long v) { *target = static_cast<int>(v); }; };
     const std::map<std::string, SNumberOption> numbers = {
-        {"--fw-version", {0xFFFF, asUnsigned(&opt.nVersion)}},
-        {"--build", {0xFFFF, asUnsigned(&opt.nBuild)}},
-        {"--version-result", {127, asUnsigned(&opt.nVersionResult)}},
-        {"--pd-version", {127, asUnsigned(&opt.nProgDumpVersion)}},
+        {"--fw-version", {0, 0xFFFF, asUnsigned(&opt.nVersion)}},
+        {"--build", {0, 0xFFFF, asUnsigned(&opt.nBuild)}},
+        {"--version-result", {0, 127, asUnsigned(&opt.nVersionResult)}},
+        {"--pd-version", {0, 127, asUnsigned(&opt.nProgDumpVersion)}},
         {"--seed",
-         {0xFFFFFFFFul, [&opt](unsigned long v) { opt.nSeed = static_cast<std::uint32_t>(v); }}},
-        {"--stop-after", {0xFFFFFFFFul, asUnsigned(&faults.nStopAfter)}},
-        {"--drop-every", {0xFFFFFFFFul, asUnsigned(&faults.nDropEvery)}},
-        {"--delay", {600000, asUnsigned(&faults.nDelayMs)}},
-        {"--corrupt-every", {0xFFFFFFFFul, asUnsigned(&faults.nCorruptEvery)}},
-        {"--model-id", {127, asInt(&faults.nModelID)}},
-        {"--refuse-writes", {127, asInt(&faults.nRefuseWrites)}},
-        {"--stray-every", {0xFFFFFFFFul, asUnsigned(&faults.nStrayEvery)}},
-        {"--rate-limit", {10000000, asUnsigned(&faults.nRateLimit)}},
+         {0, 0xFFFFFFFFul, [&opt](unsigned long v) { opt.nSeed = static_cast<std::uint32_t>(v); }}},
+        {"--stop-after", {0, 0xFFFFFFFFul, asUnsigned(&faults.nStopAfter)}},
+        {"--drop-every", {0, 0xFFFFFFFFul, asUnsigned(&faults.nDropEvery)}},
+        {"--delay", {0, 600000, asUnsigned(&faults.nDelayMs)}},
+        {"--corrupt-every", {0, 0xFFFFFFFFul, asUnsigned(&faults.nCorruptEvery)}},
+        {"--model-id", {0, 127, asInt(&faults.nModelID)}},
+        {"--refuse-writes", {0, 127, asInt(&faults.nRefuseWrites)}},
+        {"--stray-every", {0, 0xFFFFFFFFul, asUnsigned(&faults.nStrayEvery)}},
+        {"--rate-limit", {0, 10000000, asUnsigned(&faults.nRateLimit)}},
+        // Counts and periods of the newer faults start at 1: leaving the switch out is off.
+        {"--duplicate-every", {1, 0xFFFFFFFFul, asUnsigned(&faults.nDuplicateEvery)}},
+        {"--wrong-slot-every", {1, 0xFFFFFFFFul, asUnsigned(&faults.nWrongSlotEvery)}},
+        {"--late-every", {1, 0xFFFFFFFFul, asUnsigned(&faults.nLateEvery)}},
+        {"--late-ms", {0, 600000, asUnsigned(&faults.nLateMs)}},
+        {"--lose-entry", {0, 127, asInt(&faults.nLoseEntry)}},
+        {"--lose-times", {1, 0xFFFFFFFFul, asUnsigned(&faults.nLoseTimes)}},
+        {"--alter-entry", {0, 127, asInt(&faults.nAlterEntry)}},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i)
@@ -209,9 +228,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
             unsigned long number = 0;
             if (!value(&text))
                 return false;
-            if (!ParseNumber(text, found->second.max, &number))
+            if (!ParseNumber(text, found->second.max, &number) || number < found->second.min)
             {
-                *error = arg + ": '" + text + "' is not a number from 0 to " +
+                *error = arg + ": '" + text + "' is not a number from " +
+                         std::to_string(found->second.min) + " to " +
                          std::to_string(found->second.max);
                 return false;
             }

@@ -26,6 +26,8 @@ struct SOutFrame
     std::string strMeaning;                    // what it says, for the log
     bool bDropped = false;                     // left out by --drop-every: logged, never sent
 };
+// Answers of one request come in the order they are sent, but a late answer (--late-every) is
+// due after answers to later requests: whoever sends them goes by `due`, not by arrival.
 
 struct SReceived
 {
@@ -83,6 +85,8 @@ private:
     unsigned m_nRequestCnt = 0;
     unsigned m_nAnswerCnt = 0;
     unsigned m_nKitQueryCnt = 0;
+    unsigned m_nFileQueryCnt = 0;     // answered file queries, for --wrong-slot-every
+    unsigned m_nLostCnt = 0;          // requests lost by --lose-entry
     TClock::time_point m_tLineFree{}; // when the rate-limited output line is idle again
     TClock::time_point m_tNow{};
     SReceived* m_pCurrent = nullptr;

@@ -13,7 +13,8 @@ namespace Sim
 {
 
 // Each fault is off at its default value. Counters start at 1 with the first request or answer
-// after start-up.
+// after start-up. A request the instrument takes no note of (--stop-after, --lose-entry) gets no
+// answer and moves no other fault's counter; a dropped answer still counts as an answer.
 struct SFaults
 {
     unsigned nStopAfter = 0;    // answer only the first N requests, then nothing at all; 0 off
@@ -24,6 +25,20 @@ struct SFaults
     int nRefuseWrites = -1;     // refuse every write with this result code; -1: store writes
     unsigned nStrayEvery = 0;   // answer every K-th kit query with a drum data message
     unsigned nRateLimit = 0;    // outgoing bytes per second, 3125 over a 5-pin cable; 0 off
+    // Send every K-th answer twice, back to back.
+    unsigned nDuplicateEvery = 0;
+    // Answer every K-th file query (kit or drum) with the program of the next filled entry of
+    // the same bank, the message naming that entry.
+    unsigned nWrongSlotEvery = 0;
+    unsigned nLateEvery = 0; // send every K-th answer nLateMs late; the others stay on time
+    unsigned nLateMs = 6000;
+    // Take no note of the first nLoseTimes requests (file queries or writes) for this entry of
+    // any bank, as if they never arrived; -1 off.
+    int nLoseEntry = -1;
+    unsigned nLoseTimes = 1;
+    // Store every program written to this entry of any bank with one bit of its middle byte
+    // flipped, acknowledging success; -1 off.
+    int nAlterEntry = -1;
 };
 
 struct SOptions
