@@ -1,5 +1,7 @@
 #include "Protocol/ProgDump.h"
 
+#include <algorithm>
+
 #include <Oskel/Port/PortMIDI.h>
 
 namespace Protocol::ProgDump
@@ -36,6 +38,7 @@ void CProgDump::Begin(EState state, unsigned int bank, unsigned int entry)
     m_nEntry = entry;
     m_nAttempt = 1;
     m_nSends = 0;
+    m_nStaleOfRequest = 0;
     m_bSetAside = false;
     m_bOnWire = false;
 }
@@ -119,6 +122,7 @@ void CProgDump::OnSent()
 void CProgDump::NoteStaleAnswer()
 {
     ++m_nStaleAcks;
+    ++m_nStaleOfRequest;
     m_tStaleUntil = Clock::now() + std::chrono::milliseconds(2 * GetReplyTimeout());
 }
 
@@ -146,6 +150,9 @@ template <class TData> void CProgDump::HandleData(EState awaited, const TData& m
         return;
     if (msg.GetH1() != TranslateBank(m_nBank) || msg.GetH2() != m_nEntry)
         return;
+    // The instrument answers this slot with data: what may still come for the earlier sends of
+    // this request is data for this slot too, which no other request takes.
+    m_nStaleAcks -= std::min(m_nStaleAcks, m_nStaleOfRequest);
     CancelSend();
     m_nState = eIdle;
     IProgDump::SData data;

@@ -142,11 +142,12 @@ private:
     int m_nState = eIdle;
     unsigned int m_nBank = 0;
     unsigned int m_nEntry = 0;
-    unsigned int m_nAttempt = 0; // attempts whose answer was lost, plus one
-    unsigned int m_nSends = 0;   // frames of this request that went unanswered
-    bool m_bSetAside = false;    // an acknowledgement was set aside during this attempt
-    bool m_bOnWire = false;      // the current request's frame has been sent
-    unsigned int m_nStaleAcks = 0;
+    unsigned int m_nAttempt = 0;        // attempts whose answer was lost, plus one
+    unsigned int m_nSends = 0;          // frames of this request that went unanswered
+    bool m_bSetAside = false;           // an acknowledgement was set aside during this attempt
+    bool m_bOnWire = false;             // the current request's frame has been sent
+    unsigned int m_nStaleAcks = 0;      // acknowledgements that may answer earlier requests
+    unsigned int m_nStaleOfRequest = 0; // of those, noted for the current request
     Clock::time_point m_tStaleUntil;
     IProgDump& m_callback;
     wxString m_strDetailedResult;

@@ -34,6 +34,8 @@ wxArrayString ListProgramFiles(const wxString& folder)
     wxArrayString files;
     // "*.*" only matches names that contain a dot; hidden files are left out.
     wxDir::GetAllFiles(folder, &files, "*.*", wxDIR_FILES | wxDIR_DIRS);
+    // In name order, not in the file system's order: slots are sent and reported in order.
+    files.Sort();
     return files;
 }
 

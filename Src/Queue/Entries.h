@@ -132,6 +132,6 @@ private:
     wxArrayString m_files;
 };
 
-// Files below folder whose names contain a dot, hidden files excluded, in listing order.
+// Files below folder whose names contain a dot, hidden files excluded, sorted by path.
 wxArrayString ListProgramFiles(const wxString& folder);
 } // namespace Queue

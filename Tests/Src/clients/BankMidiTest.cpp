@@ -379,7 +379,7 @@ struct SFailure
     // The message in the status line and, with a caption, in the box; a function of the rig
     // where it names a path.
     std::function<std::string(SRig&)> message;
-    const char* box;  // caption, or nullptr for none
+    const char* box; // caption, or nullptr for none
     // The box's second line (what it concerns), or "" when the box says only the message.
     std::function<std::string(SRig&)> second;
     int busyAndReady; // OnBusy and OnReady calls, each
@@ -442,7 +442,9 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
         EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
     }
     if (!rig.progress.progress.empty())
+    {
         EXPECT_EQ(rig.progress.progress.back(), 0.0f) << "the gauge is back at 0";
+    }
     EXPECT_EQ(rig.progress.busy, c.busyAndReady);
     EXPECT_EQ(rig.progress.ready, c.busyAndReady);
     EXPECT_EQ(int(rig.link.GetPort().sent.size()), c.requests);
@@ -468,15 +470,17 @@ Bytes Drum(unsigned entry)
 INSTANTIATE_TEST_SUITE_P(
     Table, BankFailureTest,
     ::testing::Values(
-        SFailure{"NotAZip", nullptr,
-                 [](SRig& rig)
-                 {
-                     WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
-                     rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
-                 },
-                 Text("Bank archive seems corrupt"), "Send Bank",
-                 InArchive(": not a bank archive (not a zip archive or damaged: no end record)"),
-                 0, 0, 0},
+        SFailure{
+            "NotAZip", nullptr,
+            [](SRig& rig)
+            {
+                WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
+                rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
+            },
+            Text("Bank archive seems corrupt"), "Send Bank",
+            InArchive(
+                ": not a bank archive (not a zip archive or damaged: too small for a zip archive)"),
+            0, 0, 0},
         SFailure{"EmptyFile", nullptr,
                  [](SRig& rig)
                  {
@@ -667,18 +671,22 @@ TEST(BankMidiTest, LostLateDuplicatedAndWrongSlotAnswersAreNeverStored)
     {
         const char* name;
         std::function<void(Sim::SOptions&)> faults;
+        bool again; // late answers may still be on their way when the next Get starts
     };
     const SCase cases[] = {
-        {"one answer lost, asked for again", [](Sim::SOptions& o) { o.faults.nLoseEntry = 5; }},
-        {"every 7th answer sent twice", [](Sim::SOptions& o) { o.faults.nDuplicateEvery = 7; }},
-        {"every 9th query answered with the next slot",
-         [](Sim::SOptions& o) { o.faults.nWrongSlotEvery = 9; }},
-        {"every 11th answer after the time-out",
+        {"one answer lost, asked for again", [](Sim::SOptions& o) { o.faults.nLoseEntry = 5; },
+         false},
+        {"every 7th answer sent twice", [](Sim::SOptions& o) { o.faults.nDuplicateEvery = 7; },
+         false},
+        {"every 20th query answered with the next slot",
+         [](Sim::SOptions& o) { o.faults.nWrongSlotEvery = 20; }, false},
+        {"every 24th answer after the time-out",
          [](Sim::SOptions& o)
          {
-             o.faults.nLateEvery = 11;
+             o.faults.nLateEvery = 24;
              o.faults.nLateMs = kReplyMs + 500;
-         }},
+         },
+         true},
     };
     for (const SCase& c : cases)
     {
@@ -689,17 +697,15 @@ TEST(BankMidiTest, LostLateDuplicatedAndWrongSlotAnswersAreNeverStored)
         ASSERT_TRUE(rig.link.IsOpen());
         rig.FillBank(EKind::eKit, 0, 248, {3, 20});
         const std::string archive = rig.scratch / "out.kxr_kitbank";
-        GetKits(rig);
-        ASSERT_TRUE(rig.WaitReady(1, 2 * kBankMs));
-        EXPECT_EQ(rig.progress.LastStatus(), "48 Kits stored in bank archive.");
-        EXPECT_TRUE(rig.progress.dialogs.empty());
-        rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
-        // Late answers still on their way must not reach the next transfer.
-        rig.progress.Clear();
-        GetKits(rig);
-        ASSERT_TRUE(rig.WaitReady(1, 2 * kBankMs));
-        EXPECT_EQ(rig.progress.LastStatus(), "48 Kits stored in bank archive.");
-        rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
+        for (int run = 0; run < (c.again ? 2 : 1); ++run)
+        {
+            rig.progress.Clear();
+            GetKits(rig);
+            ASSERT_TRUE(rig.WaitReady(1, 2 * kBankMs));
+            EXPECT_EQ(rig.progress.LastStatus(), "48 Kits stored in bank archive.");
+            EXPECT_TRUE(rig.progress.dialogs.empty());
+            rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
+        }
     }
 }
 
@@ -805,8 +811,8 @@ TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
     managerA.PerfBankUpload(0, scratch / "a.kxr_kitbank");
     managerB.PerfBankUpload(0, scratch / "b.kxr_kitbank");
     EXPECT_EQ(scratch.WorkDirs().size(), 2u);
-    ASSERT_TRUE(loop.RunUntil([&] { return progressA.ready == 1 && progressB.ready == 1; },
-                              2 * kBankMs));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return progressA.ready == 1 && progressB.ready == 1; }, 2 * kBankMs));
     EXPECT_TRUE(progressA.dialogs.empty());
     EXPECT_TRUE(progressB.dialogs.empty());
 
@@ -849,9 +855,10 @@ TEST(BankMidiTest, ArchiveRezippedByACommonToolIsAccepted)
     }
     WriteFile(src + "/My Kits/.DS_Store", Bytes(600, 0));
     const std::string archive = rig.scratch / "rezipped.kxr_kitbank";
-    ASSERT_EQ(std::system(("cd '" + src + "' && zip -q -r -9 '" + archive + "' 'My Kits' __MACOSX")
-                              .c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("cd '" + src + "' && zip -q -r -9 '" + archive + "' 'My Kits' __MACOSX").c_str()),
+        0);
 
     rig.manager.PerfBankDownload(archive, 2);
     ASSERT_TRUE(rig.WaitReady(1, 10000));

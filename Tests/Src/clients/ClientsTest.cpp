@@ -508,3 +508,25 @@ TEST_F(ProgDumpTest, ResultTexts)
         EXPECT_EQ(CProgDump::GetProtocolResultString(PD::EResult(code)), wire[code]) << code;
     EXPECT_EQ(CProgDump::GetProtocolResultString(PD::EResult(200)), "Unknown error");
 }
+
+// A lost answer to a get that is then answered with data: the instrument answers that slot
+// with data, so nothing late from it can be taken for an acknowledgement. The next empty slot
+// is reported at once.
+TEST_F(ProgDumpTest, ALostDataAnswerDoesNotHoldUpTheNextEmptySlot)
+{
+    ASSERT_EQ(dump.PerfUploadAsync(0, 5), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    AwaitSent(2);
+    port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 5, 1, {5}));
+    ASSERT_EQ(recorder.reports.size(), 1u);
+
+    ASSERT_EQ(dump.PerfUploadAsync(0, 6), Protocol::ProgDump::eSuccess);
+    AwaitSent(3);
+    port.Inject(peer.Ack<PD::CAckPerf_File>(0x40, 6, 1));
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].kind, "done");
+    // The first query's answer, late, changes nothing.
+    port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 5, 1, {5}));
+    EXPECT_EQ(recorder.reports.size(), 2u);
+}
