@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -237,22 +240,56 @@ TEST_F(ZipArchive, FileOutsideTheBaseFolderIsNotPacked)
     EXPECT_EQ(Pack(m_quiet), CArchive::s_kFailed);
 }
 
-TEST_F(ZipArchive, CancelOnTheFirstCallKeepsOnlyTheFirstEntryCutShort)
+// Regression: packing over an archive removed the old one first, and a pack that failed (a
+// full disk) or was cancelled left a cut file in its place. The old archive now stays
+// byte-identical and nothing is left beside it. A full disk is a file-size limit here: it
+// fails the writes beyond it exactly as a full disk does.
+TEST_F(ZipArchive, FailedOrCancelledPackLeavesTheOldArchiveWholeAndNothingBehind)
 {
+    struct SCase
+    {
+        const char* name;
+        int cancelAt;     // progress call that cancels; 0 for none
+        rlim_t sizeLimit; // largest file the disk takes, RLIM_INFINITY for no limit
+        int result;
+    };
+    const SCase cases[] = {
+        {"cancel on the first progress call", 1, RLIM_INFINITY, CArchive::s_kCancelled},
+        {"the disk fills up while writing", 0, 20000, CArchive::s_kFailed},
+    };
     AddFile("Kit 000.kxrk", Pattern(100000, 1));
     AddFile("Kit 001.kxrk", Pattern(100, 2));
-    CProgress cancel(1);
-    EXPECT_EQ(Pack(cancel), CArchive::s_kCancelled);
-    EXPECT_EQ(cancel.m_calls.size(), 1u);
-
-    // The archive is complete and readable, holding the first 64 KiB of the first file.
-    const std::vector<SEntry> entries = ReadEntries(ArchivePath());
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "Kit 000.kxrk");
-    const std::string dest = m_work.Sub("dest");
-    ASSERT_EQ(Unpack(m_quiet, ArchivePath(), dest), CArchive::s_kDone);
-    const Bytes whole = Pattern(100000, 1);
-    EXPECT_EQ(ReadBytes(dest + "/Kit 000.kxrk"), Bytes(whole.begin(), whole.begin() + 65536));
+    const Bytes old = Pattern(3000, 9);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteBytes(ArchivePath(), old);
+        const std::vector<std::string> before = ListTree(m_work.Path());
+        CProgress progress(c.cancelAt);
+        int result = 0;
+        {
+            // Writing past the limit fails with EFBIG instead of raising SIGXFSZ.
+            struct sigaction ignore = {};
+            ignore.sa_handler = SIG_IGN;
+            struct sigaction previous = {};
+            ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+            rlimit saved = {};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+            rlimit limited = saved;
+            limited.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            result = Pack(progress);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+            ::sigaction(SIGXFSZ, &previous, nullptr);
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ReadBytes(ArchivePath()), old) << "the old archive is byte-identical";
+        EXPECT_EQ(ListTree(m_work.Path()), before) << "no temporary or partial file";
+    }
+    // Without the fault the same pack replaces the archive.
+    ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
+    EXPECT_EQ(ReadEntries(ArchivePath()).size(), 2u);
+    EXPECT_EQ(ListTree(m_work.Path()), std::vector<std::string>{"bank.kxr_kitbank"});
 }
 
 TEST_F(ZipArchive, CancelWhileUnpackingStopsAfterTheCurrentChunk)
@@ -425,6 +462,8 @@ TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
         {"encrypted", "encrypted entry"},
         {"offset-outside", "local header beyond the end of the file"},
         {"truncated", "archive cut short"},
+        {"bomb", "an entry that expands to 64 MiB from 64 KiB"},
+        {"bomb-small-claim", "an entry that claims 1000 bytes and expands to 64 MiB"},
         {"garbage", "end record pointing nowhere"},
     };
 
@@ -455,6 +494,11 @@ TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
                                    { return p.rfind("out/dest", 0) == 0; }),
                     after.end());
         EXPECT_EQ(after, before);
+        std::uintmax_t written = 0;
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(dest, ignored))
+            written += entry.is_regular_file() ? entry.file_size() : 0;
+        EXPECT_LE(written, CArchive::s_kMaxEntrySize) << "never more than the limit is written";
         fs::remove_all(dest);
     }
 }

@@ -102,6 +102,9 @@ def cases(sandbox):
         "encrypted": build([Entry("a", b"abcdef", flags=1)]),
         "offset-outside": build([Entry("a", offset=1 << 30)]),
         "truncated": build([Entry("a", b"x" * 100)])[:-30],
+        # 64 MiB of zeros in about 64 KiB: sizes told honestly, and told as 1000 bytes.
+        "bomb": build([Entry("Kit 000.kxrk", bytes(64 << 20), method=8)]),
+        "bomb-small-claim": build([Entry("Kit 000.kxrk", bytes(64 << 20), method=8, size=1000)]),
         "garbage": b"PK\x05\x06" + b"\xff" * 18,
     }
 

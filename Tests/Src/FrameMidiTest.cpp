@@ -361,7 +361,9 @@ TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAf
         // names it.
         EXPECT_EQ(answerer.shown[1].kind, "box");
         EXPECT_EQ(answerer.shown[1].message,
-                  "Bank archive seems corrupt\n" + path + ": not a bank archive (empty file)");
+                  "Bank archive seems corrupt\n" + path +
+                      ": not a bank archive (not a zip archive or damaged: too small for a zip "
+                      "archive)");
     }
 }
 

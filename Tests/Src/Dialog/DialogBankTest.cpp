@@ -347,7 +347,6 @@ TEST(DialogBank, SaveDialogOffersTheBankNameAndTheChosenFileGetsTheExtensionOnce
         EXPECT_EQ(call.strWildcard, wxString::Format("%s (*.%s)|*.%s", config.strDescription,
                                                      config.strExt, config.strExt));
         EXPECT_EQ(call.nStyle, wxFD_SAVE | wxFD_CHANGE_DIR) << "one overwrite question, ours";
-        EXPECT_EQ(call.nStyle, 0x86);
         EXPECT_TRUE(get.m_questions.empty());
     }
 }
