@@ -4,7 +4,7 @@
 find_program(DBUS_RUN_SESSION dbus-run-session)
 find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(DBUS_RUN_SESSION AND KETTRO_PYTHON3)
-    foreach(scenario connection banks)
+    foreach(scenario connection banks quit)
         add_test(NAME kettro_${scenario}_e2e
                  COMMAND ${PROJECT_SOURCE_DIR}/Tests/support/with-jack.sh -p 1024
                          ${DBUS_RUN_SESSION} -- ${KETTRO_PYTHON3}

@@ -10,11 +10,13 @@ scratch folder.
    holds in bank A; it leaves some slots empty) and a bank archive of those N program files in
    the working folder.
 2. That file is sent to kit bank B through File > Send Kit Bank, the open dialog and the bank
-   chooser: "N Kits sent to Bank B." and the stand-in's bank B holds bank A's programs.
+   chooser. The window asks first about the slots the archive leaves out; after "Yes":
+   "N Kits sent to Bank B. M slots not in the archive kept what they held." and the stand-in's
+   bank B holds bank A's programs.
 3. A drum bank Get is cancelled with the window's Cancel button: "Get Bank cancelled", no
    archive, the commands back on.
-4. A bank file whose first program does not match its checksum: the "Send Bank" error box,
-   and no other window (the toolkit's log window once came up on top of it).
+4. A bank file whose first program does not match its checksum: the "Send Bank" error box
+   naming the file, and no other window (the toolkit's log window once came up on top of it).
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- banks_test.py <kettro-manager> <kettro-sim>
            [screenshot folder]
@@ -170,7 +172,14 @@ def main():
         shots.take("send-dialog", [frame, dialog])
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")
-        main_window.wait_status("%d Kits sent to Bank B." % kits, timeout=90)
+        # The archive leaves the stand-in's empty slots out: the window says so first.
+        empty = 50 - kits
+        question = wait_for("the question about empty slots",
+                            lambda: find(application(program.pid), "alert"))
+        shots.take("send-empty-slots", [frame, question])
+        click(find(question, "push button", "Yes"))
+        main_window.wait_status("%d Kits sent to Bank B. %d slots not in the archive kept what "
+                                "they held." % (kits, empty), timeout=90)
         shots.take("send-done", [frame])
         # A Send writes the programs of the file; slots it has no program for keep theirs.
         bank_b = sim.bank("kit:B")
@@ -202,7 +211,9 @@ def main():
         click(find(dialog, "push button", "Send"))
         pointer_away()  # tooltips are windows too
         message = "Bank archive seems corrupt"
-        box = wait_for("the error box", lambda: find(application(program.pid), "label", message))
+        box = wait_for("the error box naming the file", lambda: next(
+            (label for label in find_all(application(program.pid), "label")
+             if label.name.startswith(message + "\n" + bad)), None))
         time.sleep(1.0)  # a log window of the toolkit would come up at the next idle time
         titles = x_window_titles(program.pid)
         if titles != ["Kettro Manager", "Send Bank"]:

@@ -288,6 +288,9 @@ class Program:
             self.kill()
             fail(what + " did not exit")
 
+    def signal(self, number):
+        self.proc.send_signal(number)
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()
@@ -308,9 +311,15 @@ class MainWindow:
         return find_all(self.frame, "label")
 
     def status(self):
-        """The status line: the first label of the window."""
+        """The status line: the first label of the window. A text too long for the line is
+        shown cut with an ellipsis; the whole text is then its tooltip, which the
+        accessibility bus gives as the description (there is none otherwise)."""
         labels = self.labels()
-        return labels[0].name if labels else None
+        if not labels:
+            return None
+        if labels[0].description:
+            return labels[0].description
+        return labels[0].name
 
     def indicator(self):
         """The connection indicator: the last label of the window."""
