@@ -42,6 +42,11 @@ public:
     int32_t m_nBufferSize = 2048;
 };
 
+// Where a stream opened with a null handler sends its events: the window front end installs its
+// application's top window (CApplication::OnInit); without one such events go nowhere.
+using DefaultHandlerFn = wxEvtHandler* (*)();
+void SetDefaultHandler(DefaultHandlerFn fn);
+
 // The next process-wide SysEx transaction id: 1, 2, 3, ... across all streams; never -1.
 // Any thread.
 int32_t GetNextTransactionID();
@@ -85,7 +90,8 @@ std::unique_ptr<TDevice> CreateDevice(const wxString& name, TSink* pSink)
 class CStream : public IMIDIIn, public IMIDIOut
 {
 public:
-    // A null handler means the application's top window. Devices that cannot be found or opened
+    // A null handler means the default handler (SetDefaultHandler): the application's top
+    // window in the window front end. Devices that cannot be found or opened
     // stay absent; construction itself does not fail.
     CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id);
     ~CStream() override;
