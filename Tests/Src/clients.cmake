@@ -16,7 +16,7 @@ target_link_libraries(kettro-clients-midi-support
 
 kettro_add_test(kettro-clients-unit-tests LABELS unit
     SOURCES clients/ProductTest.cpp clients/TimeoutHandlerTest.cpp clients/QueueTest.cpp
-            clients/ClientsTest.cpp clients/TempDirTest.cpp
+            clients/ClientsTest.cpp clients/TempDirTest.cpp clients/BankArchiveTest.cpp
     LIBS kettro-clients-test-support)
 
 kettro_add_test(kettro-clients-midi-tests LABELS midi
