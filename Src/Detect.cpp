@@ -9,19 +9,6 @@
 
 namespace
 {
-template <class TDevice> std::vector<wxString> ListDevices()
-{
-    std::vector<wxString> names;
-    const unsigned count = TDevice::GetNumDevs();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Oskel::MIDI::CMIDICapsBase caps;
-        if (TDevice::GetDevCaps(i, &caps))
-            names.push_back(caps.GetName());
-    }
-    return names;
-}
-
 // Stream events carry the index of their input as id; the output stream's have this one.
 constexpr int kOutputStreamId = -2;
 } // namespace
@@ -51,8 +38,8 @@ CDetect::~CDetect()
 void CDetect::Start(const std::vector<wxString>& skip)
 {
     m_bRunning = true;
-    m_inputs = ListDevices<Oskel::MIDI::CMIDIIn>();
-    for (const wxString& out : ListDevices<Oskel::MIDI::CMIDIOut>())
+    m_inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
+    for (const wxString& out : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>())
         if (std::find(skip.begin(), skip.end(), out) == skip.end())
             m_outputs.push_back(out);
     for (size_t i = 0; i < m_inputs.size(); ++i)

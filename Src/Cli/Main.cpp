@@ -104,19 +104,6 @@ template <class TDone, class TInterrupt> void RunUntil(TDone done, TInterrupt on
     }
 }
 
-template <class TDevice> std::vector<wxString> ListDevices()
-{
-    std::vector<wxString> names;
-    const unsigned count = TDevice::GetNumDevs();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        Oskel::MIDI::CMIDICapsBase caps;
-        if (TDevice::GetDevCaps(i, &caps))
-            names.push_back(caps.GetName());
-    }
-    return names;
-}
-
 // The session's reports: messages and the progress line.
 class CCliListener : public ISession
 {
@@ -201,8 +188,8 @@ public:
             if (out == kNoName || out.empty())
                 out = foundOut;
         }
-        const auto inputs = ListDevices<Oskel::MIDI::CMIDIIn>();
-        const auto outputs = ListDevices<Oskel::MIDI::CMIDIOut>();
+        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
+        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
         if (std::find(inputs.begin(), inputs.end(), in) == inputs.end())
         {
             Error("MIDI input not found: " + in);
@@ -269,10 +256,10 @@ int CmdPorts()
 {
     Oskel::MIDI::CStreamSpec remembered;
     remembered.ConfigRead();
-    for (const wxString& name : ListDevices<Oskel::MIDI::CMIDIIn>())
+    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>())
         std::printf("in  %c %s\n", name == remembered.m_strInName ? '*' : ' ',
                     Narrow(name).c_str());
-    for (const wxString& name : ListDevices<Oskel::MIDI::CMIDIOut>())
+    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>())
         std::printf("out %c %s\n", name == remembered.m_strOutName ? '*' : ' ',
                     Narrow(name).c_str());
     return kExitDone;
@@ -361,6 +348,22 @@ bool ResolveBank(Bank::EKind kind, const std::string& text, unsigned int& bank)
     return false;
 }
 
+// Connects, resolves the bank and starts the operation; the exit status of it all.
+template <class TStart>
+int RunOnBank(const SOptions& options, CCliListener& listener, Bank::EKind kind,
+              const std::string& bankText, TStart start)
+{
+    CConnection connection(options, listener);
+    const int status = connection.Open();
+    if (status != kExitDone)
+        return status;
+    unsigned int bank = 0;
+    if (!ResolveBank(kind, bankText, bank))
+        return kExitUsage;
+    start(connection.GetSession(), bank);
+    return connection.Wait();
+}
+
 int CmdGet(const SOptions& options, CCliListener& listener, const std::string& kind,
            const std::string& bankText, const std::string& file, bool force)
 {
@@ -369,15 +372,9 @@ int CmdGet(const SOptions& options, CCliListener& listener, const std::string& k
         Error(file + " exists; --force replaces it");
         return kExitFailed;
     }
-    CConnection connection(options, listener);
-    int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    unsigned int bank = 0;
-    if (!ResolveBank(KindOf(kind), bankText, bank))
-        return kExitUsage;
-    connection.GetSession().Get(KindOf(kind), bank, Wide(file));
-    return connection.Wait();
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Get(KindOf(kind), bank, Wide(file)); });
 }
 
 // The archive is checked before any port is opened: nothing is sent from a damaged or
@@ -396,15 +393,9 @@ int CmdSend(const SOptions& options, CCliListener& listener, const std::string& 
 {
     if (!CheckArchive(file, KindOf(kind)))
         return kExitFailed;
-    CConnection connection(options, listener);
-    int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    unsigned int bank = 0;
-    if (!ResolveBank(KindOf(kind), bankText, bank))
-        return kExitUsage;
-    connection.GetSession().Send(KindOf(kind), Wide(file), bank, verify);
-    return connection.Wait();
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Send(KindOf(kind), Wide(file), bank, verify); });
 }
 
 int CmdVerify(const SOptions& options, CCliListener& listener, const std::string& kind,
@@ -412,15 +403,9 @@ int CmdVerify(const SOptions& options, CCliListener& listener, const std::string
 {
     if (!CheckArchive(file, KindOf(kind)))
         return kExitFailed;
-    CConnection connection(options, listener);
-    int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    unsigned int bank = 0;
-    if (!ResolveBank(KindOf(kind), bankText, bank))
-        return kExitUsage;
-    connection.GetSession().Verify(KindOf(kind), Wide(file), bank);
-    return connection.Wait();
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Verify(KindOf(kind), Wide(file), bank); });
 }
 
 int CmdBackup(const SOptions& options, CCliListener& listener, const std::string& dir)

@@ -25,7 +25,7 @@ import subprocess
 import sys
 import zipfile
 
-from common import Home, StandIn, fail, run, wait_for
+from common import Home, StandIn, fail, run, sent_form, wait_for
 
 CLI, SIM, PEER, SCENARIO = sys.argv[1:5]
 KIT_BANKS = "ABCDEFGH"
@@ -45,18 +45,6 @@ def cli(home, *args, expect=None, timeout=300):
 def ports_of(name):
     """--in and --out for a stand-in or peer of that name."""
     return ["--in", "%s Out:%s" % (name, name), "--out", "%s In:%s" % (name, name)]
-
-
-def sent_form(bank):
-    """The listing as a Send delivers it: a kit program of 248 bytes arrives without its last
-    byte (the instrument takes 247), every other one whole."""
-    lines = []
-    for line in bank:
-        entry, version, data = line.split()
-        if len(data) == 2 * 248:
-            data = data[:2 * 247]
-        lines.append(" ".join((entry, version, data)))
-    return lines
 
 
 def prog_dump_requests(sim):

@@ -111,6 +111,18 @@ class StandIn:
         self.log.close()
 
 
+def sent_form(bank):
+    """The listing as a Send delivers it: a kit program of 248 bytes arrives without its last
+    byte (the instrument takes 247), every other one whole."""
+    lines = []
+    for line in bank:
+        entry, version, data = line.split()
+        if len(data) == 2 * 248:
+            data = data[:2 * 247]
+        lines.append(" ".join((entry, version, data)))
+    return lines
+
+
 def run(main):
     """Runs main(), prints PASS or FAIL and exits accordingly."""
     try:

@@ -33,7 +33,8 @@ os.environ.pop("NO_AT_BRIDGE", None)
 os.environ.setdefault("GTK_A11Y", "atspi")
 import pyatspi  # noqa: E402
 
-from common import TIMEOUT, Failure, Home, StandIn, fail, run, wait_for  # noqa: E402,F401
+from common import (TIMEOUT, Failure, Home, StandIn, fail, run, sent_form,  # noqa: E402,F401
+                    wait_for)
 
 
 def application(pid):

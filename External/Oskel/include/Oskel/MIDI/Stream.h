@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Oskel::MIDI
 {
@@ -50,6 +51,21 @@ void SetDefaultHandler(DefaultHandlerFn fn);
 // The next process-wide SysEx transaction id: 1, 2, 3, ... across all streams; never -1.
 // Any thread.
 int32_t GetNextTransactionID();
+
+// The display names of every device of the type (CMIDIIn: sources, CMIDIOut: destinations), in
+// the service's order; a name that cannot be read is left out.
+template <class TDevice> std::vector<wxString> ListDevices()
+{
+    std::vector<wxString> names;
+    const unsigned count = TDevice::GetNumDevs();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        CMIDICapsBase caps;
+        if (TDevice::GetDevCaps(i, &caps))
+            names.push_back(caps.GetName());
+    }
+    return names;
+}
 
 // The index of the first device, in the service's order, whose display name equals name
 // exactly; -1 if none. The pointer only selects the device type.
