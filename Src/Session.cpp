@@ -184,6 +184,7 @@ void CSession::RunStep(SStep& step)
     if (step.eType == SStep::eConnect)
     {
         m_bConnecting = true;
+        m_bNoReply = false;
         m_pEngine.reset();
         m_pEngine = std::make_unique<CEngine>(nullptr, m_port, static_cast<IProgress&>(*this),
                                               wxEmptyString);
@@ -264,22 +265,35 @@ void CSession::RunStep(SStep& step)
 
 void CSession::EndStep(bool failed, const wxString& message)
 {
-    const SStep& step = m_steps[m_nStep - 1];
+    const SStep step = m_steps[m_nStep - 1];
     const wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
     if (failed || !step.bQuiet)
         m_listener.Session_OnStatus(text, failed);
-    if (failed)
+    // A handshake between the banks of a backup is no bank of its own: when it fails, the
+    // next bank fails for want of a connection and is named then.
+    const bool reconnect = step.eType == SStep::eConnect && !step.bStopOnFailure;
+    if (failed && !reconnect)
     {
         m_bAnyFailed = true;
         m_errors.push_back(text);
         if (step.bStopOnFailure)
         {
-            Finish(eFailed);
+            Finish(step.eType == SStep::eConnect && m_bNoReply ? eNoInstrument : eFailed);
             return;
         }
     }
-    else if (step.eType == SStep::eGet && !step.bQuiet)
+    else if (!failed && step.eType == SStep::eGet && !step.bQuiet)
         m_written.push_back(step.strFile);
+    // After a failed bank the protocol client may still wait for an answer that never comes:
+    // the next bank starts on a fresh handshake and a fresh bank manager.
+    if (failed && step.eType == SStep::eGet && m_nStep < m_steps.size())
+    {
+        SStep connect;
+        connect.eType = SStep::eConnect;
+        connect.bQuiet = true;
+        connect.bStopOnFailure = false;
+        m_steps.insert(m_steps.begin() + static_cast<std::ptrdiff_t>(m_nStep), connect);
+    }
     // Never from inside the bank manager's report: the next step starts from the event loop.
     m_deferred.CallAfter([this] { RunNext(); });
 }
@@ -296,9 +310,8 @@ void CSession::CheckHandshake()
     if (!m_bConnecting || !IsRunning())
         return;
     m_bConnecting = false;
-    m_errors.push_back(m_strStatus);
-    m_listener.Session_OnStatus(m_strStatus, true);
-    Finish(m_strStatus == CEngine::s_kNoReplyText ? eNoInstrument : eFailed);
+    m_bNoReply = m_strStatus == CEngine::s_kNoReplyText;
+    EndStep(true, m_strStatus);
 }
 
 // ---- IProgress ---------------------------------------------------------------------------

@@ -121,6 +121,7 @@ private:
     bool m_bBusy = false;       // the bank manager reported it started
     bool m_bCancel = false;
     bool m_bAnyFailed = false;
+    bool m_bNoReply = false;                // the last handshake got no reply
     wxString m_strStatus;                   // the last status text
     wxString m_strFailure;                  // the failure message of the running transfer, if any
     unsigned int m_nSteps = 0;              // queue steps of the running transfer

@@ -472,8 +472,8 @@ int main(int argc, char** argv)
     auto* ports = app.add_subcommand(
         "ports", "MIDI inputs and outputs, one name a line, the remembered pair marked");
     bool remember = false;
-    auto* detect = app.add_subcommand(
-        "detect", "find the instrument: handshake on each output while listening on every input");
+    auto* detect = app.add_subcommand("detect", "[--remember]  find the instrument: handshake on "
+                                                "each output while listening on every input");
     detect->add_flag("--remember", remember, "store the pair found for the window and later runs");
     auto* info = app.add_subcommand("info", "handshake; print the instrument's software version "
                                             "and program-dump protocol version");
@@ -486,31 +486,32 @@ int main(int argc, char** argv)
     bool force = false;
     bool verify = false;
     const auto kinds = CLI::IsMember({"kit", "drum"});
-    auto* show = app.add_subcommand("show", "check a bank archive offline and list its programs");
+    auto* show = app.add_subcommand(
+        "show", "[--json] FILE  check a bank archive offline and list its programs");
     show->add_flag("--json", json, "print one JSON object");
     show->add_option("FILE", file, "bank archive")->required();
 
-    auto* get =
-        app.add_subcommand("get", "one bank into an archive; an existing FILE only with --force");
+    auto* get = app.add_subcommand("get", "kit|drum BANK FILE [--force]  one bank into an archive; "
+                                          "an existing FILE only with --force");
     get->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
     get->add_option("BANK", bank, "bank to fetch")->required();
     get->add_option("FILE", file, "bank archive to write")->required();
     get->add_flag("--force", force, "replace an existing FILE");
 
-    auto* send = app.add_subcommand(
-        "send", "an archive into a bank; --verify reads the bank back and compares");
+    auto* send = app.add_subcommand("send", "kit|drum FILE BANK [--verify]  an archive into a "
+                                            "bank; --verify reads the bank back and compares");
     send->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
     send->add_option("FILE", file, "bank archive to send")->required();
     send->add_option("BANK", bank, "bank to overwrite")->required();
     send->add_flag("--verify", verify, "read the bank back and compare it with FILE");
 
-    auto* verifyCmd =
-        app.add_subcommand("verify", "compare a bank of the instrument with an archive");
+    auto* verifyCmd = app.add_subcommand(
+        "verify", "kit|drum FILE BANK  compare a bank of the instrument with an archive");
     verifyCmd->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
     verifyCmd->add_option("FILE", file, "bank archive")->required();
     verifyCmd->add_option("BANK", bank, "bank to compare")->required();
 
-    auto* backup = app.add_subcommand("backup", "every kit and every drum bank into DIR");
+    auto* backup = app.add_subcommand("backup", "DIR  every kit and every drum bank into DIR");
     backup->add_option("DIR", dir, "folder for the bank archives (made when missing)")->required();
 
     try

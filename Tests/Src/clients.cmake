@@ -20,7 +20,7 @@ kettro_add_test(kettro-clients-unit-tests LABELS unit
     LIBS kettro-clients-test-support)
 
 kettro_add_test(kettro-clients-midi-tests LABELS midi
-    SOURCES clients/EngineMidiTest.cpp clients/BankMidiTest.cpp
+    SOURCES clients/EngineMidiTest.cpp clients/BankMidiTest.cpp clients/SessionMidiTest.cpp
     LIBS kettro-clients-midi-support)
 
 kettro_add_test(kettro-window-midi-tests LABELS midi

@@ -14,7 +14,7 @@ and temporary folder). One scenario per run:
   detect      detect finds the stand-in among ports that never answer, --remember stores the
               pair for the window, and `ports` marks it
   backup      backup writes every bank of the instrument under the window's bank names
-  backup-fail a bank that fails is named, the others are still written, exit 1
+  backup-fail banks that fail are named, the others (after them too) are still written, exit 1
 
 Usage: with-jack.sh cli_test.py <kettro-cli> <kettro-sim> <kettro-midi-peer> <scenario>
 """
@@ -249,18 +249,25 @@ def backup(home, work):
 
 
 def backup_fail(home, work):
-    # A build with 4 kit banks; the stand-in answers the handshake and 11 banks, then nothing.
-    sim = StandIn(SIM, work, "--name", "BF", "--build", "128", "--stop-after",
-                  str(2 + 11 * 50))
+    # A build with 4 kit banks (12 banks in all); the stand-in leaves out every 250th answer,
+    # so a bank in the middle fails and so does a later one.
+    sim = StandIn(SIM, work, "--name", "BF", "--build", "128", "--drop-every", "250")
     try:
         folder = os.path.join(work, "backup")
         _, _, err = cli(home, *ports_of("BF"), "backup", folder, expect=1)
-        if "Drum Bank U8: Get Bank failed: No reply from drum" not in err:
-            fail("the failed bank is not named: %r" % err)
-        expected = sorted(["Kit Bank %s.kxr_kitbank" % b for b in KIT_BANKS[:4]]
-                          + ["Drum Bank %s.kxr_drumbank" % b for b in DRUM_BANKS[:7]])
+        every = (["Kit Bank %s" % b for b in KIT_BANKS[:4]]
+                 + ["Drum Bank %s" % b for b in DRUM_BANKS])
+        failed = [bank for bank in every
+                  if "%s: Get Bank failed: No reply from drum" % bank in err]
+        if len(failed) < 2:
+            fail("expected two banks without an answer: %r" % err)
+        if "Backup incomplete: %d of 12 banks failed" % len(failed) not in err:
+            fail("no summary of the failed banks: %r" % err)
+        # Every other bank is written, those after a failed one included.
+        expected = sorted(bank + (".kxr_kitbank" if bank.startswith("Kit") else ".kxr_drumbank")
+                          for bank in every if bank not in failed)
         if sorted(os.listdir(folder)) != expected:
-            fail("backup wrote %s" % sorted(os.listdir(folder)))
+            fail("backup wrote %s; failed: %s" % (sorted(os.listdir(folder)), failed))
     finally:
         sim.stop()
 
