@@ -138,7 +138,7 @@ bool Detect(wxString& in, wxString& out)
 {
     CDetect detect(CMIDIHandler::s_kModelID, kProbeMs);
     detect.Start();
-    RunUntil([&] { return !detect.IsRunning(); }, [] {});
+    RunUntil([&] { return !detect.IsRunning() || g_interrupted; }, [] {});
     if (g_interrupted)
         return false;
     in = detect.GetIn();
