@@ -5,6 +5,8 @@
 //   BM_Show / BM_UnzipList
 //                  `kettro-cli show` of a 50-program bank archive and `unzip -l` of the same
 //                  file, side by side.
+//   BM_ReadArchive what `show` does inside the process (Bank::ReadArchive: unpack, verify
+//                  every program), apart from starting the program and its libraries.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,7 +19,9 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <wx/init.h>
 
+#include "BankArchive.h"
 #include "JackServer.h"
 #include "Scratch.h"
 #include "kettro-sim/Simulator.h"
@@ -120,6 +124,16 @@ void BM_UnzipList(benchmark::State& state)
             state.SkipWithError("unzip -l failed");
 }
 BENCHMARK(BM_UnzipList)->Unit(benchmark::kMillisecond);
+
+void BM_ReadArchive(benchmark::State& state)
+{
+    static wxInitializer s_toolkit;
+    const wxString archive = Archive();
+    for (auto _ : state)
+        if (!Bank::ReadArchive(archive).bOk)
+            state.SkipWithError("the archive was refused");
+}
+BENCHMARK(BM_ReadArchive)->Unit(benchmark::kMillisecond);
 } // namespace
 
 BENCHMARK_MAIN();
