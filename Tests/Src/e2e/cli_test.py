@@ -10,6 +10,8 @@ and temporary folder). One scenario per run:
               sent to the instrument; an existing file is refused without --force and
               replaced with it; a bank the instrument does not have is a usage error
   interrupt   Ctrl+C (SIGINT) in the middle of a get: exit 130, no archive, no working folder
+  progress    the one-line progress bar on a terminal (a pseudo-terminal as stderr), none
+              with --quiet and none when stderr is not a terminal
   ports       missing ports exit 3; no remembered pair and nothing answering exits 3
   detect      detect finds the stand-in among ports that never answer, --remember stores the
               pair for the window, and `ports` marks it
@@ -20,6 +22,7 @@ Usage: with-jack.sh cli_test.py <kettro-cli> <kettro-sim> <kettro-midi-peer> <sc
 """
 import json
 import os
+import pty
 import signal
 import subprocess
 import sys
@@ -181,6 +184,47 @@ def interrupt(home, work):
         sim.stop()
 
 
+def on_terminal(home, *args):
+    """Runs kettro-cli with its stderr on a pseudo-terminal; (status, what it wrote there)."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([CLI, *args], env=home.env, cwd=home.path, stdout=subprocess.DEVNULL,
+                            stderr=slave)
+    os.close(slave)
+    written = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal's other side is closed: the program has ended
+            break
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return proc.wait(timeout=60), written.decode("utf-8", "replace")
+
+
+def progress(home, work):
+    sim = StandIn(SIM, work, "--name", "PB")
+    try:
+        status, shown = on_terminal(home, *ports_of("PB"), "get", "drum", "U2",
+                                    os.path.join(work, "u2.kxr_drumbank"))
+        if status != 0:
+            fail("get on a terminal exited %d: %r" % (status, shown))
+        bars = [line for line in shown.split("\r") if line.startswith("Drum Bank U2 [")]
+        if not bars or "50/50" not in bars[-1] or not any(" left" in bar for bar in bars):
+            fail("no progress bar with bank, count and time left: %r" % shown[-400:])
+        status, shown = on_terminal(home, *ports_of("PB"), "--quiet", "get", "drum", "U3",
+                                    os.path.join(work, "u3.kxr_drumbank"))
+        if status != 0 or shown:
+            fail("--quiet on a terminal wrote %r (exit %d)" % (shown, status))
+        _, _, err = cli(home, *ports_of("PB"), "get", "drum", "U4",
+                        os.path.join(work, "u4.kxr_drumbank"), expect=0)
+        if "[" in err or "\r" in err:
+            fail("a progress bar on a stderr that is no terminal: %r" % err)
+    finally:
+        sim.stop()
+
+
 def ports(home, work):
     sim = StandIn(SIM, work, "--name", "PT")
     try:
@@ -273,6 +317,7 @@ def backup_fail(home, work):
 
 
 SCENARIOS = {"roundtrip": roundtrip, "refusals": refusals, "interrupt": interrupt,
+             "progress": progress,
              "ports": ports, "detect": detect, "backup": backup, "backup-fail": backup_fail}
 
 
