@@ -2,15 +2,14 @@
 
 #include <Oskel/Port/PortMIDI.h>
 
-#include "Dialog/DialogBankDownload.h"
-#include "Dialog/DialogBankUpload.h"
+#include "IBankDialogs.h"
 #include "IProgress.h"
 #include "Manager.h"
 #include "Product.h"
 
-CEngine::CEngine(wxWindow* parent, Oskel::Port::CPortMIDI& port, IProgress& progress,
+CEngine::CEngine(IBankDialogs* dialogs, Oskel::Port::CPortMIDI& port, IProgress& progress,
                  const wxString& workingDir)
-    : m_pParent(parent), m_port(port), m_progress(progress),
+    : m_pDialogs(dialogs), m_port(port), m_progress(progress),
       m_pCtrl(std::make_unique<Protocol::CCtrl>(port, *this)), m_strWorkingDir(workingDir)
 {
     m_progress.SetStatusLabel("Handshaking...");
@@ -32,7 +31,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
         return;
     if (result == Protocol::ICtrl::eNoReply)
     {
-        m_progress.SetStatusLabel("No reply from drum. Please check MIDI setup.");
+        m_progress.SetStatusLabel(s_kNoReplyText);
         return;
     }
     if (result != Protocol::ICtrl::eSuccess)
@@ -124,23 +123,17 @@ void CEngine::PatchBankDownload(const wxString& file)
 
 void CEngine::BankUpload(EEntity entity)
 {
-    if (!m_pManager)
+    if (!m_pManager || m_pDialogs == nullptr)
         return;
     SConfig config = entity == ePerf ? S_PerfGetConfig() : S_PatchGetConfig();
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
-
-    unsigned int bank = 0;
-    wxString file;
-    {
-        CDialogBankUpload dialog(config);
-        if (dialog.ShowModal() != 0)
-            return;
-        m_strWorkingDir = dialog.GetPath();
-        m_nBank = dialog.GetBank();
-        bank = dialog.GetBank();
-        file = dialog.GetFile();
-    }
+    if (!m_pDialogs->ChooseBankUpload(config))
+        return;
+    m_strWorkingDir = config.strPath;
+    m_nBank = config.nBank;
+    const unsigned int bank = config.nBank;
+    const wxString file = config.strFile;
     // A handshake that ended while the dialog was open may have replaced the bank manager.
     if (!m_pManager)
         return;
@@ -152,25 +145,19 @@ void CEngine::BankUpload(EEntity entity)
 
 void CEngine::BankDownload(EEntity entity, const wxString& file)
 {
-    if (!m_pManager)
+    if (!m_pManager || m_pDialogs == nullptr)
         return;
     SConfig config = entity == ePerf ? S_PerfGetConfig() : S_PatchGetConfig();
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
     if (!file.empty())
         config.strFile = file;
-
-    unsigned int bank = 0;
-    wxString chosen;
-    {
-        CDialogBankDownload dialog(config);
-        if (dialog.ShowModal() != 0)
-            return;
-        m_strWorkingDir = dialog.GetPath();
-        m_nBank = dialog.GetBank();
-        bank = dialog.GetBank();
-        chosen = dialog.GetFile();
-    }
+    if (!m_pDialogs->ChooseBankDownload(config))
+        return;
+    m_strWorkingDir = config.strPath;
+    m_nBank = config.nBank;
+    const unsigned int bank = config.nBank;
+    const wxString chosen = config.strFile;
     if (!m_pManager)
         return;
     if (entity == ePerf)

@@ -1,5 +1,6 @@
 // The engine ties one open MIDI connection to the instrument: it runs the handshake at once
 // and, when the instrument speaks the expected program-dump version, creates the bank manager.
+// Core layer: the bank commands ask the user through IBankDialogs, which the window implements.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,7 @@
 #include "Dialog/DialogConfig.h"
 #include "Protocol/Ctrl.h"
 
-class wxWindow;
+class IBankDialogs;
 class IProgress;
 class CManager;
 
@@ -23,9 +24,13 @@ class CEngine : public Protocol::ICtrl
 public:
     // The program-dump protocol version this program speaks.
     static constexpr int s_kProgDumpVersion = 5;
+    // The status text of a handshake that got no reply.
+    static constexpr const char* s_kNoReplyText = "No reply from drum. Please check MIDI setup.";
 
     // Shows "Handshaking..." and starts the handshake; the outcome arrives as Ctrl_OnDone.
-    CEngine(wxWindow* parent, Oskel::Port::CPortMIDI& port, IProgress& progress,
+    // dialogs (not owned, may be null: the bank commands then do nothing) must outlive the
+    // engine.
+    CEngine(IBankDialogs* dialogs, Oskel::Port::CPortMIDI& port, IProgress& progress,
             const wxString& workingDir);
     // Ends a handshake or transfer in progress silently.
     ~CEngine() override;
@@ -58,10 +63,13 @@ public:
 
     // The bank manager; null until a handshake succeeded with the fitting version.
     CManager* GetManager() const { return m_pManager.get(); }
+    // What the handshake learnt (software version and build, program-dump support and
+    // version); valid once the handshake succeeded.
+    const Protocol::CCtrl& GetCtrl() const { return *m_pCtrl; }
 
 protected:
     int m_nState = 0;
-    wxWindow* m_pParent;
+    IBankDialogs* m_pDialogs;
     Oskel::Port::CPortMIDI& m_port;
     IProgress& m_progress;
     std::unique_ptr<Protocol::CCtrl> m_pCtrl;

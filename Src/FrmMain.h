@@ -1,8 +1,10 @@
 // The main window: laid out by the embedded UI resource, painted over a backdrop, the view of
-// the engine and the bank manager (IProgress) and the receiver of dropped bank files (IEngine).
+// the engine and the bank manager (IProgress), the engine's bank dialogs (IBankDialogs) and the
+// receiver of dropped bank files (IEngine).
 #pragma once
 
 #include "CmdLine.h"
+#include "IBankDialogs.h"
 #include "IEngine.h"
 #include "IProgress.h"
 
@@ -20,7 +22,7 @@ class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
 
-class CFrmMain : public wxFrame, public IProgress, public IEngine
+class CFrmMain : public wxFrame, public IProgress, public IBankDialogs, public IEngine
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -66,6 +68,10 @@ public:
     void OnConnect(bool connected) override;
     void OnBusy() override;
     void OnReady() override;
+
+    // IBankDialogs (FrmMainBankDialogs.cpp)
+    bool ChooseBankUpload(SConfig& config) override;
+    bool ChooseBankDownload(SConfig& config) override;
 
     // IEngine
     void IEngine_OnDropBank(const wxString& path) override;

@@ -67,6 +67,12 @@ const char* GetEntityName_Patch()
 {
     return "Drum";
 }
+
+unsigned int GetSendSize_Perf(unsigned int size)
+{
+    constexpr unsigned int kTrimmedSize = 248;
+    return size == kTrimmedSize ? kTrimmedSize - 1 : size;
+}
 } // namespace Product
 
 CDestCheck::CDestCheck(unsigned int count)

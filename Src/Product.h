@@ -29,6 +29,10 @@ const char* GetBankName_Patch(int index);
 
 const char* GetEntityName_Perf();  // "Kit"
 const char* GetEntityName_Patch(); // "Drum"
+
+// How many bytes of a kit program of size bytes go on the wire: a kit program of exactly 248
+// bytes is sent without its last byte; the instrument relies on it. Others go whole.
+unsigned int GetSendSize_Perf(unsigned int size);
 } // namespace Product
 
 // Guards a Send: every program's destination entry must lie inside the bank and be used once.

@@ -13,13 +13,26 @@ if(KETTRO_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# kettro_use_wx(<target> <PUBLIC|PRIVATE>): wx include paths as system includes, so
-# warnings in toolkit headers never fail our build.
-function(kettro_use_wx target scope)
-    target_include_directories(${target} SYSTEM ${scope} ${wxWidgets_INCLUDE_DIRS})
-    target_compile_definitions(${target} ${scope} ${wxWidgets_DEFINITIONS})
-    target_compile_options(${target} ${scope} ${wxWidgets_CXX_FLAGS})
-    target_link_libraries(${target} ${scope} ${wxWidgets_LIBRARIES})
+# kettro_wx_target(<name>): an interface target of the wxWidgets libraries that the last
+# find_package(wxWidgets) found, include folders as system includes (warnings in toolkit
+# headers never fail our build). wx-config's "wxUSE_GUI=0" for the base library is left out:
+# code of the base-only layers sets it itself (kettro_base_only), and code of the window
+# layers that links those layers must not inherit it.
+function(kettro_wx_target name)
+    set(defs ${wxWidgets_DEFINITIONS})
+    list(REMOVE_ITEM defs "wxUSE_GUI=0")
+    add_library(${name} INTERFACE IMPORTED GLOBAL)
+    target_include_directories(${name} SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
+    target_compile_definitions(${name} INTERFACE ${defs})
+    target_compile_options(${name} INTERFACE ${wxWidgets_CXX_FLAGS})
+    target_link_libraries(${name} INTERFACE ${wxWidgets_LIBRARIES})
+endfunction()
+
+# kettro_base_only(<target>): the target's own code sees only the wxWidgets base library (the
+# toolkit's headers hide every window class), so a GUI dependency fails at compile time; the
+# link graph (kettro::wx-base only) catches the rest.
+function(kettro_base_only target)
+    target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
 endfunction()
 
 if(KETTRO_FUZZ)

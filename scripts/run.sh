@@ -16,7 +16,7 @@ scripts/install-deps.sh
 # the other.
 cmake -S . -B build-app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTRO_BUILD_TESTS=OFF \
     -DKETTRO_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-app --target kettro-manager kettro-sim -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build build-app --target kettro-manager kettro-cli kettro-cli-man kettro-sim -j "$(nproc 2>/dev/null || echo 2)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "Built build-app/Src/kettro-manager, but there is no display to show it on." >&2

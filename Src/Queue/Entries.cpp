@@ -9,6 +9,8 @@
 #include <Oskel/FileSystem/FileSystem.h>
 #include <Oskel/FileSystem/FileType.h>
 
+#include "Product.h"
+
 namespace Queue
 {
 using Protocol::ProgDump::CProgDump;
@@ -17,9 +19,6 @@ namespace FS = Oskel::FileStream;
 namespace
 {
 const Oskel::FileSystem::CFileType kKitFileType("kxrk");
-// A kit program of exactly this size is sent without its last byte; the instrument relies
-// on it.
-constexpr unsigned int kKitTrimmedSize = 248;
 } // namespace
 
 CDummy s_dummyProgress;
@@ -124,8 +123,8 @@ EResult CDownloadBase::Execute()
         return eError;
     }
     unsigned int size = static_cast<unsigned int>(in.GetSize());
-    if (meta.GetFileType() == kKitFileType && size == kKitTrimmedSize)
-        size = kKitTrimmedSize - 1;
+    if (meta.GetFileType() == kKitFileType)
+        size = Product::GetSendSize_Perf(size);
 
     std::vector<unsigned char> buffer(size);
     in.Read(buffer.data(), size);

@@ -19,7 +19,7 @@ kettro_add_test(oskel-port-midi-test LABELS unit
 
 kettro_add_test(oskel-midi-dialog-test LABELS gui
                 SOURCES MIDI/DialogTest.cpp
-                LIBS oskel kettro-test-support)
+                LIBS oskel-gui kettro-test-support)
 # The dialog lists the ports of a private JACK server, so it takes the JACK lock like the midi
 # tests (after discovery, through a script of its own: one label per test keeps it simple).
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/oskel-midi-dialog-test_lock.cmake

@@ -3,5 +3,5 @@
 # the properties that follow a second label (the time-out and the JACK lock among them).
 kettro_add_test(kettro_frame_midi_test LABELS midi
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/FrameMidiTest.cpp
-    LIBS kettro-core kettro-sim-lib kettro-test-support)
+    LIBS kettro-gui kettro-sim-lib kettro-test-support)
 target_include_directories(kettro_frame_midi_test PRIVATE ${PROJECT_SOURCE_DIR}/Tests/support)

@@ -1,6 +1,6 @@
 # Tests of the application shell: command line, start-up, main window and its command state.
-kettro_add_test(kettro_cmdline_test LABELS unit SOURCES CmdLineTest.cpp LIBS kettro-core)
-kettro_add_test(kettro_main_window_test LABELS gui SOURCES MainWindowTest.cpp LIBS kettro-core)
+kettro_add_test(kettro_cmdline_test LABELS unit SOURCES CmdLineTest.cpp LIBS kettro-gui)
+kettro_add_test(kettro_main_window_test LABELS gui SOURCES MainWindowTest.cpp LIBS kettro-gui)
 target_include_directories(kettro_main_window_test PRIVATE ${PROJECT_SOURCE_DIR}/Tests/support)
 
 # The real program, started twice by the same user (needs X and a session bus for the

@@ -1,12 +1,11 @@
 // Application base: configuration store, handlers, single instance, front/visibility.
 #include "Oskel/Application.h"
+#include "Oskel/Config.h"
+#include "Oskel/MIDI/Stream.h"
 
 #include <wx/config.h>
-#include <wx/fileconf.h>
-#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/snglinst.h>
-#include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
@@ -16,8 +15,6 @@ namespace Oskel
 
 namespace
 {
-constexpr const char* kVendor = "Velmar";
-
 const wxPoint kDefaultPos(44, 22);
 const wxSize kDefaultSize(800, 600);
 const wxSize kMinSize(100, 50);
@@ -57,24 +54,10 @@ bool CApplication::OnInit()
     m_minSize = kMinSize;
     m_maxSize = kNoMaxSize;
 
-    SetVendorName(kVendor);
-    SetAppName(m_strName);
-
-    wxConfigBase* config = wxConfigBase::Get(false);
-    if (config == nullptr)
-    {
-#if defined(__UNIX__) && !defined(__APPLE__)
-        // The toolkit's default store in its XDG layout: $XDG_CONFIG_HOME/<name>.conf, usually
-        // ~/.config/<name>.conf. The store does not create a missing folder, and without it
-        // nothing could be written.
-        wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
-        const wxFileName file(wxFileConfig::GetLocalFileName(m_strName));
-        if (!wxFileName::DirExists(file.GetPath()))
-            wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-#endif
-        config = wxConfigBase::Get(true);
-    }
-    m_pConfig = config;
+    m_pConfig = OpenConfigStore(*this, m_strName);
+    // A MIDI stream opened without an event handler reports to the main window.
+    MIDI::SetDefaultHandler([]() -> wxEvtHandler*
+                            { return wxTheApp != nullptr ? wxTheApp->GetTopWindow() : nullptr; });
 
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);

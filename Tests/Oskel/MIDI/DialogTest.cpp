@@ -4,7 +4,7 @@
 #include "MidiTestSupport.h"
 #include "WxTestEnv.h"
 
-#include "Oskel/MIDI/Factory.h"
+#include "Oskel/MIDI/PortDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,8 @@ namespace
 
 ::testing::Environment* const g_jack =
     ::testing::AddGlobalTestEnvironment(new CJackEnvironment("kettro-dlg"));
-::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(true));
+::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(
+    new CWxEnvironment([]() -> wxAppConsole* { return new wxApp; }));
 ::testing::Environment* const g_session =
     ::testing::AddGlobalTestEnvironment(new CMidiSessionEnvironment);
 

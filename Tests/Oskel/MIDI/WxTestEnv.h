@@ -12,23 +12,25 @@
 namespace Kettro::Test
 {
 
-// Initialises wxWidgets for the whole test program: a console application, or with bGui a GUI
-// application (needs a display, e.g. under xvfb-run). Register it with
-//   ::testing::AddGlobalTestEnvironment(new CWxEnvironment(bGui));
+// Initialises wxWidgets for the whole test program: a console application, or the application
+// that makeApp makes (a GUI one needs a display, e.g. under xvfb-run; only GUI tests pass one,
+// so the others link no GUI library). Register it with
+//   ::testing::AddGlobalTestEnvironment(new CWxEnvironment(makeApp));
 class CWxEnvironment : public ::testing::Environment
 {
 public:
-    explicit CWxEnvironment(bool bGui = false) : m_bGui(bGui) {}
+    using MakeAppFn = wxAppConsole* (*)();
+    explicit CWxEnvironment(MakeAppFn makeApp = nullptr) : m_makeApp(makeApp) {}
 
     void SetUp() override
     {
-        if (m_bGui)
-            wxApp::SetInstance(new wxApp); // owned by wxWidgets; freed by wxEntryCleanup
+        if (m_makeApp != nullptr)
+            wxAppConsole::SetInstance(m_makeApp()); // owned by wxWidgets; freed by wxEntryCleanup
         static char name[] = "test";
         static char* argv[] = {name, nullptr};
         int argc = 1;
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "wxWidgets could not be initialised";
-        if (m_bGui)
+        if (m_makeApp != nullptr)
         {
             ASSERT_TRUE(wxTheApp->CallOnInit());
         }
@@ -36,7 +38,7 @@ public:
     void TearDown() override { wxEntryCleanup(); }
 
 private:
-    bool m_bGui;
+    MakeAppFn m_makeApp;
 };
 
 // Handles queued events on this thread until pred() holds; false after the timeout.

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <Oskel/MIDI/SysEx.h>
-#include <wx/fileconf.h>
 
 #include "Engine.h"
 #include "EventLoop.h"
-#include "MIDIHandler.h"
 #include "Manager.h"
 #include "PeerFrames.h"
 #include "Product.h"
@@ -222,34 +220,4 @@ TEST_F(EngineMidiTest, WrongVersionOnALaterHandshakeDiscardsTheBankManager)
     EXPECT_EQ(progress.LastStatus(), "ERROR: Please upgrade your Manager (PD 6 > 5).");
     EXPECT_EQ(progress.connects, (std::vector<bool>{true, false}));
     EXPECT_EQ(engine->GetManager(), nullptr);
-}
-
-// The window's MIDI handler reopens the remembered port pair at once, and the engine talks
-// through its adapter with model id 26.
-TEST_F(EngineMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
-{
-    CScratch scratch;
-    CSimLink link;
-    ASSERT_TRUE(link.IsOpen());
-    auto* config = new wxFileConfig("", "", scratch / "config.ini", "", wxCONFIG_USE_LOCAL_FILE);
-    delete wxConfigBase::Set(config);
-
-    {
-        CMIDIHandler nothingStored(CMIDIHandler::s_kModelID);
-        EXPECT_FALSE(nothingStored.IsPortSelected());
-    }
-
-    config->Write("/MIDI/In/Name", wxString::FromUTF8(link.GetSim().GetOutputPortName()));
-    config->Write("/MIDI/Out/Name", wxString::FromUTF8(link.GetSim().GetInputPortName()));
-    {
-        CMIDIHandler handler(CMIDIHandler::s_kModelID);
-        ASSERT_TRUE(handler.IsPortSelected());
-        EXPECT_EQ(handler.GetPort().GetModelID(), 0x1A);
-        CEngine engine(nullptr, handler.GetPort(), progress, "/work");
-        ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000));
-        EXPECT_EQ(progress.LastStatus(), "Ready to roll");
-        EXPECT_EQ(progress.connects, std::vector<bool>{true});
-        EXPECT_NE(engine.GetManager(), nullptr);
-    }
-    delete wxConfigBase::Set(nullptr);
 }

@@ -31,7 +31,7 @@ import zipfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
                      choose_menu, click, extents, fail, find, find_all, is_enabled,
-                     pointer_away, run, set_text, wait_for, x_window_titles)
+                     pointer_away, run, sent_form, set_text, wait_for, x_window_titles)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 
@@ -74,18 +74,6 @@ def _showing_item(dialog, name):
 def entries(bank):
     """The entry numbers of the programs in a bank listing of the stand-in."""
     return [int(line.split()[0]) for line in bank]
-
-
-def sent_form(bank):
-    """The kit listing as a Send delivers it: a kit program of 248 bytes arrives without its
-    last byte (the instrument takes 247), every other one whole."""
-    lines = []
-    for line in bank:
-        entry, version, data = line.split()
-        if len(data) == 2 * 248:
-            data = data[:2 * 247]
-        lines.append(" ".join((entry, version, data)))
-    return lines
 
 
 def check_kit_archive(path, bank):

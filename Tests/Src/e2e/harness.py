@@ -7,10 +7,8 @@ A click goes through the X server like a user's: the accessibility action of a b
 opens a modal dialog would block the accessibility bus until the dialog ends.
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 
@@ -35,26 +33,8 @@ os.environ.pop("NO_AT_BRIDGE", None)
 os.environ.setdefault("GTK_A11Y", "atspi")
 import pyatspi  # noqa: E402
 
-TIMEOUT = 30.0
-
-
-class Failure(Exception):
-    pass
-
-
-def fail(message):
-    raise Failure(message)
-
-
-def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
-    """Polls probe until it returns something other than None (or False); returns that."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = probe()
-        if found is not None and found is not False:
-            return found
-        time.sleep(interval)
-    fail("timed out after %.0f s waiting for %s" % (timeout, what))
+from common import (TIMEOUT, Failure, Home, StandIn, fail, run, sent_form,  # noqa: E402,F401
+                    wait_for)
 
 
 def application(pid):
@@ -206,55 +186,6 @@ class Screenshots:
         return path
 
 
-class Home:
-    """A private home, configuration folder and temporary folder for the program, removed at
-    the end. The private TMPDIR keeps the program's transfer folder apart from any other run
-    of the same user."""
-
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="kettro-e2e-")
-        self.config_home = os.path.join(self.path, ".config")
-        self.tmp = os.path.join(self.path, "tmp")
-        os.makedirs(self.config_home)
-        os.makedirs(self.tmp)
-        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home,
-                        TMPDIR=self.tmp)
-
-    @property
-    def config_file(self):
-        return os.path.join(self.config_home, "Kettro Manager.conf")
-
-    def read_config(self):
-        """{group: {key: value}} of the program's configuration store ("" is the root)."""
-        groups = {"": {}}
-        group = ""
-        if not os.path.exists(self.config_file):
-            return groups
-        with open(self.config_file, encoding="utf-8") as f:
-            for line in f:
-                line = line.strip()
-                if line.startswith("[") and line.endswith("]"):
-                    group = line[1:-1]
-                    groups.setdefault(group, {})
-                elif "=" in line:
-                    key, value = line.split("=", 1)
-                    groups[group][key] = value
-        return groups
-
-    def write_config(self, groups):
-        with open(self.config_file, "w", encoding="utf-8") as f:
-            for key, value in groups.get("", {}).items():
-                f.write("%s=%s\n" % (key, value))
-            for group, entries in groups.items():
-                if group:
-                    f.write("[%s]\n" % group)
-                    for key, value in entries.items():
-                        f.write("%s=%s\n" % (key, value))
-
-    def remove(self):
-        shutil.rmtree(self.path, ignore_errors=True)
-
-
 class Program:
     """One run of the program with the given home."""
 
@@ -356,46 +287,3 @@ class MainWindow:
                    if b.name in ("Send Bank", "Get Bank")}
         if any(v != bank for v in buttons.values()):
             fail("bank buttons enabled=%s, expected %s" % (buttons, bank))
-
-
-class StandIn:
-    """The stand-in instrument kettro-sim on the JACK server of JACK_DEFAULT_SERVER."""
-
-    def __init__(self, exe, work_dir, *args):
-        """Keeps its banks in <work_dir>/state and its log in <work_dir>/kettro-sim.log."""
-        self.exe = exe
-        self.state_dir = os.path.join(work_dir, "state")
-        os.makedirs(self.state_dir, exist_ok=True)
-        self.log = open(os.path.join(work_dir, "kettro-sim.log"), "w")
-        self.proc = subprocess.Popen([exe, "--api", "jack", "--state", self.state_dir, *args],
-                                     stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.proc.stdout.readline().strip()
-        if line != "ready":
-            self.stop()
-            fail("kettro-sim did not start (said %r)" % line)
-
-    def bank(self, bank):
-        """The bank's programs as the stand-in stores them, without the header comment."""
-        out = subprocess.run([self.exe, "--print-bank", bank, "--state", self.state_dir],
-                             capture_output=True, text=True, check=True).stdout
-        return [line for line in out.splitlines() if not line.startswith("#")]
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-        self.log.close()
-
-
-def run(main):
-    """Runs main(), prints PASS or FAIL and exits accordingly."""
-    try:
-        main()
-    except Failure as failure:
-        print("FAIL: %s" % failure)
-        sys.exit(1)
-    print("PASS")

@@ -1,8 +1,6 @@
 #include "Oskel/MIDI/Stream.h"
 
-#include <wx/app.h>
 #include <wx/thread.h>
-#include <wx/window.h>
 
 #include <algorithm>
 #include <limits>
@@ -21,7 +19,14 @@ wxCriticalSection& TransactionLock()
 
 int32_t g_transID = 0;
 
+DefaultHandlerFn g_defaultHandler = nullptr;
+
 } // namespace
+
+void SetDefaultHandler(DefaultHandlerFn fn)
+{
+    g_defaultHandler = fn;
+}
 
 int32_t GetNextTransactionID()
 {
@@ -34,12 +39,9 @@ int32_t GetNextTransactionID()
 CStream::CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id)
     : m_pHandler(pHandler), m_nID(id)
 {
-    if (m_pHandler == nullptr)
-    {
-        // A console program has no top window (and no wxApp to ask): events then go nowhere.
-        if (wxApp* pApp = wxDynamicCast(wxAppConsole::GetInstance(), wxApp))
-            m_pHandler = pApp->GetTopWindow();
-    }
+    // A console program has no top window: events then go nowhere.
+    if (m_pHandler == nullptr && g_defaultHandler != nullptr)
+        m_pHandler = g_defaultHandler();
     if (!spec.m_strInName.empty())
         m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(spec.m_strInName, static_cast<IMIDIIn*>(this));
     if (!spec.m_strOutName.empty())

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Oskel::MIDI
 {
@@ -42,9 +43,29 @@ public:
     int32_t m_nBufferSize = 2048;
 };
 
+// Where a stream opened with a null handler sends its events: the window front end installs its
+// application's top window (CApplication::OnInit); without one such events go nowhere.
+using DefaultHandlerFn = wxEvtHandler* (*)();
+void SetDefaultHandler(DefaultHandlerFn fn);
+
 // The next process-wide SysEx transaction id: 1, 2, 3, ... across all streams; never -1.
 // Any thread.
 int32_t GetNextTransactionID();
+
+// The display names of every device of the type (CMIDIIn: sources, CMIDIOut: destinations), in
+// the service's order; a name that cannot be read is left out.
+template <class TDevice> std::vector<wxString> ListDevices()
+{
+    std::vector<wxString> names;
+    const unsigned count = TDevice::GetNumDevs();
+    for (unsigned i = 0; i < count; ++i)
+    {
+        CMIDICapsBase caps;
+        if (TDevice::GetDevCaps(i, &caps))
+            names.push_back(caps.GetName());
+    }
+    return names;
+}
 
 // The index of the first device, in the service's order, whose display name equals name
 // exactly; -1 if none. The pointer only selects the device type.
@@ -85,7 +106,8 @@ std::unique_ptr<TDevice> CreateDevice(const wxString& name, TSink* pSink)
 class CStream : public IMIDIIn, public IMIDIOut
 {
 public:
-    // A null handler means the application's top window. Devices that cannot be found or opened
+    // A null handler means the default handler (SetDefaultHandler): the application's top
+    // window in the window front end. Devices that cannot be found or opened
     // stay absent; construction itself does not fail.
     CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id);
     ~CStream() override;

@@ -1,0 +1,235 @@
+#include "BankArchive.h"
+
+#include <algorithm>
+#include <map>
+
+#include <wx/filename.h>
+
+#include <Oskel/FileStream/BINFileStream.h>
+#include <Oskel/Zip/Archive.h>
+
+#include "Product.h"
+#include "Protocol/ProgDump.h"
+#include "Queue/Entries.h"
+#include "UniqueDir.h"
+
+namespace Bank
+{
+namespace FS = Oskel::FileStream;
+
+wxString GetEntityName(EKind kind)
+{
+    return kind == eKit ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch();
+}
+
+wxString GetProgramExt(EKind kind)
+{
+    return kind == eKit ? "kxrk" : "kxrd";
+}
+
+wxString GetArchiveExt(EKind kind)
+{
+    return kind == eKit ? "kxr_kitbank" : "kxr_drumbank";
+}
+
+unsigned int GetBankCnt(EKind kind)
+{
+    return kind == eKit ? Product::GetBankCnt_Perf() : Product::GetBankCnt_Patch();
+}
+
+unsigned int GetEntryCnt(EKind kind)
+{
+    return kind == eKit ? Product::GetEntryCnt_Perf() : Product::GetEntryCnt_Patch();
+}
+
+wxString GetBankName(EKind kind, unsigned int bank)
+{
+    return kind == eKit ? Product::GetBankName_Perf(int(bank))
+                        : Product::GetBankName_Patch(int(bank));
+}
+
+wxString GetBankLabel(EKind kind, unsigned int bank)
+{
+    return GetEntityName(kind) + " Bank " + GetBankName(kind, bank);
+}
+
+wxString GetBackupFileName(EKind kind, unsigned int bank)
+{
+    return GetBankLabel(kind, bank) + "." + GetArchiveExt(kind);
+}
+
+bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& error)
+{
+    const unsigned int count = GetBankCnt(kind);
+    wxString name = text;
+    name.Trim(true).Trim(false);
+    if (name.Lower().StartsWith("bank "))
+        name = name.Mid(5).Trim(false);
+
+    unsigned long number = 0;
+    if (name.ToULong(&number) && !name.empty() && name[0] != '+' && name[0] != '-')
+    {
+        if (number >= 1 && number <= count)
+        {
+            bank = static_cast<unsigned int>(number - 1);
+            return true;
+        }
+    }
+    else
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            if (name.CmpNoCase(GetBankName(kind, i)) == 0)
+            {
+                bank = i;
+                return true;
+            }
+    }
+    error = wxString::Format("No %s bank \"%s\": the instrument has %s banks %s to %s (or 1 to %u)",
+                             GetEntityName(kind).Lower(), text, GetEntityName(kind).Lower(),
+                             GetBankName(kind, 0), GetBankName(kind, count - 1), count);
+    return false;
+}
+
+SArchive ReadArchive(const wxString& path)
+{
+    SArchive archive;
+    if (!wxFileName::FileExists(path))
+    {
+        archive.strError = "Bank archive not found: " + path;
+        return archive;
+    }
+    CUniqueDir dir;
+    if (!dir.IsOk())
+    {
+        archive.strError = "Unable to create temp dir";
+        return archive;
+    }
+    Queue::CFolderUnzip unzip(path, dir.GetDir());
+    if (unzip.Execute() != Queue::eSuccess)
+    {
+        // The window's text for an archive it cannot unpack, with the step's reason.
+        archive.strError = "Bank archive seems corrupt (" + unzip.GetResultString() + ")";
+        return archive;
+    }
+
+    std::map<wxString, int> kinds; // program-file extension -> count
+    for (const wxString& file : unzip.GetFiles())
+        ++kinds[wxFileName(file).GetExt().Lower()];
+    for (EKind kind : {eKit, eDrum})
+        if (kinds.size() == 1 && kinds.begin()->first == GetProgramExt(kind))
+        {
+            archive.bKnownKind = true;
+            archive.eKind = kind;
+        }
+    if (!archive.bKnownKind)
+    {
+        archive.strError = "Bank archive holds no kit or drum programs of one kind (*.kxrk or "
+                           "*.kxrd)";
+        return archive;
+    }
+    archive.nEntryCnt = GetEntryCnt(archive.eKind);
+    if (unzip.GetFiles().GetCount() > archive.nEntryCnt)
+    {
+        archive.strError =
+            wxString::Format("Bank archive contains too many files (%d, max is %d)",
+                             int(unzip.GetFiles().GetCount()), int(archive.nEntryCnt));
+        return archive;
+    }
+
+    CDestCheck check(archive.nEntryCnt);
+    for (const wxString& file : unzip.GetFiles())
+    {
+        SProgram program;
+        program.strName = file.Mid(dir.GetDir().length() + 1);
+        FS::CMetaData meta;
+        FS::CBINFileInputStream in(file, meta, FS::eVerify);
+        if (!in.IsOk())
+        {
+            archive.strError = "Unable to open file " + program.strName + ": " +
+                               FS::GetErrorString(in.GetLastError());
+            return archive;
+        }
+        const auto size = static_cast<unsigned long long>(in.GetSize());
+        if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
+        {
+            archive.strError = wxString::Format(
+                "There was a problem with the bank archive:\n\nProgram %s is too large (%llu "
+                "bytes, max is %u)",
+                program.strName, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+            return archive;
+        }
+        if (!check.AddDest(meta.GetEntry()))
+        {
+            archive.strError = "There was a problem with the bank archive:\n\n" +
+                               check.GetErrorString() + " (" + program.strName + ")";
+            return archive;
+        }
+        program.nEntry = meta.GetEntry();
+        program.nVersion = meta.GetVersion();
+        program.data.resize(static_cast<size_t>(size));
+        if (size > 0)
+            in.Read(program.data.data(), static_cast<unsigned long>(size));
+        if (in.LastRead() != size)
+        {
+            archive.strError = "Unable to open file " + program.strName + ": " +
+                               FS::GetErrorString(FS::eStreamReadError);
+            return archive;
+        }
+        archive.programs.push_back(std::move(program));
+    }
+    std::sort(archive.programs.begin(), archive.programs.end(),
+              [](const SProgram& a, const SProgram& b) { return a.nEntry < b.nEntry; });
+    archive.bOk = true;
+    return archive;
+}
+
+wxString CheckForSend(const SArchive& archive, EKind kind)
+{
+    if (!archive.bOk)
+        return archive.strError;
+    if (archive.eKind != kind)
+        return wxString::Format("Bank archive holds %s programs (*.%s), not %s programs (*.%s)",
+                                GetEntityName(archive.eKind).Lower(), GetProgramExt(archive.eKind),
+                                GetEntityName(kind).Lower(), GetProgramExt(kind));
+    return wxEmptyString;
+}
+
+std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data)
+{
+    const auto size = static_cast<unsigned int>(data.size());
+    const unsigned int sent = kind == eKit ? Product::GetSendSize_Perf(size) : size;
+    return std::vector<unsigned char>(data.begin(), data.begin() + sent);
+}
+
+std::vector<wxString> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got)
+{
+    std::map<unsigned int, const SProgram*> fetched;
+    for (const SProgram& program : got.programs)
+        fetched[program.nEntry] = &program;
+
+    std::vector<wxString> differences;
+    for (const SProgram& program : sent.programs)
+    {
+        const wxString what =
+            wxString::Format("%s %03u (%s)", GetEntityName(kind), program.nEntry, program.strName);
+        const auto it = fetched.find(program.nEntry);
+        if (it == fetched.end())
+        {
+            differences.push_back(what + ": the bank holds no program there");
+            continue;
+        }
+        const SProgram& back = *it->second;
+        const std::vector<unsigned char> expected = GetSentBytes(kind, program.data);
+        const bool sameStart = back.data.size() >= expected.size() &&
+                               std::equal(expected.begin(), expected.end(), back.data.begin());
+        if (!sameStart || back.data.size() > expected.size() + 1)
+            differences.push_back(wxString::Format("%s: the bank's program differs (%zu bytes "
+                                                   "sent, %zu bytes in the bank)",
+                                                   what, expected.size(), back.data.size()));
+        else if (back.nVersion != program.nVersion)
+            differences.push_back(wxString::Format("%s: version %u sent, version %u in the bank",
+                                                   what, program.nVersion, back.nVersion));
+    }
+    return differences;
+}
+} // namespace Bank

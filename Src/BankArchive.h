@@ -1,0 +1,81 @@
+// Bank archives as both front ends see them: the kinds (kit, drum) with their names and file
+// extensions, reading and checking an archive offline, and comparing two banks program by
+// program. Core layer: toolkit base only.
+#pragma once
+
+#include <vector>
+
+#include <wx/string.h>
+
+namespace Bank
+{
+enum EKind
+{
+    eKit = 0, // "Perf" in the protocol's names
+    eDrum = 1 // "Patch" in the protocol's names
+};
+
+// "Kit" / "Drum", as the window's texts name a program.
+wxString GetEntityName(EKind kind);
+// Program-file extension ("kxrk" / "kxrd") and bank-archive extension ("kxr_kitbank" /
+// "kxr_drumbank"), without the dot.
+wxString GetProgramExt(EKind kind);
+wxString GetArchiveExt(EKind kind);
+// Banks and entries of the kind on the connected instrument (the product model).
+unsigned int GetBankCnt(EKind kind);
+unsigned int GetEntryCnt(EKind kind);
+// A bank's name as the window shows it: "A" … "H" for kits, "U1" … "U8" for drums.
+wxString GetBankName(EKind kind, unsigned int bank);
+// The bank's display label, e.g. "Kit Bank A", and its archive's file name in a backup, e.g.
+// "Kit Bank A.kxr_kitbank".
+wxString GetBankLabel(EKind kind, unsigned int bank);
+wxString GetBackupFileName(EKind kind, unsigned int bank);
+
+// A bank given by a user: its name as the window shows it ("A", "U1"; "Bank A" too; case is
+// ignored) or its number counted from 1. Checked against the instrument's bank count. True
+// and bank (0-based) set, or false with error set.
+bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& error);
+
+// One program of an archive, as read and verified.
+struct SProgram
+{
+    wxString strName;                // file name inside the archive
+    unsigned int nEntry = 0;         // destination entry in the bank, 0-based
+    unsigned int nVersion = 0;       // version of the program data
+    std::vector<unsigned char> data; // the program's bytes (the file's body)
+};
+
+// An archive read offline. Programs are in entry order.
+struct SArchive
+{
+    bool bOk = false;
+    // Why the archive or one of its programs cannot be used; empty when bOk.
+    wxString strError;
+    // The kind its program files give, when they all agree; bKnownKind false otherwise.
+    bool bKnownKind = false;
+    EKind eKind = eKit;
+    // The bank's entry count the destinations were checked against.
+    unsigned int nEntryCnt = 0;
+    std::vector<SProgram> programs;
+};
+
+// Unpacks the archive into a private folder of its own (removed before returning) and checks
+// every program as a Send does before it sends anything: the archive's structure, each file's
+// container and checksum, one kind of program file, destinations inside the bank and used
+// once, sizes that fit one data message. Stops at the first problem, which names the program.
+SArchive ReadArchive(const wxString& path);
+
+// Why archive cannot be sent as a bank of kind, or "" when it can: a damaged archive, or one
+// that holds the other kind's programs.
+wxString CheckForSend(const SArchive& archive, EKind kind);
+
+// The bytes a Send puts on the wire for a program of the kind.
+std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data);
+
+// Compares what was sent (every program of sent) with what the instrument holds (got, a bank
+// fetched afterwards), program by program. A program matches when the fetched one has the
+// same version and the bytes that were sent, optionally followed by one byte more (the
+// instrument may return one trailing byte beyond what it got). Programs of the bank that
+// the archive does not hold are not compared. One line per difference, empty when none.
+std::vector<wxString> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got);
+} // namespace Bank

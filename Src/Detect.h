@@ -1,0 +1,64 @@
+// Finding the instrument among the MIDI service's ports: every input is opened and listened to
+// at once, and the handshake's first query goes out on one output after another, each with a
+// short deadline; the first output answered, with the input the answer came in on, is the
+// pair. Core layer; GUI thread only, driven by the toolkit's event loop.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/string.h>
+#include <wx/timer.h>
+
+#include "Protocol/Ctrl.h"
+
+namespace Oskel::MIDI
+{
+class CStream;
+}
+namespace Oskel::Port
+{
+class CPortMIDI;
+}
+
+class CDetect : private Protocol::ICtrl, private wxTimer
+{
+public:
+    // Per output, a reply must come within probeMs milliseconds (the pause before a request
+    // included). modelID: as for CPortMIDI.
+    CDetect(unsigned char modelID, unsigned int probeMs);
+    ~CDetect() override;
+    CDetect(const CDetect&) = delete;
+    CDetect& operator=(const CDetect&) = delete;
+
+    // Lists the ports, opens every input and probes the first output. An output whose name
+    // is in skip (our own ports, known decoys) is left out.
+    void Start(const std::vector<wxString>& skip = {});
+    bool IsRunning() const { return m_bRunning; }
+    bool IsFound() const { return !m_strIn.empty() && !m_strOut.empty(); }
+    // The pair found (empty when none).
+    const wxString& GetIn() const { return m_strIn; }
+    const wxString& GetOut() const { return m_strOut; }
+    // The outputs probed so far, in order.
+    const std::vector<wxString>& GetProbed() const { return m_probed; }
+
+private:
+    void Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build) override;
+    void Notify() override; // the probe's deadline
+    void ProbeNext();
+    void EndProbe();
+
+    unsigned int m_nProbeMs;
+    std::unique_ptr<Oskel::Port::CPortMIDI> m_pPort;
+    std::vector<wxString> m_inputs;
+    std::vector<wxString> m_outputs;
+    std::vector<std::unique_ptr<Oskel::MIDI::CStream>> m_inStreams;
+    std::unique_ptr<Oskel::MIDI::CStream> m_pOutStream;
+    std::unique_ptr<Protocol::CCtrl> m_pCtrl;
+    size_t m_nNext = 0;
+    int m_nLastInput = -1; // the input the last SysEx came in on
+    std::vector<wxString> m_probed;
+    wxString m_strIn;
+    wxString m_strOut;
+    bool m_bRunning = false;
+};

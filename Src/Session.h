@@ -1,0 +1,131 @@
+// A session with the instrument for a front end that runs one bank operation at a time and
+// waits for its outcome (the command line; later window features that chain operations): the
+// engine's handshake on an open port, then Get, Send (optionally verified), Verify or Backup,
+// all through the engine's bank manager. Written once here; the front end only shows what it
+// is told. Core layer. GUI thread only: everything advances in the toolkit's event loop,
+// which the front end runs until IsRunning() is false.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <wx/event.h>
+#include <wx/string.h>
+
+#include "BankArchive.h"
+#include "IProgress.h"
+
+class CEngine;
+class CUniqueDir;
+
+namespace Oskel::Port
+{
+class CPortMIDI;
+}
+
+// What a session tells its front end.
+class ISession
+{
+public:
+    virtual ~ISession() = default;
+    ISession(const ISession&) = delete;
+    ISession& operator=(const ISession&) = delete;
+
+    // A bank transfer advanced: bank is its label ("Kit Bank A"), done of total programs
+    // handled. True asks to cancel (between programs).
+    virtual bool Session_OnProgress(const wxString& bank, unsigned int done,
+                                    unsigned int total) = 0;
+    // A step ended with the window's status text ("Ready to roll", "50 Kits stored in bank
+    // archive.", "Get Bank failed: No reply from drum"); failed tells which it was.
+    virtual void Session_OnStatus(const wxString& text, bool failed) = 0;
+
+protected:
+    ISession() = default;
+};
+
+class CSession : private IProgress
+{
+public:
+    enum EResult
+    {
+        eRunning = 0,
+        eDone = 1,        // everything asked for was done (and matched, for a verify)
+        eFailed = 2,      // something failed or differed: GetErrors() says what
+        eCancelled = 3,   // Cancel(), or the front end's answer to a progress report
+        eNoInstrument = 4 // no answer to the handshake
+    };
+
+    // port and listener are borrowed and must outlive the session.
+    CSession(Oskel::Port::CPortMIDI& port, ISession& listener);
+    ~CSession() override;
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+
+    // Each starts one operation; the session must not be running. Connect first: the others
+    // fail without a successful handshake.
+    void Connect();
+    // One bank into the archive file.
+    void Get(Bank::EKind kind, unsigned int bank, const wxString& file);
+    // The archive into the bank. The archive is read and checked first (ReadArchive,
+    // CheckForSend): a damaged or wrong-kind archive sends nothing. With verify the bank is
+    // fetched afterwards and compared with the archive.
+    void Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify);
+    // Fetches the bank into a private folder and compares it with the archive.
+    void Verify(Bank::EKind kind, const wxString& file, unsigned int bank);
+    // Every kit and every drum bank of the instrument into dir, named by GetBackupFileName. A
+    // bank that fails is named in the errors; the others are still fetched.
+    void Backup(const wxString& dir);
+
+    // Stops the operation at the next point where it can stop: between programs of a
+    // transfer, or at once before a transfer started. A transfer cancelled writes no archive.
+    void Cancel();
+
+    bool IsRunning() const { return m_eResult == eRunning; }
+    EResult GetResult() const { return m_eResult; }
+    // Why the operation failed, one reason a line, in the window's texts where it has one.
+    const std::vector<wxString>& GetErrors() const { return m_errors; }
+    // Banks a Backup wrote, full paths.
+    const std::vector<wxString>& GetWritten() const { return m_written; }
+    // The engine after Connect (its handshake's findings); null before.
+    const CEngine* GetEngine() const { return m_pEngine.get(); }
+
+private:
+    struct SStep;
+
+    // IProgress, for the engine and its bank manager.
+    void SetStatusLabel(const wxString& label) override;
+    void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
+    bool SetProgress(float percent) override;
+    void OnConnect(bool connected) override;
+    void OnBusy() override;
+    void OnReady() override;
+
+    void Start(std::vector<SStep> steps);
+    void RunNext();
+    void RunStep(SStep& step);
+    void EndStep(bool failed, const wxString& message);
+    void Finish(EResult result);
+    void CheckHandshake();
+
+    Oskel::Port::CPortMIDI& m_port;
+    ISession& m_listener;
+    std::unique_ptr<CEngine> m_pEngine;
+    std::vector<SStep> m_steps;
+    size_t m_nStep = 0;
+    EResult m_eResult = eDone;
+    std::vector<wxString> m_errors;
+    std::vector<wxString> m_written;
+    wxEvtHandler m_deferred; // runs the next step from the event loop, never from a callback
+    bool m_bConnecting = false;
+    bool m_bInTransfer = false; // a bank manager operation runs
+    bool m_bBusy = false;       // the bank manager reported it started
+    bool m_bCancel = false;
+    bool m_bAnyFailed = false;
+    bool m_bNoReply = false;                // the last handshake got no reply
+    wxString m_strStatus;                   // the last status text
+    wxString m_strFailure;                  // the failure message of the running transfer, if any
+    unsigned int m_nSteps = 0;              // queue steps of the running transfer
+    unsigned int m_nPrograms = 0;           // programs of the running transfer
+    wxString m_strLabel;                    // bank label of the running transfer
+    std::unique_ptr<CUniqueDir> m_pScratch; // where a verify's fetched bank goes
+};

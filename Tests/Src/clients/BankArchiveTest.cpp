@@ -1,0 +1,222 @@
+// Bank archives read offline, banks named by users, and the comparison of a sent archive with
+// the bank fetched back: the core both front ends share (no instrument needed).
+#include <gtest/gtest.h>
+
+#include "BankArchive.h"
+#include "EventLoop.h"
+#include "Product.h"
+#include "Scratch.h"
+
+namespace
+{
+Bytes Body(size_t size, unsigned char seed)
+{
+    Bytes body(size);
+    for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<unsigned char>(seed + i * 7);
+    return body;
+}
+
+std::pair<std::string, Bytes> Program(const char* name, const char* type, unsigned entry,
+                                      size_t size, unsigned version = 3)
+{
+    return {name,
+            MakeBin({type, 0, entry, version, Body(size, static_cast<unsigned char>(entry))})};
+}
+
+class BankArchiveTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Product::SetBuild(129); }
+
+    Bank::SArchive Read(const std::vector<std::pair<std::string, Bytes>>& files)
+    {
+        // A new name each time: the zip tool adds to an archive that exists.
+        const std::string archive = scratch / ("bank" + std::to_string(++m_nArchives) + ".zip");
+        EXPECT_TRUE(MakeZip(archive, files));
+        return Bank::ReadArchive(archive);
+    }
+
+    CTestEventLoop loop; // the toolkit
+    CScratch scratch;
+    int m_nArchives = 0;
+};
+} // namespace
+
+TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingTheProblem)
+{
+    const Bank::SArchive kits =
+        Read({Program("Kit 007.kxrk", "kxrk", 7, 248), Program("Kit 002.kxrk", "kxrk", 2, 100, 9)});
+    ASSERT_TRUE(kits.bOk) << kits.strError;
+    EXPECT_EQ(kits.eKind, Bank::eKit);
+    ASSERT_EQ(kits.programs.size(), 2u);
+    EXPECT_EQ(kits.programs[0].nEntry, 2u);
+    EXPECT_EQ(kits.programs[0].nVersion, 9u);
+    EXPECT_EQ(kits.programs[0].data, Body(100, 2));
+    EXPECT_EQ(kits.programs[1].strName, "Kit 007.kxrk");
+    EXPECT_EQ(Bank::CheckForSend(kits, Bank::eKit), "");
+    EXPECT_NE(Bank::CheckForSend(kits, Bank::eDrum).Find("not drum programs"), wxNOT_FOUND);
+
+    const Bank::SArchive drums = Read({Program("Drum 000.kxrd", "kxrd", 0, 288)});
+    ASSERT_TRUE(drums.bOk) << drums.strError;
+    EXPECT_EQ(drums.eKind, Bank::eDrum);
+
+    struct SCase
+    {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> files;
+        const char* error; // a part of the reason
+    };
+    Bytes damaged = MakeBin({"kxrk", 0, 4, 1, Body(50, 4)});
+    damaged[30] ^= 0xFF; // a body byte: the footer's checksum no longer matches
+    const SCase cases[] = {
+        {"a damaged program is named",
+         {Program("Kit 001.kxrk", "kxrk", 1, 50), {"Kit 004.kxrk", damaged}},
+         "Unable to open file Kit 004.kxrk"},
+        {"kits and drums mixed",
+         {Program("Kit 001.kxrk", "kxrk", 1, 50), Program("Drum 002.kxrd", "kxrd", 2, 50)},
+         "of one kind"},
+        {"no program files", {{"notes.txt", {1, 2, 3}}}, "of one kind"},
+        {"a destination outside the bank",
+         {Program("Kit 050.kxrk", "kxrk", 50, 50)},
+         "entry 50 >= 50"},
+        {"one destination twice",
+         {Program("Kit 003.kxrk", "kxrk", 3, 50), Program("Kit 3b.kxrk", "kxrk", 3, 50)},
+         "Several programs want program destination 4"},
+        {"a program too large for one message",
+         {Program("Drum 001.kxrd", "kxrd", 1, 289)},
+         "too large"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Bank::SArchive archive = Read(c.files);
+        EXPECT_FALSE(archive.bOk);
+        EXPECT_NE(archive.strError.Find(c.error), wxNOT_FOUND) << archive.strError;
+        EXPECT_NE(Bank::CheckForSend(archive, Bank::eKit), "");
+    }
+    // Not a zip archive at all, and no file.
+    WriteFile(scratch / "junk.kxr_kitbank", {'P', 'K', 0, 0});
+    EXPECT_FALSE(Bank::ReadArchive(scratch / "junk.kxr_kitbank").bOk);
+    EXPECT_FALSE(Bank::ReadArchive(scratch / "missing.kxr_kitbank").bOk);
+}
+
+TEST_F(BankArchiveTest, BanksAreNamedAsTheWindowShowsThemOrNumberedFromOneWithinTheBankCount)
+{
+    struct SCase
+    {
+        unsigned build;
+        Bank::EKind kind;
+        const char* text;
+        int bank; // -1: refused
+    };
+    const SCase cases[] = {
+        {129, Bank::eKit, "A", 0},        {129, Bank::eKit, "h", 7},
+        {129, Bank::eKit, "Bank C", 2},   {129, Bank::eKit, "bank c", 2},
+        {129, Bank::eKit, "8", 7},        {129, Bank::eKit, "9", -1},
+        {129, Bank::eKit, "0", -1},       {129, Bank::eKit, "I", -1},
+        {129, Bank::eKit, "U1", -1},      {129, Bank::eKit, "", -1},
+        {128, Bank::eKit, "E", -1},       {128, Bank::eKit, "5", -1}, // 4 kit banks
+        {128, Bank::eKit, "D", 3},        {129, Bank::eDrum, "U1", 0},
+        {129, Bank::eDrum, "Bank U8", 7}, {129, Bank::eDrum, "3", 2},
+        {129, Bank::eDrum, "A", -1},      {129, Bank::eDrum, "U9", -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.text) + " at build " + std::to_string(c.build));
+        Product::SetBuild(c.build);
+        unsigned int bank = 99;
+        wxString error;
+        const bool ok = Bank::ParseBank(c.kind, c.text, bank, error);
+        EXPECT_EQ(ok, c.bank >= 0) << error;
+        if (ok)
+            EXPECT_EQ(int(bank), c.bank);
+        else
+            EXPECT_FALSE(error.empty());
+    }
+    Product::SetBuild(129);
+    EXPECT_EQ(Bank::GetBackupFileName(Bank::eKit, 0), "Kit Bank A.kxr_kitbank");
+    EXPECT_EQ(Bank::GetBackupFileName(Bank::eDrum, 7), "Drum Bank U8.kxr_drumbank");
+}
+
+TEST_F(BankArchiveTest, ABankMatchesWhatWasSentUpToTheTrimmedKitByteAndOneTrailingByte)
+{
+    auto program = [](unsigned entry, Bytes data, unsigned version = 1)
+    {
+        Bank::SProgram p;
+        p.nEntry = entry;
+        p.nVersion = version;
+        p.data = std::move(data);
+        return p;
+    };
+    const Bytes kit248 = Body(248, 1);
+    const Bytes kit247(kit248.begin(), kit248.end() - 1);
+    Bytes kit247Plus = kit247;
+    kit247Plus.push_back(0x55);
+    Bytes drum = Body(288, 2);
+    Bytes drumPlus = drum;
+    drumPlus.push_back(0);
+    Bytes changed = kit247;
+    changed[100] ^= 1;
+
+    struct SCase
+    {
+        const char* name;
+        Bank::EKind kind;
+        Bank::SProgram sent;
+        std::vector<Bank::SProgram> bank;
+        bool matches;
+    };
+    const SCase cases[] = {
+        {"a 248-byte kit comes back as the 247 sent",
+         Bank::eKit,
+         program(3, kit248),
+         {program(3, kit247)},
+         true},
+        {"...or with one byte more",
+         Bank::eKit,
+         program(3, kit248),
+         {program(3, kit247Plus)},
+         true},
+        {"...or whole", Bank::eKit, program(3, kit248), {program(3, kit248)}, true},
+        {"a drum with one trailing byte",
+         Bank::eDrum,
+         program(0, drum),
+         {program(0, drumPlus)},
+         true},
+        {"two bytes more is a difference",
+         Bank::eDrum,
+         program(0, drum),
+         {program(0,
+                  [&]
+                  {
+                      Bytes b = drumPlus;
+                      b.push_back(0);
+                      return b;
+                  }())},
+         false},
+        {"a shorter program",
+         Bank::eDrum,
+         program(0, drum),
+         {program(0, Bytes(drum.begin(), drum.end() - 1))},
+         false},
+        {"a changed byte", Bank::eKit, program(3, kit248), {program(3, changed)}, false},
+        {"another version", Bank::eKit, program(3, kit248), {program(3, kit247, 2)}, false},
+        {"the slot is empty", Bank::eKit, program(3, kit248), {program(4, kit247)}, false},
+        {"other programs of the bank do not count",
+         Bank::eKit,
+         program(3, kit248),
+         {program(1, Body(10, 9)), program(3, kit247), program(4, Body(10, 8))},
+         true},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Bank::SArchive sent;
+        sent.programs = {c.sent};
+        Bank::SArchive got;
+        got.programs = c.bank;
+        const std::vector<wxString> differences = Bank::CompareBanks(c.kind, sent, got);
+        EXPECT_EQ(differences.empty(), c.matches) << (differences.empty() ? "" : differences[0]);
+    }
+}

@@ -1,0 +1,55 @@
+// The window's MIDI port handler (window layer) against the stand-in instrument over a private
+// JACK server.
+#include <gtest/gtest.h>
+
+#include <wx/fileconf.h>
+
+#include "Engine.h"
+#include "EventLoop.h"
+#include "MIDIHandler.h"
+#include "Manager.h"
+#include "RecordingProgress.h"
+#include "Scratch.h"
+#include "SimLink.h"
+
+namespace
+{
+const bool g_jack = (UseJackServer(), true);
+
+class MIDIHandlerMidiTest : public ::testing::Test
+{
+protected:
+    CTestEventLoop loop;
+    CRecordingProgress progress;
+};
+} // namespace
+
+// The window's MIDI handler reopens the remembered port pair at once, and the engine talks
+// through its adapter with model id 26.
+TEST_F(MIDIHandlerMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
+{
+    CScratch scratch;
+    CSimLink link;
+    ASSERT_TRUE(link.IsOpen());
+    auto* config = new wxFileConfig("", "", scratch / "config.ini", "", wxCONFIG_USE_LOCAL_FILE);
+    delete wxConfigBase::Set(config);
+
+    {
+        CMIDIHandler nothingStored(CMIDIHandler::s_kModelID);
+        EXPECT_FALSE(nothingStored.IsPortSelected());
+    }
+
+    config->Write("/MIDI/In/Name", wxString::FromUTF8(link.GetSim().GetOutputPortName()));
+    config->Write("/MIDI/Out/Name", wxString::FromUTF8(link.GetSim().GetInputPortName()));
+    {
+        CMIDIHandler handler(CMIDIHandler::s_kModelID);
+        ASSERT_TRUE(handler.IsPortSelected());
+        EXPECT_EQ(handler.GetPort().GetModelID(), 0x1A);
+        CEngine engine(nullptr, handler.GetPort(), progress, "/work");
+        ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000));
+        EXPECT_EQ(progress.LastStatus(), "Ready to roll");
+        EXPECT_EQ(progress.connects, std::vector<bool>{true});
+        EXPECT_NE(engine.GetManager(), nullptr);
+    }
+    delete wxConfigBase::Set(nullptr);
+}

@@ -1,0 +1,174 @@
+// The operations the command line runs (and later window features will), against the stand-in
+// instrument on a private JACK server: a session's handshake, Send with its verify, Verify,
+// cancel, and detecting the instrument among ports that never answer. The core alone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BankArchive.h"
+#include "Detect.h"
+#include "EventLoop.h"
+#include "MidiPeer.h"
+#include "Product.h"
+#include "Scratch.h"
+#include "Session.h"
+#include "SimLink.h"
+
+namespace
+{
+using Sim::EKind;
+using Sim::SProgram;
+
+const bool g_jack = (UseJackServer(), true);
+
+class CRecordingSession : public ISession
+{
+public:
+    bool Session_OnProgress(const wxString&, unsigned int done, unsigned int) override
+    {
+        progress.push_back(done);
+        return cancelAt >= 0 && done >= unsigned(cancelAt);
+    }
+    void Session_OnStatus(const wxString& text, bool failed) override
+    {
+        (failed ? errors : statuses).push_back(text.ToStdString());
+    }
+
+    std::vector<unsigned int> progress;
+    std::vector<std::string> statuses;
+    std::vector<std::string> errors;
+    int cancelAt = -1; // answer "cancel" once this many programs are done
+};
+
+class SessionMidiTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { Product::SetBuild(129); }
+
+    CSession::EResult Run(int ms = 60000)
+    {
+        EXPECT_TRUE(loop.RunUntil([&] { return !session.IsRunning(); }, ms));
+        return session.GetResult();
+    }
+
+    void FillKitBank(unsigned bank, const std::vector<unsigned>& empty)
+    {
+        for (unsigned entry = 0; entry < 50; ++entry)
+        {
+            std::optional<SProgram> program;
+            if (std::find(empty.begin(), empty.end(), entry) == empty.end())
+            {
+                program = SProgram{1 + entry % 3, Bytes(248)};
+                for (unsigned i = 0; i < 248; ++i)
+                    program->data[i] = static_cast<unsigned char>((entry * 5 + i) & 0x7F);
+            }
+            link.GetInstrument().SetProgram(EKind::eKit, bank, entry, program);
+        }
+    }
+
+    CTestEventLoop loop;
+    CScratch scratch;
+    CSimLink link;
+    CRecordingSession listener;
+    CSession session{link.GetPort(), listener};
+};
+} // namespace
+
+TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrumentChanged)
+{
+    ASSERT_TRUE(link.IsOpen());
+    session.Connect();
+    ASSERT_EQ(Run(10000), CSession::eDone);
+    EXPECT_EQ(listener.statuses, std::vector<std::string>{"Ready to roll"});
+
+    FillKitBank(2, {4, 9});
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    session.Get(Bank::eKit, 2, archive);
+    ASSERT_EQ(Run(), CSession::eDone);
+    EXPECT_EQ(listener.progress.back(), 50u);
+
+    // 248-byte kits go out as 247 bytes; the comparison allows for it.
+    session.Send(Bank::eKit, archive, 5, true);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    EXPECT_EQ(listener.statuses.back(),
+              "Kit Bank F matches bank.kxr_kitbank (48 programs compared).");
+
+    // The instrument's program 17 changes behind our back; its empty slot 4 stays empty.
+    SProgram changed = *link.GetInstrument().GetProgram(EKind::eKit, 5, 17);
+    changed.data[10] ^= 1;
+    link.GetInstrument().SetProgram(EKind::eKit, 5, 17, changed);
+    link.GetInstrument().SetProgram(EKind::eKit, 5, 30, std::nullopt);
+    listener.errors.clear();
+    session.Verify(Bank::eKit, archive, 5);
+    EXPECT_EQ(Run(), CSession::eFailed);
+    ASSERT_EQ(listener.errors.size(), 3u);
+    EXPECT_NE(listener.errors[0].find("Kit 017"), std::string::npos) << listener.errors[0];
+    EXPECT_NE(listener.errors[1].find("Kit 030"), std::string::npos) << listener.errors[1];
+    EXPECT_EQ(listener.errors[2], "Kit Bank F differs from bank.kxr_kitbank in 2 of 48 programs.");
+}
+
+TEST_F(SessionMidiTest, AWrongKindArchiveSendsNothingAndACancelledGetWritesNoArchive)
+{
+    ASSERT_TRUE(link.IsOpen());
+    session.Connect();
+    ASSERT_EQ(Run(10000), CSession::eDone);
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    session.Get(Bank::eKit, 0, archive);
+    ASSERT_EQ(Run(), CSession::eDone);
+
+    const unsigned before = link.GetRequestCnt();
+    session.Send(Bank::eDrum, archive, 0, true);
+    EXPECT_EQ(Run(), CSession::eFailed);
+    EXPECT_EQ(link.GetRequestCnt(), before);
+    ASSERT_FALSE(listener.errors.empty());
+    EXPECT_NE(listener.errors.back().find("not drum programs"), std::string::npos);
+
+    listener.cancelAt = 3;
+    const std::string cut = scratch / "cut.kxr_kitbank";
+    session.Get(Bank::eKit, 1, cut);
+    EXPECT_EQ(Run(), CSession::eCancelled);
+    EXPECT_FALSE(Exists(cut));
+    EXPECT_LT(link.GetRequestCnt(), before + 10);
+}
+
+TEST_F(SessionMidiTest, NoAnswerToTheHandshakeIsNoInstrument)
+{
+    CSimLink silent(
+        []
+        {
+            Sim::SOptions o;
+            o.faults.nStopAfter = 1; // answers the first query only: the handshake never completes
+            return o;
+        }());
+    ASSERT_TRUE(silent.IsOpen());
+    CRecordingSession quiet;
+    CSession alone(silent.GetPort(), quiet);
+    alone.Connect();
+    ASSERT_TRUE(loop.RunUntil([&] { return !alone.IsRunning(); }, 10000));
+    EXPECT_EQ(alone.GetResult(), CSession::eNoInstrument);
+    EXPECT_EQ(quiet.errors,
+              std::vector<std::string>{"No reply from drum. Please check MIDI setup."});
+}
+
+TEST_F(SessionMidiTest, DetectFindsTheInstrumentAmongPortsThatNeverAnswer)
+{
+    Kettro::Test::CMidiPeer::SOptions mute;
+    mute.quiet = true;
+    Kettro::Test::CMidiPeer decoy1("decoy-a", mute);
+    Kettro::Test::CMidiPeer decoy2("decoy-b", mute);
+    ASSERT_TRUE(link.IsOpen());
+    const auto start = std::chrono::steady_clock::now();
+    CDetect detect(26, 800);
+    detect.Start();
+    ASSERT_TRUE(loop.RunUntil([&] { return !detect.IsRunning(); }, 20000));
+    ASSERT_TRUE(detect.IsFound());
+    EXPECT_EQ(detect.GetIn().ToStdString(), link.GetSim().GetOutputPortName());
+    EXPECT_EQ(detect.GetOut().ToStdString(), link.GetSim().GetInputPortName());
+    // Each port that never answers costs its probe's deadline, not the 5 s reply time-out.
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 1.0 * double(detect.GetProbed().size()) + 3.0);
+}

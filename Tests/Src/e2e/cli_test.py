@@ -1,0 +1,336 @@
+#!/usr/bin/python3
+"""End-to-end: the real kettro-cli against the stand-in instrument, as a script or a user
+runs it, on the JACK server of JACK_DEFAULT_SERVER, with a private home (configuration store
+and temporary folder). One scenario per run:
+
+  roundtrip   get kit A, show it (text and JSON), send it to kit B with --verify: the
+              stand-in's bank B then holds bank A's programs as a Send delivers them; verify
+              of the archive against bank B agrees, against bank C it finds differences
+  refusals    a damaged program and a wrong-kind archive are refused (exit 1) with nothing
+              sent to the instrument; an existing file is refused without --force and
+              replaced with it; a bank the instrument does not have is a usage error
+  interrupt   Ctrl+C (SIGINT) in the middle of a get: exit 130, no archive, no working folder
+  progress    the one-line progress bar on a terminal (a pseudo-terminal as stderr), none
+              with --quiet and none when stderr is not a terminal
+  ports       missing ports exit 3; no remembered pair and nothing answering exits 3
+  detect      detect finds the stand-in among ports that never answer, --remember stores the
+              pair for the window, and `ports` marks it
+  backup      backup writes every bank of the instrument under the window's bank names
+  backup-fail banks that fail are named, the others (after them too) are still written, exit 1
+
+Usage: with-jack.sh cli_test.py <kettro-cli> <kettro-sim> <kettro-midi-peer> <scenario>
+"""
+import json
+import os
+import pty
+import signal
+import subprocess
+import sys
+import zipfile
+
+from common import Home, StandIn, fail, run, sent_form, wait_for
+
+CLI, SIM, PEER, SCENARIO = sys.argv[1:5]
+KIT_BANKS = "ABCDEFGH"
+DRUM_BANKS = ["U%d" % i for i in range(1, 9)]
+
+
+def cli(home, *args, expect=None, timeout=300):
+    """Runs kettro-cli to its end; (status, stdout, stderr). expect: the status required."""
+    proc = subprocess.run([CLI, *args], env=home.env, cwd=home.path, capture_output=True,
+                          text=True, timeout=timeout)
+    if expect is not None and proc.returncode != expect:
+        fail("kettro-cli %s exited %d, not %d\nstdout: %s\nstderr: %s"
+             % (" ".join(args), proc.returncode, expect, proc.stdout, proc.stderr))
+    return proc.returncode, proc.stdout, proc.stderr
+
+
+def ports_of(name):
+    """--in and --out for a stand-in or peer of that name."""
+    return ["--in", "%s Out:%s" % (name, name), "--out", "%s In:%s" % (name, name)]
+
+
+def prog_dump_requests(sim):
+    """Program-dump frames the stand-in has received so far (its --verbose log)."""
+    sim.log.flush()
+    with open(sim.log.name, encoding="utf-8", errors="replace") as f:
+        return [line for line in f if "] in  prog-dump" in line]
+
+
+def rewrite_archive(source, target, change):
+    """A copy of the bank archive with change(name, data) -> (name, data) applied to each
+    program file; the zip structure stays valid."""
+    with zipfile.ZipFile(source) as src, zipfile.ZipFile(target, "w") as dst:
+        for info in src.infolist():
+            name, data = change(info.filename, src.read(info.filename))
+            dst.writestr(name, data)
+
+
+def roundtrip(home, work):
+    sim = StandIn(SIM, work, "--name", "RT")
+    try:
+        ports = ports_of("RT")
+        archive = os.path.join(work, "kits-a.kxr_kitbank")
+        bank_a = sim.bank("kit:A")
+        _, out, _ = cli(home, *ports, "get", "kit", "A", archive, expect=0)
+        if "%d Kits stored in bank archive." % len(bank_a) not in out:
+            fail("get said %r" % out)
+
+        _, out, _ = cli(home, "show", "--json", archive, expect=0)
+        shown = json.loads(out)
+        entries = [int(line.split()[0]) for line in bank_a]
+        if shown["kind"] != "kit" or [p["entry"] for p in shown["programs"]] != entries:
+            fail("show --json gives %s for entries %s" % (out, entries))
+        for program, line in zip(shown["programs"], bank_a):
+            if [program["version"], program["size"]] != [int(line.split()[1]),
+                                                         len(line.split()[2]) // 2]:
+                fail("show --json: %s for the stand-in's %s" % (program, line[:20]))
+        _, out, _ = cli(home, "show", archive, expect=0)
+        if "%d kit programs" % len(bank_a) not in out:
+            fail("show said %r" % out)
+
+        _, out, _ = cli(home, *ports, "--quiet", "send", "kit", archive, "Bank B", "--verify",
+                        expect=0)
+        if out:
+            fail("--quiet printed %r" % out)
+        bank_b = sim.bank("kit:B")
+        differ = [line.split()[0] for line in sent_form(bank_a) if line not in bank_b]
+        if differ:
+            fail("the stand-in's bank B differs from bank A at entries %s" % differ)
+
+        cli(home, *ports, "verify", "kit", archive, "2", expect=0)
+        _, _, err = cli(home, *ports, "verify", "kit", archive, "C", expect=1)
+        if "Kit Bank C differs from kits-a.kxr_kitbank" not in err:
+            fail("verify against bank C said %r" % err)
+    finally:
+        sim.stop()
+
+
+def refusals(home, work):
+    sim = StandIn(SIM, work, "--name", "RF", "--verbose")
+    try:
+        ports = ports_of("RF")
+        kits = os.path.join(work, "kits.kxr_kitbank")
+        drums = os.path.join(work, "drums.kxr_drumbank")
+        cli(home, *ports, "get", "kit", "A", kits, expect=0)
+        cli(home, *ports, "get", "drum", "U1", drums, expect=0)
+        before = len(prog_dump_requests(sim))
+
+        # One byte of the third program's body changed: its checksum no longer matches.
+        damaged = os.path.join(work, "damaged.kxr_kitbank")
+        victim = {}
+
+        def damage(name, data):
+            if len(victim) == 0 and name.endswith(".kxrk") and name >= "Kit 002":
+                victim["name"] = name
+                data = data[:40] + bytes([data[40] ^ 0xFF]) + data[41:]
+            return name, data
+        rewrite_archive(kits, damaged, damage)
+        _, _, err = cli(home, *ports, "send", "kit", damaged, "B", expect=1)
+        if victim["name"] not in err:
+            fail("the damaged program %s is not named: %r" % (victim["name"], err))
+        _, _, err = cli(home, "show", damaged, expect=1)
+        if victim["name"] not in err:
+            fail("show does not name the damaged program: %r" % err)
+
+        # Drum programs sent as kits, and a kit archive sent to a drum bank.
+        _, _, err = cli(home, *ports, "send", "kit", drums, "B", expect=1)
+        if "not kit programs" not in err:
+            fail("a drum archive sent as kits: %r" % err)
+        cli(home, *ports, "send", "drum", kits, "U2", "--verify", expect=1)
+        cli(home, *ports, "verify", "drum", kits, "U2", expect=1)
+        if len(prog_dump_requests(sim)) != before:
+            fail("a refused archive sent something: %s" % prog_dump_requests(sim)[before:])
+
+        # An existing file only with --force.
+        with open(kits, "rb") as f:
+            original = f.read()
+        _, _, err = cli(home, *ports, "get", "kit", "B", kits, expect=1)
+        if "--force" not in err or open(kits, "rb").read() != original:
+            fail("an existing file was not refused whole: %r" % err)
+        cli(home, *ports, "get", "kit", "C", kits, "--force", expect=0)
+        if open(kits, "rb").read() == original:
+            fail("--force did not replace the file")
+
+        # Banks the instrument does not have, and a kind that does not exist.
+        for bank in ("I", "9", "U1", "0"):
+            cli(home, *ports, "get", "kit", bank, os.path.join(work, "x"), expect=2)
+        cli(home, *ports, "get", "snare", "A", os.path.join(work, "x"), expect=2)
+    finally:
+        sim.stop()
+
+
+def interrupt(home, work):
+    sim = StandIn(SIM, work, "--name", "IN", "--verbose")
+    try:
+        archive = os.path.join(work, "cut.kxr_kitbank")
+        proc = subprocess.Popen([CLI, *ports_of("IN"), "get", "kit", "A", archive],
+                                env=home.env, cwd=home.path, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        wait_for("five programs asked for", lambda: len(prog_dump_requests(sim)) >= 5)
+        proc.send_signal(signal.SIGINT)
+        out, err = proc.communicate(timeout=60)
+        if proc.returncode != 130:
+            fail("Ctrl+C: exit %d (%r %r)" % (proc.returncode, out, err))
+        asked = len(prog_dump_requests(sim))
+        if asked >= 50:
+            fail("the get ran to its end (%d requests) despite Ctrl+C" % asked)
+        if os.path.exists(archive):
+            fail("a cancelled get left %s" % archive)
+        left = [os.path.join(d, n) for d, _, names in os.walk(home.tmp) for n in names]
+        if left:
+            fail("a cancelled get left files behind: %s" % left)
+    finally:
+        sim.stop()
+
+
+def on_terminal(home, *args):
+    """Runs kettro-cli with its stderr on a pseudo-terminal; (status, what it wrote there)."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([CLI, *args], env=home.env, cwd=home.path, stdout=subprocess.DEVNULL,
+                            stderr=slave)
+    os.close(slave)
+    written = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal's other side is closed: the program has ended
+            break
+        if not chunk:
+            break
+        written += chunk
+    os.close(master)
+    return proc.wait(timeout=60), written.decode("utf-8", "replace")
+
+
+def progress(home, work):
+    sim = StandIn(SIM, work, "--name", "PB")
+    try:
+        status, shown = on_terminal(home, *ports_of("PB"), "get", "drum", "U2",
+                                    os.path.join(work, "u2.kxr_drumbank"))
+        if status != 0:
+            fail("get on a terminal exited %d: %r" % (status, shown))
+        bars = [line for line in shown.split("\r") if line.startswith("Drum Bank U2 [")]
+        if not bars or "50/50" not in bars[-1] or not any(" left" in bar for bar in bars):
+            fail("no progress bar with bank, count and time left: %r" % shown[-400:])
+        status, shown = on_terminal(home, *ports_of("PB"), "--quiet", "get", "drum", "U3",
+                                    os.path.join(work, "u3.kxr_drumbank"))
+        if status != 0 or shown:
+            fail("--quiet on a terminal wrote %r (exit %d)" % (shown, status))
+        _, _, err = cli(home, *ports_of("PB"), "get", "drum", "U4",
+                        os.path.join(work, "u4.kxr_drumbank"), expect=0)
+        if "[" in err or "\r" in err:
+            fail("a progress bar on a stderr that is no terminal: %r" % err)
+    finally:
+        sim.stop()
+
+
+def ports(home, work):
+    sim = StandIn(SIM, work, "--name", "PT")
+    try:
+        _, _, err = cli(home, "--in", "Nowhere Out", "--out", "PT In:PT", "info", expect=3)
+        if "Nowhere Out" not in err:
+            fail("a missing input is not named: %r" % err)
+        cli(home, "--in", "PT Out:PT", "--out", "Nowhere In", "info", expect=3)
+        cli(home, *ports_of("PT"), "info", expect=0)
+    finally:
+        sim.stop()
+    # Nothing remembered and nobody answering.
+    cli(home, "info", expect=3)
+    cli(home, "detect", expect=3)
+
+
+def detect(home, work):
+    peers = [subprocess.Popen([PEER, "--name", "decoy%d" % i, "--quiet"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+             for i in (1, 2)]
+    try:
+        for peer in peers:
+            if peer.stdout.readline().strip() != "READY":
+                fail("a decoy port did not start")
+        sim = StandIn(SIM, work, "--name", "Found")
+        try:
+            _, out, _ = cli(home, "ports", expect=0)
+            if "decoy1:in" not in out or "Found In:Found" not in out or "*" in out:
+                fail("ports before detect: %r" % out)
+            _, out, _ = cli(home, "detect", "--remember", expect=0)
+            if out.split("\n")[:2] != ["in  Found Out:Found", "out Found In:Found"]:
+                fail("detect found %r" % out)
+            config = home.read_config()
+            if (config.get("MIDI/In", {}).get("Name") != "Found Out:Found"
+                    or config.get("MIDI/Out", {}).get("Name") != "Found In:Found"):
+                fail("detect --remember stored %s" % config)
+            _, out, _ = cli(home, "ports", expect=0)
+            if "in  * Found Out:Found" not in out or "out * Found In:Found" not in out:
+                fail("ports does not mark the remembered pair: %r" % out)
+            # The remembered pair is what a later run uses without --in/--out.
+            cli(home, "info", expect=0)
+        finally:
+            sim.stop()
+    finally:
+        for peer in peers:
+            peer.communicate("QUIT\n", timeout=10)
+
+
+def backup(home, work):
+    sim = StandIn(SIM, work, "--name", "BK")
+    try:
+        folder = os.path.join(work, "backup", "nightly")
+        cli(home, *ports_of("BK"), "--quiet", "backup", folder, expect=0)
+        expected = sorted(["Kit Bank %s.kxr_kitbank" % b for b in KIT_BANKS]
+                          + ["Drum Bank %s.kxr_drumbank" % b for b in DRUM_BANKS])
+        if sorted(os.listdir(folder)) != expected:
+            fail("backup wrote %s" % sorted(os.listdir(folder)))
+        for name, kind, bank in [("Kit Bank H.kxr_kitbank", "kit", "kit:H"),
+                                 ("Drum Bank U8.kxr_drumbank", "drum", "drum:U8")]:
+            _, out, _ = cli(home, "show", "--json", os.path.join(folder, name), expect=0)
+            shown = json.loads(out)
+            entries = [int(line.split()[0]) for line in sim.bank(bank)]
+            if shown["kind"] != kind or [p["entry"] for p in shown["programs"]] != entries:
+                fail("%s holds %s, the stand-in %s" % (name, out, entries))
+    finally:
+        sim.stop()
+
+
+def backup_fail(home, work):
+    # A build with 4 kit banks (12 banks in all); the stand-in leaves out every 250th answer,
+    # so a bank in the middle fails and so does a later one.
+    sim = StandIn(SIM, work, "--name", "BF", "--build", "128", "--drop-every", "250")
+    try:
+        folder = os.path.join(work, "backup")
+        _, _, err = cli(home, *ports_of("BF"), "backup", folder, expect=1)
+        every = (["Kit Bank %s" % b for b in KIT_BANKS[:4]]
+                 + ["Drum Bank %s" % b for b in DRUM_BANKS])
+        failed = [bank for bank in every
+                  if "%s: Get Bank failed: No reply from drum" % bank in err]
+        if len(failed) < 2:
+            fail("expected two banks without an answer: %r" % err)
+        if "Backup incomplete: %d of 12 banks failed" % len(failed) not in err:
+            fail("no summary of the failed banks: %r" % err)
+        # Every other bank is written, those after a failed one included.
+        expected = sorted(bank + (".kxr_kitbank" if bank.startswith("Kit") else ".kxr_drumbank")
+                          for bank in every if bank not in failed)
+        if sorted(os.listdir(folder)) != expected:
+            fail("backup wrote %s; failed: %s" % (sorted(os.listdir(folder)), failed))
+    finally:
+        sim.stop()
+
+
+SCENARIOS = {"roundtrip": roundtrip, "refusals": refusals, "interrupt": interrupt,
+             "progress": progress,
+             "ports": ports, "detect": detect, "backup": backup, "backup-fail": backup_fail}
+
+
+def main():
+    home = Home()
+    try:
+        SCENARIOS[SCENARIO](home, os.path.join(home.path, "work"))
+    finally:
+        home.remove()
+
+
+if __name__ == "__main__":
+    if SCENARIO not in SCENARIOS:
+        print("unknown scenario %r" % SCENARIO)
+        sys.exit(2)
+    run(main)
