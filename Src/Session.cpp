@@ -143,8 +143,11 @@ void CSession::Backup(const wxString& dir)
 void CSession::Cancel()
 {
     m_bCancel = true;
-    // A transfer stops at its next progress report; anything else stops now.
-    if (IsRunning() && !m_bInTransfer)
+    // A transfer ends at once, also while a request waits for its answer; anything else
+    // stops now.
+    if (IsRunning() && m_bInTransfer && m_pEngine)
+        m_pEngine->Abort();
+    else if (IsRunning())
         Finish(eCancelled);
 }
 

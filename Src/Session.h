@@ -76,8 +76,8 @@ public:
     // bank that fails is named in the errors; the others are still fetched.
     void Backup(const wxString& dir);
 
-    // Stops the operation at the next point where it can stop: between programs of a
-    // transfer, or at once before a transfer started. A transfer cancelled writes no archive.
+    // Stops the operation at once, also a transfer whose request waits for its answer. A
+    // transfer cancelled writes no archive.
     void Cancel();
 
     bool IsRunning() const { return m_eResult == eRunning; }
