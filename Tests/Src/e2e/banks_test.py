@@ -27,7 +27,7 @@ import tempfile
 import time
 import zipfile
 
-from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, application,
                      choose_menu, click, extents, fail, find, find_all, is_enabled,
                      pointer_away, run, set_text, wait_for, x_window_titles)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
@@ -222,7 +222,7 @@ def main():
             fail("a damaged bank file changed the stand-in's bank B")
 
         program.exit(frame)
-    except Failure:
+    except BaseException:
         shots.take("failure")
         raise
     finally:

@@ -23,7 +23,7 @@ import sys
 import tempfile
 import time
 
-from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, click, fail,
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, click, fail,
                      find, find_all, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
@@ -134,7 +134,7 @@ def main():
             if stored_working_dir(home) != expected:
                 fail("stored %r became %r, expected %r"
                      % (stored, stored_working_dir(home), expected))
-    except Failure:
+    except BaseException:
         shots.take("failure")
         raise
     finally:

@@ -7,11 +7,13 @@ A click goes through the X server like a user's: the accessibility action of a b
 opens a modal dialog would block the accessibility bus until the dialog ends.
 """
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 
 def _private_a11y_bus():
@@ -46,24 +48,41 @@ def fail(message):
     raise Failure(message)
 
 
-def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
-    """Polls probe until it returns something other than None (or False); returns that."""
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.1, state=None):
+    """Polls probe until it returns something other than None (or False); returns that.
+
+    While the program changes its windows, reading the accessibility tree can fail for a widget
+    that has just gone; the probe is then tried again. On time-out the failure names what was
+    waited for, what state() says (if given) and the last error of the probe, if any.
+    """
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = probe()
-        if found is not None and found is not False:
-            return found
+    last_error = None
+    while True:
+        try:
+            found = probe()
+            last_error = None
+            if found is not None and found is not False:
+                return found
+        except Failure:
+            raise
+        except Exception as error:  # noqa: BLE001 - kept and reported below
+            last_error = error
+        if time.monotonic() >= deadline:
+            break
         time.sleep(interval)
-    fail("timed out after %.0f s waiting for %s" % (timeout, what))
+    message = "timed out after %.0f s waiting for %s" % (timeout, what)
+    if state is not None:
+        message += "; %s" % state()
+    if last_error is not None:
+        message += "; last error: %s: %s" % (type(last_error).__name__, last_error)
+    fail(message)
 
 
 def application(pid):
+    """The program's accessible application, or None while it has none."""
     for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:  # an application that just went away
-            pass
+        if app is not None and app.get_process_id() == pid:
+            return app
     return None
 
 
@@ -80,13 +99,9 @@ def find_all(node, role, name=None, depth=0, first=False):
     def walk(n, d):
         if n is None or d > 25 or (first and hits):
             return
-        try:
-            if n.getRoleName() == role and (name is None or n.name == name):
-                hits.append(n)
-            children = list(n)
-        except Exception:
-            return
-        for child in children:
+        if n.getRoleName() == role and (name is None or n.name == name):
+            hits.append(n)
+        for child in list(n):
             walk(child, d + 1)
 
     walk(node, depth)
@@ -111,12 +126,9 @@ def window(pid, name):
     app = application(pid)
     if app is None:
         return None
-    try:
-        for child in app:
-            if child.name == name and child.getState().contains(pyatspi.STATE_SHOWING):
-                return child
-    except Exception:
-        pass
+    for child in app:
+        if child.name == name and child.getState().contains(pyatspi.STATE_SHOWING):
+            return child
     return None
 
 
@@ -165,11 +177,8 @@ def choose_menu(frame, menu, item):
 
 
 def _showing(node):
-    try:
-        if node is not None and node.getState().contains(pyatspi.STATE_SHOWING):
-            return node
-    except Exception:
-        pass
+    if node is not None and node.getState().contains(pyatspi.STATE_SHOWING):
+        return node
     return None
 
 
@@ -318,11 +327,8 @@ class MainWindow:
         return labels[-1].name if labels else None
 
     def wait_status(self, text, timeout=TIMEOUT):
-        try:
-            return wait_for("status line '%s'" % text,
-                            lambda: self.status() == text or None, timeout, interval=0.05)
-        except Failure:
-            fail("status line is '%s', not '%s'" % (self.status(), text))
+        return wait_for("status line '%s'" % text, lambda: self.status() == text or None,
+                        timeout, interval=0.05, state=lambda: "it reads '%s'" % self.status())
 
     def button(self, name, column=0):
         """A button by label; column 0 is the leftmost of those with that label."""
@@ -360,10 +366,13 @@ class StandIn:
         self.log = open(os.path.join(work_dir, "kettro-sim.log"), "w")
         self.proc = subprocess.Popen([exe, "--api", "jack", "--state", self.state_dir, *args],
                                      stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.proc.stdout.readline().strip()
+        ready, _, _ = select.select([self.proc.stdout], [], [], TIMEOUT)
+        line = self.proc.stdout.readline().strip() if ready else None
         if line != "ready":
             self.stop()
-            fail("kettro-sim did not start (said %r)" % line)
+            if line is None:
+                fail("timed out after %.0f s waiting for kettro-sim to say 'ready'" % TIMEOUT)
+            fail("kettro-sim did not start (said %r; log %s)" % (line, self.log.name))
 
     def bank(self, bank):
         """The bank's programs as the stand-in stores them, without the header comment."""
@@ -383,10 +392,15 @@ class StandIn:
 
 
 def run(main):
-    """Runs main(), prints PASS or FAIL and exits accordingly."""
+    """Runs main(), prints PASS or FAIL and exits accordingly. Any exception is a failure,
+    printed with its traceback."""
     try:
         main()
     except Failure as failure:
         print("FAIL: %s" % failure)
+        sys.exit(1)
+    except BaseException:  # noqa: BLE001 - reported, and the run fails
+        traceback.print_exc()
+        print("FAIL: %s" % traceback.format_exc().strip().splitlines()[-1])
         sys.exit(1)
     print("PASS")

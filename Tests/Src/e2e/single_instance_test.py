@@ -13,7 +13,7 @@ Usage: dbus-run-session -- single_instance_test.py <kettro-manager>
 """
 import sys
 
-from harness import (Failure, Home, Program, application, fail, find, press, run, wait_for,
+from harness import (Home, Program, application, fail, find, press, run, wait_for,
                      x_window_titles)
 
 
@@ -72,8 +72,6 @@ def main():
         third.frame("Kettro Manager")
         third.proc.terminate()
         third.wait_exit("the third start")
-    except Failure:
-        raise
     finally:
         for program in started:
             program.kill()
