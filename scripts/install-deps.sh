@@ -8,7 +8,7 @@ set -eu
 run_pkgs="cmake ninja-build g++ pkg-config libwxgtk3.2-dev wx-common zlib1g-dev librtmidi-dev libjack-jackd2-dev jackd2"
 test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
  python3 python3-dogtail at-spi2-core dbus dbus-x11 imagemagick clang libclang-rt-14-dev
- zip unzip clang-format clang-tidy openbox"
+ zip unzip clang-format clang-tidy openbox graphviz"
 
 pkgs=$run_pkgs
 [ "${1:-}" = "--test" ] && pkgs="$run_pkgs $test_pkgs"
