@@ -6,7 +6,8 @@
 #   JACK_DEFAULT_SERVER), only the program is started.
 # - Otherwise kettro-sim is started first: on ALSA where the kernel has it, else on a private
 #   JACK server with the dummy driver (never the user's own server). Its banks are kept in
-#   ${XDG_STATE_HOME:-~/.local/state}/kettro-sim, so what a Send wrote is there next time.
+#   ${XDG_STATE_HOME:-~/.local/state}/kettro-sim, so what a Send wrote is there next time, and
+#   the log of its last run in ${XDG_STATE_HOME:-~/.local/state}/kettro-sim.log.
 #   Choose the "Kettro" ports in Setup once; the program remembers them.
 # Everything started here is stopped when the program ends.
 #
@@ -68,21 +69,24 @@ if ! has_alsa; then
 fi
 
 state=${XDG_STATE_HOME:-$HOME/.local/state}/kettro-sim
+# The log outlives this script (the work folder does not).
+log=$state.log
+mkdir -p "$state"
 # shellcheck disable=SC2086
-"$sim" --api "$api" --state "$state" ${KETTRO_SIM_ARGS:-} >"$work/sim.out" 2>"$work/sim.log" &
+"$sim" --api "$api" --state "$state" ${KETTRO_SIM_ARGS:-} >"$work/sim.out" 2>"$log" &
 sim_pid=$!
 tries=0
 until grep -q '^ready$' "$work/sim.out" 2>/dev/null; do
     tries=$((tries + 1))
     if [ "$tries" -gt 100 ] || ! kill -0 "$sim_pid" 2>/dev/null; then
         echo "$0: kettro-sim did not start:" >&2
-        cat "$work/sim.log" >&2
+        cat "$log" >&2
         exit 1
     fi
     sleep 0.1
 done
 echo "Stand-in instrument ready on $api: choose \"Kettro Out\" as MIDI input and \"Kettro In\"" \
-     "as MIDI output (MIDI > Setup...). Its log: $work/sim.log"
+     "as MIDI output (MIDI > Setup...). Its log: $log"
 
 # In the background, so that an interrupt reaches the program and the clean-up still runs.
 "$program" "$@" &
