@@ -2,7 +2,9 @@
 
 #include "kettro-sim/Instrument.h"
 
-#include "TempDir.h"
+#include "ScratchDir.h"
+
+#include <filesystem>
 
 #include <messaging/CRC.h>
 
@@ -346,7 +348,7 @@ TEST(SimInstrument, EachFaultFlagDoesWhatItSays)
 
 TEST(SimInstrument, StoredProgramsSurviveARestartWithState)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     const auto options = Options([&](auto& o) { o.strStateDir = dir.Path() + "/state"; });
     std::string error;
     {
@@ -363,7 +365,7 @@ TEST(SimInstrument, StoredProgramsSurviveARestartWithState)
 
 TEST(SimInstrument, AWriteThatCannotBeSavedIsAWriteError)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     const std::string state = dir.Path() + "/state";
     SInstrument sim(Options([&](auto& o) { o.strStateDir = state; }));
     std::string error;

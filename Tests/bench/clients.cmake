@@ -4,7 +4,7 @@
 include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
 set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/clients)
 kettro_add_benchmark(kettro-clients-bench
-    SOURCES clients/BankTransferBench.cpp ${KETTRO_CLIENTS_TEST_DIR}/EventLoop.cpp
-            ${KETTRO_CLIENTS_TEST_DIR}/RecordingProgress.cpp ${KETTRO_CLIENTS_TEST_DIR}/Scratch.cpp
+    SOURCES clients/BankTransferBench.cpp ${KETTRO_CLIENTS_TEST_DIR}/RecordingProgress.cpp
+            ${KETTRO_CLIENTS_TEST_DIR}/BankFiles.cpp
     LIBS kettro-core kettro-sim-lib kettro-test-support)
 target_include_directories(kettro-clients-bench PRIVATE ${KETTRO_CLIENTS_TEST_DIR})

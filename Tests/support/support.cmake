@@ -1,4 +1,15 @@
-# Targets of the shared test helpers; included by Tests/support and by benchmarks that need them.
+# The test toolkit, one library every test program links (never linked into the program):
+#   ScratchDir.h       CScratchDir (a private folder, optionally the process's TMPDIR), CScopedEnv,
+#                   whole-file helpers, UniqueName
+#   WxTest.h        CWxEnvironment (console or GUI toolkit), PumpUntil/PumpFor/PumpPending,
+#                   CEventLoop (timers in console programs)
+#   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
+#   JackServer.h    CJackServer / CJackEnvironment / UseJackServer: a private JACK server
+#   MidiPeer.h      CMidiPeer: a JACK MIDI peer process (kettro-midi-peer)
+#   SimProcess.h    CSimProcess: the stand-in instrument (kettro-sim) as a child process
+#   SimPeer.h       CSimPeer: a raw MIDI client on the stand-in's ports
+# with-jack.sh does what CJackServer does, for scripts.
+# Included by Tests/support, by the fuzz targets and by benchmarks that need it.
 if(TARGET kettro-test-support)
     return()
 endif()
@@ -13,11 +24,17 @@ add_executable(kettro-midi-peer ${CMAKE_CURRENT_LIST_DIR}/MidiPeerMain.cpp)
 kettro_target_defaults(kettro-midi-peer)
 target_link_libraries(kettro-midi-peer PRIVATE PkgConfig::KETTRO_JACK Threads::Threads)
 
-add_library(kettro-test-support STATIC ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp)
+add_library(kettro-test-support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimPeer.cpp)
 target_include_directories(kettro-test-support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-support)
-target_link_libraries(kettro-test-support PUBLIC GTest::gtest PRIVATE PkgConfig::KETTRO_JACK)
+kettro_use_wx(kettro-test-support PUBLIC)
+target_link_libraries(kettro-test-support PUBLIC GTest::gtest PkgConfig::RTMIDI
+                      PRIVATE PkgConfig::KETTRO_JACK kettro-sim-lib)
 target_compile_definitions(kettro-test-support
-                           PRIVATE KETTRO_MIDI_PEER_PATH="$<TARGET_FILE:kettro-midi-peer>")
-add_dependencies(kettro-test-support kettro-midi-peer)
+    PRIVATE KETTRO_MIDI_PEER_PATH="$<TARGET_FILE:kettro-midi-peer>"
+            KETTRO_SIM_PROGRAM="$<TARGET_FILE:kettro-sim>")
+add_dependencies(kettro-test-support kettro-midi-peer kettro-sim)

@@ -4,7 +4,7 @@
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
 #include "Product.h"
-#include "WxTestApp.h"
+#include "WxTest.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ public:
 };
 
 // The toolkit owns the application object and deletes it when it stops.
-const auto* const g_pWxEnv =
-    ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment([] { return new wxApp(); }));
+const auto* const g_pWxEnv = ::testing::AddGlobalTestEnvironment(
+    new Kettro::Test::CWxEnvironment([] { return new wxApp(); }));
 const auto* const g_pResourceEnv = ::testing::AddGlobalTestEnvironment(new CResourceEnvironment());
 
 // The configurations as the engine builds them, for an instrument with four kit banks (build

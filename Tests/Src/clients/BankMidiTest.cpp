@@ -8,24 +8,31 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLoop.h"
 #include "Manager.h"
 #include "Product.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
 #include "SimLink.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
 using Sim::EKind;
 using Sim::SProgram;
 
-const bool g_jack = (UseJackServer(), true);
+const auto& g_jack = UseJackServer("kettro-clients", 1024);
+const auto& g_wx = UseWx();
 
 // A whole bank transfer takes 50 requests of at least 100 ms each.
-constexpr int kBankMs = 30000;
+constexpr std::chrono::milliseconds kBankMs{30000};
 
 // Everything one transfer needs, built in this order and torn down in reverse.
 struct SRig
@@ -35,7 +42,7 @@ struct SRig
         Product::SetBuild(129);
     }
 
-    bool WaitReady(int count = 1, int ms = kBankMs)
+    bool WaitReady(int count = 1, std::chrono::milliseconds ms = kBankMs)
     {
         return loop.RunUntil([&] { return progress.ready >= count; }, ms);
     }
@@ -60,8 +67,8 @@ struct SRig
         }
     }
 
-    CTestEventLoop loop;
-    CScratch scratch;
+    CEventLoop loop;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     CRecordingProgress progress;
     CSimLink link;
     CManager manager;
@@ -105,7 +112,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.progress, ProgressOf(51));
     EXPECT_EQ(rig.progress.progress[1], 1.0f);
     EXPECT_EQ(rig.progress.progress[26], 50.0f);
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+    EXPECT_FALSE(Exists(WorkDir())) << "the working folder is gone";
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
 
     const auto& sent = rig.link.GetPort().sent;
@@ -153,7 +160,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.progress.progress, ProgressOf(50));
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_FALSE(Exists(WorkDir()));
     for (unsigned entry = 0; entry < 50; ++entry)
     {
         SCOPED_TRACE(entry);
@@ -219,7 +226,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 50u);
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_FALSE(Exists(WorkDir()));
     if (c.files.empty())
     {
         EXPECT_FALSE(Exists(archive));
@@ -310,7 +317,7 @@ TEST(BankMidiTest, SendOneProgram)
             rig.manager.PerfBankDownload(archive, c.bank);
         else
             rig.manager.PatchBankDownload(archive, c.bank);
-        ASSERT_TRUE(rig.WaitReady(1, 5000));
+        ASSERT_TRUE(rig.WaitReady(1, 5000ms));
         EXPECT_EQ(rig.progress.statuses,
                   (std::vector<std::string>{c.kit ? "Sending Kit Bank..." : "Sending Drum Bank...",
                                             c.status}));
@@ -349,7 +356,7 @@ struct SFailure
     const char* box;  // caption, or nullptr for none
     int busyAndReady; // OnBusy and OnReady calls, each
     int requests;     // frames sent to the instrument
-    int waitMs;
+    int waitMs;       // how long the operation may take to end
 };
 
 std::function<std::string(SRig&)> Text(const char* text)
@@ -391,9 +398,9 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
 
     c.start(rig);
     if (c.busyAndReady > 0)
-        ASSERT_TRUE(rig.WaitReady(1, c.waitMs));
+        ASSERT_TRUE(rig.WaitReady(1, std::chrono::milliseconds(c.waitMs)));
     else
-        rig.loop.RunFor(300); // nothing may arrive later
+        rig.loop.RunFor(300ms); // nothing may arrive later
 
     const std::string message = c.message(rig);
     EXPECT_EQ(rig.progress.LastStatus(), message);
@@ -412,20 +419,21 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
     if (c.busyAndReady > 0)
     {
-        EXPECT_FALSE(Exists(rig.scratch.WorkDir())) << "the working folder is gone";
+        EXPECT_FALSE(Exists(WorkDir())) << "the working folder is gone";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BankFailureTest,
     ::testing::Values(
-        SFailure{"NotAZip", nullptr,
-                 [](SRig& rig)
-                 {
-                     WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
-                     rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
-                 },
-                 Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
+        SFailure{
+            "NotAZip", nullptr,
+            [](SRig& rig)
+            {
+                WriteBytes(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
+                rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
+            },
+            Text("Bank archive seems corrupt"), "Send Bank", 0, 0, 0},
         SFailure{"OnlyHiddenFiles", nullptr,
                  [](SRig& rig) {
                      SendKits(rig, {{".hidden.kxrk", Kit(0)}});
@@ -455,9 +463,9 @@ INSTANTIATE_TEST_SUITE_P(
                      broken[30] ^= 0x01;
                      SendKits(rig, {{KitName(2), Kit(2)}, {KitName(3), broken}});
                  },
-                 [](SRig& rig)
+                 [](SRig&)
                  {
-                     return "Unable to open file " + rig.scratch.WorkDir() + "/" + KitName(3) +
+                     return "Unable to open file " + WorkDir() + "/" + KitName(3) +
                             ": Checksum error (File seems broken)";
                  },
                  "Send Bank", 0, 0, 0},
@@ -517,12 +525,12 @@ TEST(BankMidiTest, BusyAfterATimeOutUntilTheLateAnswer)
 
     // The late answer arrives and changes nothing.
     const auto calls = rig.progress.calls;
-    rig.loop.RunFor(2000);
+    rig.loop.RunFor(2000ms);
     EXPECT_EQ(rig.progress.calls, calls);
     EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
 
     rig.manager.PerfBankDownload(archive, 0);
-    ASSERT_TRUE(rig.WaitReady(3, 5000));
+    ASSERT_TRUE(rig.WaitReady(3, 5000ms));
     EXPECT_EQ(rig.progress.LastStatus(), "1 Kit sent to Bank A.");
     EXPECT_EQ(rig.progress.dialogs.size(), 2u);
 }
@@ -536,7 +544,7 @@ TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
     SRig rig(options);
     ASSERT_TRUE(rig.link.IsOpen());
     rig.FillBank(EKind::eKit, 0, 248);
-    rig.progress.onDialog = [&] { rig.loop.RunFor(1000); };
+    rig.progress.onDialog = [&] { rig.loop.RunFor(1000ms); };
 
     GetKits(rig);
     rig.manager.GetProgDump().StopTimer();
@@ -546,9 +554,9 @@ TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
     EXPECT_EQ(rig.progress.dialogs.size(), 1u);
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
-    rig.loop.RunFor(300);
+    rig.loop.RunFor(300ms);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 1u) << "the Get did not go on";
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
-    EXPECT_FALSE(Exists(rig.scratch.WorkDir()));
+    EXPECT_FALSE(Exists(WorkDir()));
 }

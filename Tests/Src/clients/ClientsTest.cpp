@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLoop.h"
 #include "PeerFrames.h"
 #include "Protocol/Ctrl.h"
 #include "Protocol/ProgDump.h"
 #include "TapPort.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_wx = UseWx();
 namespace PD = Tirra::Protocol::ProgDump;
 using Protocol::ProgDump::CProgDump;
 
@@ -35,7 +41,7 @@ public:
 class CtrlTest : public ::testing::Test
 {
 protected:
-    CTestEventLoop loop;
+    CEventLoop loop;
     CTapPort port{false};
     CCtrlRecorder recorder;
     Protocol::CCtrl ctrl{port, recorder};
@@ -76,7 +82,7 @@ protected:
         dump.Notify();
     }
 
-    CTestEventLoop loop;
+    CEventLoop loop;
     CTapPort port{false};
     CDumpRecorder recorder;
     CProgDump dump{port, recorder};

@@ -6,16 +6,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "EventLoop.h"
 #include "Manager.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
 #include "TempDir.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_wx = UseWx();
 class TempDirTest : public ::testing::Test
 {
 protected:
@@ -23,7 +29,7 @@ protected:
     {
         victim = scratch / "victim";
         fs::create_directories(victim);
-        WriteFile(victim + "/precious.txt", {1, 2, 3});
+        WriteBytes(victim + "/precious.txt", {1, 2, 3});
     }
 
     // The victim folder still holds exactly its one file.
@@ -35,8 +41,7 @@ protected:
 
     std::string Parent() const { return CTempDir::S_GetParentDir().ToStdString(); }
 
-    CTestEventLoop loop; // the toolkit, for the system's temporary directory
-    CScratch scratch;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     std::string victim;
 };
 
@@ -57,7 +62,7 @@ TEST_F(TempDirTest, LivesInAPrivateFolderOfTheUserAndGoesWithTheObject)
         EXPECT_EQ(dir.GetDir().ToStdString(), expected);
         EXPECT_TRUE(fs::is_directory(expected));
         EXPECT_EQ(ModeOf(Parent()), 0700u);
-        WriteFile(expected + "/Kit 000.kxrk", {1});
+        WriteBytes(expected + "/Kit 000.kxrk", {1});
     }
     EXPECT_FALSE(Exists(expected));
     EXPECT_TRUE(fs::is_directory(Parent())) << "the private folder is kept for the next run";
@@ -65,12 +70,12 @@ TEST_F(TempDirTest, LivesInAPrivateFolderOfTheUserAndGoesWithTheObject)
 
 TEST_F(TempDirTest, LeftoverFolderIsReplacedNotReused)
 {
-    const std::string work = scratch.WorkDir();
+    const std::string work = WorkDir();
     fs::create_directories(work + "/sub");
     fs::permissions(Parent(), fs::perms::owner_all, fs::perm_options::replace);
-    WriteFile(work + "/Kit 001.kxrk", {1});
-    WriteFile(work + "/.hidden", {2});
-    WriteFile(work + "/sub/file", {3});
+    WriteBytes(work + "/Kit 001.kxrk", {1});
+    WriteBytes(work + "/.hidden", {2});
+    WriteBytes(work + "/sub/file", {3});
     fs::create_directory_symlink(victim, work + "/link");
 
     CTempDir dir;
@@ -91,7 +96,7 @@ TEST_F(TempDirTest, PlantedThingsAreNeverFollowed)
         {"the private folder's name as a link",
          [&](const std::string& parent) { fs::create_directory_symlink(victim, parent); }, false},
         {"the private folder's name as a file",
-         [&](const std::string& parent) { WriteFile(parent, {0}); }, false},
+         [&](const std::string& parent) { WriteBytes(parent, {0}); }, false},
         {"a link to a folder as our working folder",
          [&](const std::string& parent)
          {
@@ -144,7 +149,7 @@ TEST_F(TempDirTest, LinkAtTheOldSharedPlaceIsLeftAlone)
 TEST_F(TempDirTest, FolderOfAnotherUserIsRefused)
 {
     fs::create_directory(Parent());
-    WriteFile(Parent() + "/theirs", {5});
+    WriteBytes(Parent() + "/theirs", {5});
     if (::chown(Parent().c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "needs to run as root to make a folder of another user";
     {

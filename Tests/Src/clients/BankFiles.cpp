@@ -1,4 +1,4 @@
-#include "Scratch.h"
+#include "BankFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,55 +11,14 @@
 
 #include <messaging/CRC.h>
 
+#include "ScratchDir.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
 
-CScratch::CScratch()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    m_bHadTmp = tmp != nullptr;
-    if (m_bHadTmp)
-        m_oldTmp = tmp;
-    std::string pattern = (fs::temp_directory_path() / "kettro-clients-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-    setenv("TMPDIR", m_path.c_str(), 1);
-}
-
-CScratch::~CScratch()
-{
-    if (m_bHadTmp)
-        setenv("TMPDIR", m_oldTmp.c_str(), 1);
-    else
-        unsetenv("TMPDIR");
-    std::error_code ignored;
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_path, ignored);
-}
-
-std::string CScratch::WorkDir() const
+std::string WorkDir()
 {
     return CTempDir::S_GetParentDir().ToStdString() + "/.bank_in_progress";
-}
-
-bool Exists(const std::string& path)
-{
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
-}
-
-Bytes ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 namespace
@@ -142,7 +101,7 @@ bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string
     std::string names;
     for (const auto& [name, bytes] : files)
     {
-        WriteFile(dir + "/" + name, bytes);
+        Kettro::Test::WriteBytes(dir + "/" + name, bytes);
         names += " " + Quote(name);
     }
     const bool ok = Run("cd " + Quote(dir) + " && zip -q -0 " + Quote(archive) + names);
@@ -162,7 +121,7 @@ bool ReadZip(const std::string& archive, std::vector<std::pair<std::string, Byte
     for (const auto& entry : fs::recursive_directory_iterator(dir))
         if (entry.is_regular_file())
             files->emplace_back(fs::relative(entry.path(), dir).string(),
-                                ReadFile(entry.path().string()));
+                                Kettro::Test::ReadBytes(entry.path().string()));
     std::sort(files->begin(), files->end());
     fs::remove_all(dir, ignored);
     return true;

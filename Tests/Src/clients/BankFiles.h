@@ -1,35 +1,16 @@
-// Per-test scratch space: a fresh folder that is also the system's temporary directory (TMPDIR)
-// while the test runs, so the bank manager's working folder is private to the test.
+// Bank files as the program writes and reads them, built and checked independently of the
+// program's own code: program files in the BIN container and zip archives.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TapPort.h"
 
-class CScratch
-{
-public:
-    CScratch();
-    ~CScratch();
-    CScratch(const CScratch&) = delete;
-    CScratch& operator=(const CScratch&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-    // Where the bank manager keeps its working folder.
-    std::string WorkDir() const;
-
-private:
-    std::string m_path;
-    std::string m_oldTmp;
-    bool m_bHadTmp = false;
-};
-
-bool Exists(const std::string& path);
-Bytes ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const Bytes& bytes);
+// Where the bank manager keeps its working folder (below TMPDIR: a test makes that a
+// CScratchDir of its own with CScratchDir::eAsTmpDir).
+std::string WorkDir();
 
 // A program file as the program writes it: BIN container, header version 0.
 struct SBinFile
