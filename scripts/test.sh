@@ -1,5 +1,6 @@
 #!/bin/bash
 # Installs what the tests need, builds everything and runs every test:
+#   0. clang-format drift and clang-tidy findings (.clang-tidy) in our own code fail the run;
 #   1. normal build: unit, MIDI (private JACK servers), GUI and end-to-end tests under Xvfb;
 #   2. ASan+UBSan build: the unit tests;
 #   3. clang + libFuzzer: each fuzz target for a bounded time.
@@ -17,6 +18,9 @@ git ls-files '*.cpp' '*.h' | grep -v '^Tests/fuzz/corpus/' | xargs -r clang-form
 echo "== build"
 cmake -S . -B build -G Ninja -DKETTRO_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
+
+echo "== clang-tidy"
+scripts/tidy.sh build
 
 echo "== tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \

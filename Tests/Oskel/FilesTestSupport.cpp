@@ -29,7 +29,7 @@ void SetMTime(const std::string& path, long long seconds, int milliseconds)
 {
     struct timeval times[2];
     times[0].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_usec = milliseconds * 1000;
+    times[0].tv_usec = static_cast<suseconds_t>(milliseconds) * 1000;
     times[1] = times[0];
     if (utimes(path.c_str(), times) != 0)
         throw std::runtime_error("utimes failed on " + path);

@@ -192,7 +192,8 @@ TEST_F(ZipArchive, OurArchivesPassOtherReadersIntegrityTestsWithIdenticalBytes)
     {
         const std::string name = wxFileName(file).GetFullName().ToStdString();
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadBytes(extracted + "/" + name), ReadBytes(file.ToStdString()));
+        EXPECT_EQ(ReadBytes((std::filesystem::path(extracted) / name).string()),
+                  ReadBytes(file.ToStdString()));
     }
 }
 

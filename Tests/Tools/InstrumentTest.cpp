@@ -81,7 +81,7 @@ struct SInstrument
     const CInstrument::TClock::time_point t0 = CInstrument::TClock::now();
 };
 
-Sim::SOptions Options(std::function<void(Sim::SOptions&)> change)
+Sim::SOptions Options(const std::function<void(Sim::SOptions&)>& change)
 {
     Sim::SOptions options;
     change(options);

@@ -102,6 +102,7 @@ CChildProcess::CChildProcess(const std::vector<std::string>& argv, SOptions opti
     // Everything the child needs is prepared before fork.
     std::vector<std::string> args = argv;
     std::vector<char*> cargv;
+    cargv.reserve(args.size() + 1);
     for (std::string& a : args)
         cargv.push_back(a.data());
     cargv.push_back(nullptr);

@@ -21,7 +21,7 @@ CSimPeer::CSimPeer(const std::string& simInputPort, const std::string& simOutput
     m_out.openPort(static_cast<unsigned>(out), "to instrument");
 }
 
-void CSimPeer::Send(Bytes message)
+void CSimPeer::Send(const Bytes& message)
 {
     m_out.sendMessage(&message);
 }

@@ -27,7 +27,7 @@ public:
     CSimPeer(const CSimPeer&) = delete;
     CSimPeer& operator=(const CSimPeer&) = delete;
 
-    void Send(Bytes message);
+    void Send(const Bytes& message);
     // The next message from the stand-in, or nothing after the timeout.
     std::optional<Bytes> Next(std::chrono::milliseconds timeout = std::chrono::seconds(3));
     // Sends the request and returns the next message.

@@ -55,14 +55,15 @@ protected:
 
     // Runs OpenDialog; once the dialog is up, records what it shows, lets act choose and ends
     // it with the button of that id (wxID_OK or wxID_CANCEL).
-    std::unique_ptr<CStream> RunDialog(SShown& shown, std::function<void(CDlgMIDI&)> act,
+    std::unique_ptr<CStream> RunDialog(SShown& shown, const std::function<void(CDlgMIDI&)>& act,
                                        int button)
     {
         wxTheApp->CallAfter([&shown, act, button] { Drive(shown, act, button, 0); });
         return CFactory::Get().OpenDialog(&m_recorder, 7);
     }
 
-    static void Drive(SShown& shown, std::function<void(CDlgMIDI&)> act, int button, int tries)
+    static void Drive(SShown& shown, const std::function<void(CDlgMIDI&)>& act, int button,
+                      int tries)
     {
         auto* pDlg = wxDynamicCast(wxWindow::FindWindowById(10000), CDlgMIDI);
         if (pDlg == nullptr || !pDlg->IsModal())

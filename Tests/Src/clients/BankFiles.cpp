@@ -101,7 +101,7 @@ bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string
     std::string names;
     for (const auto& [name, bytes] : files)
     {
-        Kettro::Test::WriteBytes(dir + "/" + name, bytes);
+        Kettro::Test::WriteBytes((fs::path(dir) / name).string(), bytes);
         names += " " + Quote(name);
     }
     const bool ok = Run("cd " + Quote(dir) + " && zip -q -0 " + Quote(archive) + names);

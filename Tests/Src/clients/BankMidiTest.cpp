@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,8 @@ constexpr std::chrono::milliseconds kBankMs{30000};
 // Everything one transfer needs, built in this order and torn down in reverse.
 struct SRig
 {
-    explicit SRig(Sim::SOptions options = {}) : link(options), manager(link.GetPort(), progress)
+    explicit SRig(Sim::SOptions options = {})
+        : link(std::move(options)), manager(link.GetPort(), progress)
     {
         Product::SetBuild(129);
     }
@@ -235,6 +237,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     std::vector<std::pair<std::string, Bytes>> files;
     ASSERT_TRUE(ReadZip(archive, &files));
     std::vector<std::string> names;
+    names.reserve(files.size());
     for (const auto& f : files)
         names.push_back(f.first);
     EXPECT_EQ(names, c.files);
@@ -248,7 +251,7 @@ std::vector<std::string> DrumsBut(unsigned a, unsigned b)
         {
             char name[32];
             std::snprintf(name, sizeof(name), "Drum %03u.kxrd", e);
-            names.push_back(name);
+            names.emplace_back(name);
         }
     return names;
 }

@@ -123,7 +123,7 @@ TEST_F(EngineMidiTest, BuildDecidesTheKitBanks)
         EXPECT_EQ(Product::s_build, c.build);
         std::vector<std::string> names;
         for (unsigned i = 0; i < Product::GetBankCnt_Perf(); ++i)
-            names.push_back(Product::GetBankName_Perf(int(i)));
+            names.emplace_back(Product::GetBankName_Perf(int(i)));
         EXPECT_EQ(names, c.kitBanks);
         EXPECT_EQ(Product::GetBankCnt_Patch(), 8u);
         EXPECT_EQ(Product::GetEntryCnt_Perf(), 50u);

@@ -2,6 +2,7 @@
 // (Ctrl+Q) closes it. scripts/startup-time.sh starts it alternately with the program, so that the
 // program's start-up time is read against what the toolkit alone costs on the same machine.
 #include <wx/app.h>
+#include <wx/init.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 
@@ -28,4 +29,8 @@ public:
 
 } // namespace
 
-wxIMPLEMENT_APP(CMinimalApp);
+int main(int argc, char** argv)
+{
+    wxApp::SetInstance(new CMinimalApp); // the toolkit owns it
+    return wxEntry(argc, argv);
+}

@@ -193,7 +193,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
                 return false;
             if (!ParseBankName(text, &cmd.kind, &cmd.nBank))
             {
-                *error = arg + ": bad bank '" + text + "' (kit:N, drum:N, kit:A, drum:U1)";
+                *error = arg;
+                *error += ": bad bank '" + text + "' (kit:N, drum:N, kit:A, drum:U1)";
                 return false;
             }
             cmd.command = SCommandLine::ECommand::ePrintBank;
@@ -211,8 +212,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
                 return false;
             if (!ParseNumber(text, found->second.max, &number))
             {
-                *error = arg + ": '" + text + "' is not a number from 0 to " +
-                         std::to_string(found->second.max);
+                *error = arg;
+                *error += ": '" + text + "' is not a number from 0 to " +
+                          std::to_string(found->second.max);
                 return false;
             }
             found->second.store(number);
