@@ -16,6 +16,8 @@ using namespace FilesTest;
 namespace
 {
 
+const auto& g_wx = Kettro::Test::UseWx();
+
 unsigned Crc32X(const Bytes& bytes)
 {
     return Tirra::CRC::CCRC32X(bytes.data(), static_cast<unsigned>(bytes.size())).Get();
@@ -54,7 +56,7 @@ class BINFile : public ::testing::Test
 {
 protected:
     std::string Path(const std::string& name) const { return m_dir.Sub(name); }
-    wxString WxPath(const std::string& name) const { return m_dir.WxSub(name); }
+    wxString WxPath(const std::string& name) const { return Wx(m_dir.Sub(name)); }
 
     // Writes a kit program the way a fetch step does.
     bool WriteProgram(const std::string& name, const Bytes& body, unsigned bank, unsigned entry,
@@ -450,7 +452,7 @@ TEST(PlainFile, MetadataComesFromTheFileNameAndSystem)
     const Bytes bytes = {5, 6, 7, 8, 9};
     WriteBytes(dir.Sub("Program.kxrkit"), bytes);
     CMetaData meta;
-    CKelmFileInputStream in(dir.WxSub("Program.kxrkit"), meta);
+    CKelmFileInputStream in(Wx(dir.Sub("Program.kxrkit")), meta);
     ASSERT_TRUE(in.IsOk());
     EXPECT_EQ(in.GetStreamType(), eStreamPlain);
     EXPECT_EQ(meta.GetFileType(), CFileType(wxString("kxrk")));
@@ -471,7 +473,7 @@ TEST(PlainFile, MetadataComesFromTheFileNameAndSystem)
     EXPECT_EQ(in.GetLastError(), eSuccess);
 
     CMetaData missingMeta;
-    CKelmFileInputStream missing(dir.WxSub("missing"), missingMeta);
+    CKelmFileInputStream missing(Wx(dir.Sub("missing")), missingMeta);
     EXPECT_FALSE(missing.IsOk());
     EXPECT_EQ(missing.GetResult(), eStreamError);
 }

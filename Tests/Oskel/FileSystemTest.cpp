@@ -11,14 +11,17 @@
 
 namespace fs = std::filesystem;
 using namespace Oskel::FileSystem;
-using FilesTest::Bytes;
-using FilesTest::CScratchDir;
-using FilesTest::Exists;
 using FilesTest::ListTree;
-using FilesTest::WriteBytes;
+using Kettro::Test::Bytes;
+using Kettro::Test::CScratchDir;
+using Kettro::Test::Exists;
+using Kettro::Test::WriteBytes;
+using Kettro::Test::Wx;
 
 namespace
 {
+
+const auto& g_wx = Kettro::Test::UseWx();
 
 class FileSystem : public ::testing::Test
 {
@@ -45,10 +48,10 @@ TEST_F(FileSystem, ExistenceChecksTellFilesFromFolders)
     };
     const SCase cases[] = {
         {"empty path", wxString(), false, false},
-        {"folder without separator", m_dir.WxSub("folder"), false, true},
-        {"folder with separator", m_dir.WxSub("folder/"), false, true},
-        {"file", m_dir.WxSub("file.kxrk"), true, false},
-        {"missing", m_dir.WxSub("missing"), false, false},
+        {"folder without separator", Wx(m_dir.Sub("folder")), false, true},
+        {"folder with separator", Wx(m_dir.Sub("folder/")), false, true},
+        {"file", Wx(m_dir.Sub("file.kxrk")), true, false},
+        {"missing", Wx(m_dir.Sub("missing")), false, false},
     };
     for (const SCase& c : cases)
     {
@@ -60,19 +63,19 @@ TEST_F(FileSystem, ExistenceChecksTellFilesFromFolders)
 
 TEST_F(FileSystem, CreateDirMakesTwoMissingLevelsAndLeavesAnExistingFolderAlone)
 {
-    EXPECT_TRUE(Fix_CreateDir(m_dir.WxSub("a/b")));
+    EXPECT_TRUE(Fix_CreateDir(Wx(m_dir.Sub("a/b"))));
     EXPECT_TRUE(fs::is_directory(m_dir.Sub("a/b")));
 
-    EXPECT_TRUE(Fix_CreateDir(m_dir.WxSub("x/y/z/")));
+    EXPECT_TRUE(Fix_CreateDir(Wx(m_dir.Sub("x/y/z/"))));
     EXPECT_TRUE(fs::is_directory(m_dir.Sub("x/y/z")));
 
     MakeFile("a/b/keep");
-    EXPECT_TRUE(Fix_CreateDir(m_dir.WxSub("a/b")));
+    EXPECT_TRUE(Fix_CreateDir(Wx(m_dir.Sub("a/b"))));
     EXPECT_TRUE(Exists(m_dir.Sub("a/b/keep")));
 
     // A file in the way cannot become a folder.
     MakeFile("plain");
-    EXPECT_FALSE(Fix_CreateDir(m_dir.WxSub("plain/sub")));
+    EXPECT_FALSE(Fix_CreateDir(Wx(m_dir.Sub("plain/sub"))));
 }
 
 TEST_F(FileSystem, RemoveDirRecursiveRemovesEverythingHiddenFilesIncluded)
@@ -88,7 +91,7 @@ TEST_F(FileSystem, RemoveDirRecursiveRemovesEverythingHiddenFilesIncluded)
     for (const char* path : {"bank", "bank/"})
     {
         SCOPED_TRACE(path);
-        EXPECT_TRUE(Fix_RemoveDirRecursive(m_dir.WxSub(path)));
+        EXPECT_TRUE(Fix_RemoveDirRecursive(Wx(m_dir.Sub(path))));
         EXPECT_EQ(ListTree(m_dir.Path()), std::vector<std::string>{"beside"});
         // Already gone: counts as removed.
     }
@@ -120,7 +123,7 @@ TEST_F(FileSystem, RemoveDirRecursiveNeverFollowsSymbolicLinks)
     fs::create_symlink(m_dir.Sub("nowhere"), m_dir.Sub("bank/dangling"));
     fs::create_directory_symlink(m_dir.Sub("bank"), m_dir.Sub("bank/sub/loop"));
 
-    EXPECT_TRUE(Fix_RemoveDirRecursive(m_dir.WxSub("bank")));
+    EXPECT_TRUE(Fix_RemoveDirRecursive(Wx(m_dir.Sub("bank"))));
     EXPECT_FALSE(Exists(m_dir.Sub("bank")));
     EXPECT_EQ(ListTree(m_dir.Path()),
               (std::vector<std::string>{"outside", "outside/file", "outside/folder",
@@ -138,7 +141,7 @@ TEST_F(FileSystem, RemoveDirRecursiveOfALinkToAFolderRemovesOnlyTheLink)
         SCOPED_TRACE(path);
         fs::remove(m_dir.Sub("temp"));
         fs::create_directory_symlink(m_dir.Sub("outside"), m_dir.Sub("temp"));
-        EXPECT_TRUE(Fix_RemoveDirRecursive(m_dir.WxSub(path)));
+        EXPECT_TRUE(Fix_RemoveDirRecursive(Wx(m_dir.Sub(path))));
         EXPECT_FALSE(Exists(m_dir.Sub("temp")));
         EXPECT_TRUE(Exists(m_dir.Sub("outside/precious")));
     }
@@ -146,7 +149,7 @@ TEST_F(FileSystem, RemoveDirRecursiveOfALinkToAFolderRemovesOnlyTheLink)
 
 TEST_F(FileSystem, RemoveDirRecursiveOfAMissingFolderSucceeds)
 {
-    EXPECT_TRUE(Fix_RemoveDirRecursive(m_dir.WxSub("missing")));
+    EXPECT_TRUE(Fix_RemoveDirRecursive(Wx(m_dir.Sub("missing"))));
 }
 
 TEST_F(FileSystem, ListingAppendsFoldersAndFilesRecursivelyHiddenOnesIncluded)
@@ -158,18 +161,18 @@ TEST_F(FileSystem, ListingAppendsFoldersAndFilesRecursivelyHiddenOnesIncluded)
     wxArrayString dirs;
     wxArrayString files;
     dirs.Add("kept");
-    Fix_GetAllDirsAndFiles(m_dir.WxSub("root"), dirs, files);
+    Fix_GetAllDirsAndFiles(Wx(m_dir.Sub("root")), dirs, files);
     dirs.Sort();
     files.Sort();
     ASSERT_EQ(dirs.size(), 3u);
-    EXPECT_EQ(dirs[0], m_dir.WxSub("root/a"));
-    EXPECT_EQ(dirs[1], m_dir.WxSub("root/a/.b"));
+    EXPECT_EQ(dirs[0], Wx(m_dir.Sub("root/a")));
+    EXPECT_EQ(dirs[1], Wx(m_dir.Sub("root/a/.b")));
     EXPECT_EQ(dirs[2], "kept");
     ASSERT_EQ(files.size(), 2u);
-    EXPECT_EQ(files[0], m_dir.WxSub("root/a/.b/.deep"));
-    EXPECT_EQ(files[1], m_dir.WxSub("root/top"));
+    EXPECT_EQ(files[0], Wx(m_dir.Sub("root/a/.b/.deep")));
+    EXPECT_EQ(files[1], Wx(m_dir.Sub("root/top")));
 
-    Fix_GetAllDirsAndFiles(m_dir.WxSub("missing"), dirs, files);
+    Fix_GetAllDirsAndFiles(Wx(m_dir.Sub("missing")), dirs, files);
     EXPECT_EQ(dirs.size(), 3u);
     EXPECT_EQ(files.size(), 2u);
 }
@@ -178,30 +181,30 @@ TEST_F(FileSystem, FileOperationsRemoveRenameAndKeepTimes)
 {
     MakeFile("from", {1});
     MakeFile("to", {2, 2});
-    EXPECT_TRUE(Fix_RenameFile(m_dir.WxSub("from"), m_dir.WxSub("to")));
+    EXPECT_TRUE(Fix_RenameFile(Wx(m_dir.Sub("from")), Wx(m_dir.Sub("to"))));
     EXPECT_FALSE(Exists(m_dir.Sub("from")));
-    EXPECT_EQ(FilesTest::ReadBytes(m_dir.Sub("to")), Bytes{1});
+    EXPECT_EQ(Kettro::Test::ReadBytes(m_dir.Sub("to")), Bytes{1});
 
     // The toolkit sets file times to whole seconds.
     const wxDateTime when(17, wxDateTime::Mar, 2021, 10, 11, 13);
-    EXPECT_TRUE(Fix_SetFileTimes(m_dir.WxSub("to"), &when, &when, &when));
+    EXPECT_TRUE(Fix_SetFileTimes(Wx(m_dir.Sub("to")), &when, &when, &when));
     wxDateTime access;
     wxDateTime modification;
-    EXPECT_TRUE(Fix_GetFileTimes(m_dir.WxSub("to"), &access, &modification, nullptr));
+    EXPECT_TRUE(Fix_GetFileTimes(Wx(m_dir.Sub("to")), &access, &modification, nullptr));
     EXPECT_EQ(modification, when);
     EXPECT_EQ(access, when);
-    EXPECT_EQ(Fix_GetModificationTime(m_dir.WxSub("to")), when);
-    EXPECT_FALSE(Fix_GetModificationTime(m_dir.WxSub("missing")).IsValid());
+    EXPECT_EQ(Fix_GetModificationTime(Wx(m_dir.Sub("to"))), when);
+    EXPECT_FALSE(Fix_GetModificationTime(Wx(m_dir.Sub("missing"))).IsValid());
 
-    EXPECT_TRUE(Fix_RemoveFile(m_dir.WxSub("to")));
+    EXPECT_TRUE(Fix_RemoveFile(Wx(m_dir.Sub("to"))));
     EXPECT_FALSE(Exists(m_dir.Sub("to")));
-    EXPECT_FALSE(Fix_RemoveFile(m_dir.WxSub("to")));
+    EXPECT_FALSE(Fix_RemoveFile(Wx(m_dir.Sub("to"))));
 
     MakeDir("full");
     MakeFile("full/x");
     MakeDir("empty");
-    EXPECT_FALSE(Fix_RemoveDir(m_dir.WxSub("full")));
-    EXPECT_TRUE(Fix_RemoveDir(m_dir.WxSub("empty")));
+    EXPECT_FALSE(Fix_RemoveDir(Wx(m_dir.Sub("full"))));
+    EXPECT_TRUE(Fix_RemoveDir(Wx(m_dir.Sub("empty"))));
     EXPECT_FALSE(Exists(m_dir.Sub("empty")));
 }
 

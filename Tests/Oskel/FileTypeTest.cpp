@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "WxTest.h"
+
 using Oskel::FileSystem::CFileType;
 
 namespace
 {
+
+const auto& g_wx = Kettro::Test::UseWx();
 
 TEST(FileType, CodesCompareByteByByteOverFourCharacters)
 {

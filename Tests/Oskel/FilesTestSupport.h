@@ -1,40 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-#include <wx/string.h>
+#include "ScratchDir.h"
+#include "WxTest.h"
 
-// Shared helpers for the file, file-system and archive tests.
+// Helpers of the file, file-system and archive tests that only they need; folders, whole-file
+// reads and writes and the toolkit come from the test toolkit (Tests/support).
 namespace FilesTest
 {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace Kettro::Test;
 
-// A fresh folder below the system's temporary folder, removed with everything in it
-// (links are not followed) when the object goes.
-class CScratchDir
-{
-public:
-    CScratchDir();
-    ~CScratchDir();
-    CScratchDir(const CScratchDir&) = delete;
-    CScratchDir& operator=(const CScratchDir&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    wxString WxPath() const { return wxString::FromUTF8(m_path); }
-    // A path below the folder (nothing is created).
-    std::string Sub(const std::string& name) const { return m_path + "/" + name; }
-    wxString WxSub(const std::string& name) const { return wxString::FromUTF8(Sub(name)); }
-
-private:
-    std::string m_path;
-};
-
-void WriteBytes(const std::string& path, const Bytes& bytes);
-Bytes ReadBytes(const std::string& path);
-bool Exists(const std::string& path);
 // Every path below root, relative to it, sorted; links are listed and not followed.
 std::vector<std::string> ListTree(const std::string& root);
 // Sets the modification (and access) time of a file, in seconds since the epoch plus ms.

@@ -19,6 +19,8 @@ using namespace FilesTest;
 namespace
 {
 
+const auto& g_wx = Kettro::Test::UseWx();
+
 struct SQOR
 {
     unsigned headerVersion = 0x0450;
@@ -79,7 +81,7 @@ protected:
     wxString Write(const std::string& name, const Bytes& bytes)
     {
         WriteBytes(m_dir.Sub(name), bytes);
-        return m_dir.WxSub(name);
+        return Wx(m_dir.Sub(name));
     }
 
     CScratchDir m_dir;
@@ -313,7 +315,7 @@ TEST_F(QORFile, FactoryChoosesTheStreamByContent)
         EXPECT_EQ(stream->IsOk(), c.expected == eSuccess);
     }
 
-    CKelmFileInput missing(m_dir.WxSub("missing.kxrk"));
+    CKelmFileInput missing(Wx(m_dir.Sub("missing.kxrk")));
     CMetaData meta; // outlives the stream that fills it
     std::unique_ptr<CKelmFileInputStreamBase> stream;
     EXPECT_NE(missing.CreateStream(stream, meta, IConvert::GetDefault(), eVerify), eSuccess);

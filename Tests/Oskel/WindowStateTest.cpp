@@ -1,7 +1,7 @@
 // Window-state rules against the real display of the X server the test runs on.
 #include "Oskel/Application.h"
 
-#include "WxTestApp.h"
+#include "WxTest.h"
 
 #include <wx/config.h>
 #include <wx/display.h>
@@ -13,7 +13,7 @@ namespace
 {
 Oskel::CApplication* g_app = nullptr;
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment(
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Kettro::Test::CWxEnvironment(
     []
     {
         g_app = new Oskel::CApplication("Kettro Window Test");

@@ -26,6 +26,8 @@ using Oskel::Zip::IZip;
 namespace
 {
 
+const auto& g_wx = Kettro::Test::UseWx();
+
 // Records every progress call; answers cancel from the given call on (0 = never).
 class CProgress : public IZip
 {
@@ -89,14 +91,14 @@ protected:
         fs::create_directories(fs::path(m_src.Sub(name)).parent_path());
         WriteBytes(m_src.Sub(name), bytes);
         SetMTime(m_src.Sub(name), mtime);
-        m_files.Add(m_src.WxSub(name));
-        return m_src.WxSub(name);
+        m_files.Add(Wx(m_src.Sub(name)));
+        return Wx(m_src.Sub(name));
     }
 
     int Pack(IZip& progress)
     {
-        CArchive archive(m_work.WxSub("bank.kxr_kitbank"), progress);
-        return archive.Zip(m_files, m_src.WxPath());
+        CArchive archive(Wx(m_work.Sub("bank.kxr_kitbank")), progress);
+        return archive.Zip(m_files, Wx(m_src.Path()));
     }
 
     int Unpack(IZip& progress, const std::string& archive, const std::string& dest)
@@ -193,7 +195,8 @@ TEST_F(ZipArchive, OurArchivesPassOtherReadersIntegrityTestsWithIdenticalBytes)
     {
         const std::string name = wxFileName(file).GetFullName().ToStdString();
         SCOPED_TRACE(name);
-        EXPECT_EQ(ReadBytes(extracted + "/" + name), ReadBytes(file.ToStdString()));
+        EXPECT_EQ(ReadBytes((std::filesystem::path(extracted) / name).string()),
+                  ReadBytes(file.ToStdString()));
     }
 }
 
@@ -229,14 +232,14 @@ TEST_F(ZipArchive, EmptyArchiveFailsAndFoldersOnlyUnpackNothing)
 TEST_F(ZipArchive, MissingArchiveOrUnreadableSourceFails)
 {
     EXPECT_EQ(Unpack(m_quiet, m_work.Sub("missing.zip"), m_work.Sub("dest")), CArchive::s_kFailed);
-    m_files.Add(m_src.WxSub("missing.kxrk"));
+    m_files.Add(Wx(m_src.Sub("missing.kxrk")));
     EXPECT_EQ(Pack(m_quiet), CArchive::s_kFailed);
 }
 
 TEST_F(ZipArchive, FileOutsideTheBaseFolderIsNotPacked)
 {
     WriteBytes(m_work.Sub("outside.kxrk"), Pattern(5, 0));
-    m_files.Add(m_work.WxSub("outside.kxrk"));
+    m_files.Add(Wx(m_work.Sub("outside.kxrk")));
     EXPECT_EQ(Pack(m_quiet), CArchive::s_kFailed);
 }
 

@@ -12,7 +12,8 @@
 #include "TempDir.h"
 
 #include "JackServer.h"
-#include "WxTestApp.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 #include "kettro-sim/Simulator.h"
 
@@ -35,20 +36,14 @@
 
 namespace
 {
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
 CApp* g_app = nullptr;
 
 // The JACK server first: the window opens its ports while the toolkit environment is up.
-const auto* const g_jack = ::testing::AddGlobalTestEnvironment(
-    new Kettro::Test::CJackEnvironment("kettro-frame",
-                                       []
-                                       {
-                                           // Shorter cycles lose MIDI events on a loaded
-                                           // machine.
-                                           Kettro::Test::CJackServer::SOptions options;
-                                           options.period = 1024;
-                                           return options;
-                                       }()));
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment(
+const auto& g_jack = UseJackServer("kettro-frame", 1024);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
     []
     {
         g_app = new CApp;
@@ -152,7 +147,7 @@ protected:
     void SetUp() override
     {
         Sim::SOptions options;
-        options.strName = "Kettro-" + std::to_string(getpid());
+        options.strName = UniqueName("Kettro");
         options.strApi = "jack";
         m_pSim = std::make_unique<Sim::CSimulator>(options);
         std::string error;
@@ -173,7 +168,7 @@ protected:
         ASSERT_TRUE(g_app->OnInit());
         m_frame = dynamic_cast<CFrmMain*>(g_app->GetTopWindow());
         ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000))
+        ASSERT_TRUE(PumpUntil([this] { return Status() == "Ready to roll"; }, 10s))
             << "status: " << Status();
         ASSERT_NE(m_frame->GetEngine(), nullptr);
         ASSERT_NE(m_frame->GetEngine()->GetManager(), nullptr);
@@ -183,23 +178,9 @@ protected:
     {
         if (m_frame != nullptr)
             m_frame->Destroy();
-        KettroTest::Yield();
+        PumpPending();
         g_app->OnExit();
         m_pSim.reset();
-    }
-
-    static bool RunUntil(const std::function<bool()>& done, int timeoutMs)
-    {
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-        return true;
     }
 
     wxString Status() const
@@ -280,7 +261,7 @@ TEST_F(FrameMidiTest, EveryBankCommandOpensItsDialogAndACancelSendsNothing)
         EXPECT_EQ(answerer.shown[0].path, m_strFolder); // the stored working folder
         EXPECT_TRUE(answerer.shown[0].file.empty());
     }
-    RunUntil([] { return false; }, 300);
+    PumpFor(300ms);
     EXPECT_EQ(m_pSim->GetInstrument().GetRequestCnt(), requests);
     EXPECT_EQ(Status(), "Ready to roll");
 }
@@ -299,7 +280,7 @@ TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
                                      dialog.SetPath(other);
                                  });
         Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_DOWNLOAD");
-        RunUntil([&] { return answerer.shown.size() >= 2; }, 2000);
+        PumpUntil([&] { return answerer.shown.size() >= 2; }, 2s);
         ASSERT_EQ(answerer.shown.size(), 2u);
         EXPECT_EQ(answerer.shown[1].kind, "box"); // the file is no archive
         EXPECT_EQ(answerer.shown[1].title, "Send Bank");
@@ -347,7 +328,7 @@ TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAf
         const unsigned requests = m_pSim->GetInstrument().GetRequestCnt();
         CDialogAnswerer answerer(*m_frame, Confirm);
         EXPECT_TRUE(Drop(wxArrayString(1, &path), c.window));
-        RunUntil([&] { return answerer.shown.size() >= 2; }, 2000);
+        PumpUntil([&] { return answerer.shown.size() >= 2; }, 2s);
         ASSERT_EQ(answerer.shown.size(), 2u);
         const SShown& dialog = answerer.shown[0];
         EXPECT_EQ(dialog.kind, "send");
@@ -427,7 +408,7 @@ TEST_F(FrameMidiTest, SetupCancelledReopensTheRememberedPortsAndHandshakesAgain)
     // A new engine: its handshake has only begun.
     ASSERT_NE(m_frame->GetEngine(), nullptr);
     EXPECT_EQ(Status(), "Handshaking...");
-    EXPECT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000)) << Status();
+    EXPECT_TRUE(PumpUntil([this] { return Status() == "Ready to roll"; }, 10s)) << Status();
 }
 
 TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
@@ -437,7 +418,7 @@ TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
     EXPECT_EQ(
         dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_CONNECTED")))->GetLabel(),
         "Disconnected");
-    ASSERT_TRUE(RunUntil([this] { return Status() == "Ready to roll"; }, 10000));
+    ASSERT_TRUE(PumpUntil([this] { return Status() == "Ready to roll"; }, 10s));
 
     // Closing while a Get runs asks first. "No" keeps the transfer; "Yes" cancels it, the
     // window goes, the folder is stored, and the transfer's working folder goes with it.
@@ -457,7 +438,7 @@ TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
             dialog.SetPath(other);
         });
     Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
-    ASSERT_TRUE(RunUntil([this] { return Status() == "Getting Kit Bank..."; }, 2000));
+    ASSERT_TRUE(PumpUntil([this] { return Status() == "Getting Kit Bank..."; }, 2s));
     const wxString temp = m_frame->GetEngine()->GetManager()->GetWorkDir();
     EXPECT_TRUE(wxFileName::DirExists(temp));
 
@@ -469,7 +450,7 @@ TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
 
     quitAnswer = wxID_YES;
     m_frame->Close();
-    KettroTest::Yield();
+    PumpPending();
     m_frame = nullptr;
     EXPECT_EQ(g_app->LoadWorkingDir(), other);
     EXPECT_FALSE(wxFileName::DirExists(temp));

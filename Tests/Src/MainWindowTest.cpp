@@ -3,7 +3,7 @@
 #include "FrmMain.h"
 #include "ToolBarHandler.h"
 
-#include "WxTestApp.h"
+#include "WxTest.h"
 
 #include <wx/button.h>
 #include <wx/config.h>
@@ -25,7 +25,7 @@ namespace
 {
 CApp* g_app = nullptr;
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment(
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new Kettro::Test::CWxEnvironment(
     []
     {
         g_app = new CApp;
@@ -67,14 +67,14 @@ protected:
         ASSERT_TRUE(g_app->OnInit());
         m_frame = dynamic_cast<CFrmMain*>(g_app->GetTopWindow());
         ASSERT_NE(m_frame, nullptr);
-        KettroTest::Yield();
+        Kettro::Test::PumpPending();
     }
 
     void TearDown() override
     {
         if (m_frame != nullptr)
             m_frame->Destroy();
-        KettroTest::Yield();
+        Kettro::Test::PumpPending();
         g_app->OnExit();
         m_pPortDialog.reset();
     }
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, ExitMenuClosesTheWindow)
 {
     wxCommandEvent exit(wxEVT_MENU, wxID_EXIT);
     m_frame->GetEventHandler()->ProcessEvent(exit);
-    KettroTest::Yield();
+    Kettro::Test::PumpPending();
     EXPECT_EQ(wxTopLevelWindows.GetCount(), 0u);
     m_frame = nullptr; // already destroyed
 }

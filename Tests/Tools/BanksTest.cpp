@@ -1,6 +1,6 @@
 #include "kettro-sim/Banks.h"
 
-#include "TempDir.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +135,7 @@ TEST(SimBanks, MalformedBankTextChangesNothing)
 
 TEST(SimBanks, StateFolderKeepsWritesAndLeavesBanksWithoutFilesAlone)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     CBanks banks(8, 1);
     banks.Set(EKind::eKit, 2, 5, SProgram{3, {1, 2, 3}});
     banks.Set(EKind::eDrum, 7, 0, std::nullopt);
@@ -157,7 +157,7 @@ TEST(SimBanks, StateFolderKeepsWritesAndLeavesBanksWithoutFilesAlone)
 
 TEST(SimBanks, BrokenStateFileIsReportedWithItsName)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     std::ofstream(dir.Path() + "/drum-1.txt") << "0 1 ZZ\n";
     CBanks banks(8, 1);
     std::string error;
@@ -167,7 +167,7 @@ TEST(SimBanks, BrokenStateFileIsReportedWithItsName)
 
 TEST(SimBanks, ExportWritesOneFilePerProgram)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     CBanks banks(4, 1);
     for (unsigned entry = 0; entry < CBanks::s_kEntryCnt; ++entry)
         banks.Set(EKind::eKit, 1, entry, std::nullopt);
@@ -180,9 +180,7 @@ TEST(SimBanks, ExportWritesOneFilePerProgram)
     for (const auto& file : std::filesystem::directory_iterator(dir.Path() + "/out"))
         names.insert(file.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"007-v2.bin", "012-v1.bin"}));
-    std::ifstream in(dir.Path() + "/out/007-v2.bin", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, std::string("\xF0\x00\xF7", 3));
+    EXPECT_EQ(Kettro::Test::ReadText(dir / "out/007-v2.bin"), std::string("\xF0\x00\xF7", 3));
     EXPECT_FALSE(banks.ExportBank(dir.Path() + "/out", EKind::eKit, 4, &error));
 }
 

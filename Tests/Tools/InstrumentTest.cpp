@@ -2,7 +2,9 @@
 
 #include "kettro-sim/Instrument.h"
 
-#include "TempDir.h"
+#include "ScratchDir.h"
+
+#include <filesystem>
 
 #include <messaging/CRC.h>
 
@@ -86,7 +88,7 @@ struct SInstrument
     const CInstrument::TClock::time_point t0 = CInstrument::TClock::now();
 };
 
-Sim::SOptions Options(std::function<void(Sim::SOptions&)> change)
+Sim::SOptions Options(const std::function<void(Sim::SOptions&)>& change)
 {
     Sim::SOptions options;
     change(options);
@@ -479,7 +481,7 @@ TEST(SimInstrument, EachFaultFlagDoesWhatItSays)
 
 TEST(SimInstrument, StoredProgramsSurviveARestartWithState)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     const auto options = Options([&](auto& o) { o.strStateDir = dir.Path() + "/state"; });
     std::string error;
     {
@@ -496,7 +498,7 @@ TEST(SimInstrument, StoredProgramsSurviveARestartWithState)
 
 TEST(SimInstrument, AWriteThatCannotBeSavedIsAWriteError)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     const std::string state = dir.Path() + "/state";
     SInstrument sim(Options([&](auto& o) { o.strStateDir = state; }));
     std::string error;

@@ -1,11 +1,13 @@
 // The stand-in instrument on a private JACK server, talked to by a raw RtMidi peer: in-process
 // (CSimulator) and as the kettro-sim program.
 
-#include "kettro-sim/Process.h"
 #include "kettro-sim/Simulator.h"
 
+#include "ChildProcess.h"
 #include "JackServer.h"
-#include "TempDir.h"
+#include "SimPeer.h"
+#include "SimProcess.h"
+#include "ScratchDir.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -31,17 +33,7 @@ using Sim::SProgram;
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
 
-// A period of 1024 frames (21 ms): with shorter cycles a loaded machine makes the server miss
-// cycles, and JACK then loses MIDI events.
-Kettro::Test::CJackServer::SOptions JackOptions()
-{
-    Kettro::Test::CJackServer::SOptions options;
-    options.period = 1024;
-    return options;
-}
-auto* const g_jack =
-    static_cast<Kettro::Test::CJackEnvironment*>(::testing::AddGlobalTestEnvironment(
-        new Kettro::Test::CJackEnvironment("kettro-sim", JackOptions())));
+auto& g_jack = Kettro::Test::UseJackServer("kettro-sim", 1024);
 
 // Frames the program sends and the instrument's answers to them.
 const Bytes kQryVersionSpec = {0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x06, 0x00, 0x15, 0xF7};
@@ -63,61 +55,10 @@ const Bytes kAckKit25 = {0xF0, 0x7D, 0x7F, 0x1A, 0x08, 0x05, 0x09, 0x42, 0x05, 0
 // Port names unique within the test program's server.
 std::string UniqueName()
 {
-    static std::atomic<unsigned> counter{0};
-    return "Kettro-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    return Kettro::Test::UniqueName("Kettro");
 }
 
-// A raw RtMidi client connected to the instrument's two ports.
-class CPeer
-{
-public:
-    CPeer(const std::string& inputPort, const std::string& outputPort)
-        : m_out(RtMidi::UNIX_JACK, "peer out"), m_in(RtMidi::UNIX_JACK, "peer in")
-    {
-        const int out = Sim::CSimulator::S_FindPort(m_out, inputPort);
-        const int in = Sim::CSimulator::S_FindPort(m_in, outputPort);
-        if (out < 0 || in < 0)
-            throw std::runtime_error("instrument ports not listed");
-        m_in.ignoreTypes(false, true, true);
-        m_in.setCallback(&CPeer::S_OnMessage, this);
-        m_in.openPort(static_cast<unsigned>(in), "from instrument");
-        m_out.openPort(static_cast<unsigned>(out), "to instrument");
-    }
-
-    void Send(Bytes message) { m_out.sendMessage(&message); }
-
-    // The next message from the instrument, or nothing after the timeout.
-    std::optional<Bytes> Next(std::chrono::milliseconds timeout = 3000ms)
-    {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_arrived.wait_for(lock, timeout, [this] { return !m_messages.empty(); }))
-            return std::nullopt;
-        Bytes message = std::move(m_messages.front());
-        m_messages.pop_front();
-        return message;
-    }
-
-    std::optional<Bytes> Exchange(const Bytes& request, std::chrono::milliseconds timeout = 3000ms)
-    {
-        Send(request);
-        return Next(timeout);
-    }
-
-private:
-    static void S_OnMessage(double, std::vector<unsigned char>* message, void* user)
-    {
-        auto* self = static_cast<CPeer*>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_messages.push_back(*message);
-        self->m_arrived.notify_one();
-    }
-
-    RtMidiOut m_out;
-    RtMidiIn m_in;
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<Bytes> m_messages;
-};
+using CPeer = Kettro::Test::CSimPeer;
 
 // The in-process instrument with a peer on its ports.
 struct SLink
@@ -249,7 +190,7 @@ TEST(SimOverJack, VerboseLogShowsEachFrameAsHexWithItsMeaning)
 TEST(SimOverJack, OpeningWithoutAServerFailsAndStartsNone)
 {
     const std::string missing = "kettro-sim-absent-" + std::to_string(getpid());
-    const std::string server = g_jack->GetServer().GetName();
+    const std::string server = g_jack.GetServer().GetName();
     setenv("JACK_DEFAULT_SERVER", missing.c_str(), 1);
     Sim::CSimulator sim(SLink::Named({}));
     std::string error;
@@ -261,46 +202,42 @@ TEST(SimOverJack, OpeningWithoutAServerFailsAndStartsNone)
 
 TEST(SimProgram, StoredProgramsSurviveARestartWithState)
 {
-    TempDir dir;
+    Kettro::Test::CScratchDir dir;
     const std::string name = UniqueName();
     const std::vector<std::string> args = {
         "--name", name, "--api", "jack", "--state", dir.Path() + "/state", "--verbose"};
     const std::string inPort = name + " In:" + name;
     const std::string outPort = name + " Out:" + name;
     {
-        Sim::CSimProcess sim(KETTRO_SIM_PROGRAM, args, dir.Path() + "/first.log");
+        Kettro::Test::CSimProcess sim(args, dir.Path() + "/first.log");
         ASSERT_TRUE(sim.WaitReady());
         CPeer peer(inPort, outPort);
         EXPECT_EQ(peer.Exchange(kDtaKit25), kAckKit25);
         EXPECT_EQ(sim.Stop(), 0);
     }
-    std::ifstream state(dir.Path() + "/state/kit-2.txt");
-    std::stringstream text;
-    text << state.rdbuf();
-    EXPECT_NE(text.str().find("\n5 3 010203\n"), std::string::npos) << text.str();
+    const std::string text = Kettro::Test::ReadText(dir / "state/kit-2.txt");
+    EXPECT_NE(text.find("\n5 3 010203\n"), std::string::npos) << text;
     {
-        Sim::CSimProcess sim(KETTRO_SIM_PROGRAM, args, dir.Path() + "/second.log");
+        Kettro::Test::CSimProcess sim(args, dir.Path() + "/second.log");
         ASSERT_TRUE(sim.WaitReady());
         CPeer peer(inPort, outPort);
         EXPECT_EQ(peer.Exchange(kQryKit25), kDtaKit25);
         EXPECT_EQ(sim.Stop(), 0);
     }
-    std::ifstream log(dir.Path() + "/second.log");
-    std::stringstream logText;
-    logText << log.rdbuf();
-    EXPECT_NE(logText.str().find("out prog-dump: kit data"), std::string::npos) << logText.str();
+    const std::string log = Kettro::Test::ReadText(dir / "second.log");
+    EXPECT_NE(log.find("out prog-dump: kit data"), std::string::npos) << log;
 }
 
 TEST(SimProgram, PrintsABankInTheStateFormat)
 {
-    TempDir dir;
-    const std::string out = dir.Path() + "/bank.txt";
-    const std::string command = std::string(KETTRO_SIM_PROGRAM) + " --print-bank drum:U2 > " + out;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), Sim::CBanks(8, 1).FormatBank(EKind::eDrum, 1));
+    Kettro::Test::CScratchDir dir;
+    Kettro::Test::CChildProcess::SOptions options;
+    options.strLog = dir / "bank.txt"; // stdout
+    Kettro::Test::CChildProcess sim({Kettro::Test::SimProgramPath(), "--print-bank", "drum:U2"},
+                                    options);
+    ASSERT_EQ(sim.Wait(std::chrono::seconds(10)), 0);
+    EXPECT_EQ(Kettro::Test::ReadText(dir / "bank.txt"),
+              Sim::CBanks(8, 1).FormatBank(EKind::eDrum, 1));
 }
 
 } // namespace

@@ -34,49 +34,52 @@ public:
     std::vector<Ctrl::CReqSetSerial> reqSetSerial;
     std::vector<Ctrl::CAckSetSerial> ackSetSerial;
 
-    void OnRequest(const Ctrl::CQryVersion&) override { calls.push_back("OnRequest(CQryVersion)"); }
+    void OnRequest(const Ctrl::CQryVersion&) override
+    {
+        calls.emplace_back("OnRequest(CQryVersion)");
+    }
     void OnRequest(const Ctrl::CQryProtocol&) override
     {
-        calls.push_back("OnRequest(CQryProtocol)");
+        calls.emplace_back("OnRequest(CQryProtocol)");
     }
     void OnRequest(const Ctrl::CReqReboot& m) override
     {
-        calls.push_back("OnRequest(CReqReboot)");
+        calls.emplace_back("OnRequest(CReqReboot)");
         reqReboot.push_back(m);
     }
     void OnRequest(const Ctrl::CReqBoot& m) override
     {
-        calls.push_back("OnRequest(CReqBoot)");
+        calls.emplace_back("OnRequest(CReqBoot)");
         reqBoot.push_back(m);
     }
     void OnRequest(const Ctrl::CQryVersionSpec& m) override
     {
-        calls.push_back("OnRequest(CQryVersionSpec)");
+        calls.emplace_back("OnRequest(CQryVersionSpec)");
         qryVersionSpec.push_back(m);
     }
     void OnRequest(const Ctrl::CReqSetSerial& m) override
     {
-        calls.push_back("OnRequest(CReqSetSerial)");
+        calls.emplace_back("OnRequest(CReqSetSerial)");
         reqSetSerial.push_back(m);
     }
     void OnReply(const Ctrl::CRpyVersion& m) override
     {
-        calls.push_back("OnReply(CRpyVersion)");
+        calls.emplace_back("OnReply(CRpyVersion)");
         rpyVersion.push_back(m);
     }
     void OnReply(const Ctrl::CRpyProtocol& m) override
     {
-        calls.push_back("OnReply(CRpyProtocol)");
+        calls.emplace_back("OnReply(CRpyProtocol)");
         rpyProtocol.push_back(m);
     }
     void OnReply(const Ctrl::CRpyVersionSpec& m) override
     {
-        calls.push_back("OnReply(CRpyVersionSpec)");
+        calls.emplace_back("OnReply(CRpyVersionSpec)");
         rpyVersionSpec.push_back(m);
     }
     void OnReply(const Ctrl::CAckSetSerial& m) override
     {
-        calls.push_back("OnReply(CAckSetSerial)");
+        calls.emplace_back("OnReply(CAckSetSerial)");
         ackSetSerial.push_back(m);
     }
 };
@@ -134,25 +137,25 @@ public:
 private:
     void Value(const char* call, const PD::CValueMsgBase& m)
     {
-        calls.push_back(call);
+        calls.emplace_back(call);
         values.push_back(m.GetValue());
     }
     void Query(const char* call, const PD::CQryFileBase& m)
     {
-        calls.push_back(call);
+        calls.emplace_back(call);
         qryBank.push_back(m.GetBankCode());
         qryEntry.push_back(m.GetEntry());
     }
     void Ack(const char* call, const PD::CAckFileBase& m)
     {
-        calls.push_back(call);
+        calls.emplace_back(call);
         ackBank.push_back(m.GetBankCode());
         ackEntry.push_back(m.GetEntry());
         ackResult.push_back(m.GetResult());
     }
     void Data(const char* call, const PD::CDtaBase& m)
     {
-        calls.push_back(call);
+        calls.emplace_back(call);
         data.push_back({m.GetH1(), m.GetH2(), m.GetH3(), m.GetH4(), m.GetName(),
                         std::vector<unsigned char>(m.GetData(), m.GetData() + m.GetLength()),
                         m.GetData() == GetConvBuffer()});

@@ -2,20 +2,13 @@
 
 #include <jack/jack.h>
 
-#include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -85,29 +78,13 @@ bool LogSays(const std::string& path, long offset, const char* text)
     return tail.find(text) != std::string::npos;
 }
 
-bool WaitForExit(pid_t pid, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;)
-    {
-        int status = 0;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid || (r < 0 && errno == ECHILD))
-            return true;
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
-
 } // namespace
 
 CJackServer::CJackServer(const std::string& prefix) : CJackServer(prefix, SOptions{}) {}
 
 CJackServer::CJackServer(const std::string& prefix, const SOptions& options)
 {
-    static std::atomic<unsigned> s_counter{0};
-    m_strName = prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
+    m_strName = UniqueName(prefix);
     m_bSetDefault = options.setDefault;
     Start(options);
 }
@@ -132,7 +109,7 @@ bool CJackServer::S_IsReachable(const std::string& name)
 
 bool CJackServer::IsReachable() const
 {
-    return m_pid > 0 && S_IsReachable(m_strName);
+    return m_pProcess && S_IsReachable(m_strName);
 }
 
 void CJackServer::Start(const SOptions& options)
@@ -165,14 +142,7 @@ void CJackServer::Start(const SOptions& options)
         throw std::runtime_error("jackd " + m_strName + " did not start; see " + m_strLog);
 
     if (m_bSetDefault)
-    {
-        if (const char* old = std::getenv("JACK_DEFAULT_SERVER"))
-        {
-            m_bHadDefault = true;
-            m_strOldDefault = old;
-        }
-        ::setenv("JACK_DEFAULT_SERVER", m_strName.c_str(), 1);
-    }
+        m_defaultServer.emplace("JACK_DEFAULT_SERVER", m_strName);
 }
 
 bool CJackServer::Launch(const std::string& jackd, const SOptions& options, bool bRealtime)
@@ -184,45 +154,11 @@ bool CJackServer::Launch(const std::string& jackd, const SOptions& options, bool
                                      "-d",  "dummy",
                                      "-r",  rate,
                                      "-p",  period};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const int logFd = ::open(m_strLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    const int nullFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-    {
-        if (logFd >= 0)
-            ::close(logFd);
-        if (nullFd >= 0)
-            ::close(nullFd);
-        throw std::runtime_error(std::string("fork failed: ") + std::strerror(errno));
-    }
-    if (pid == 0)
-    {
-        // Only async-signal-safe calls until exec. The server dies with the test process even
-        // when that crashes.
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (::getppid() != parent)
-            ::_exit(127);
-        if (nullFd >= 0)
-            ::dup2(nullFd, 0);
-        if (logFd >= 0)
-        {
-            ::dup2(logFd, 1);
-            ::dup2(logFd, 2);
-        }
-        ::execv(jackd.c_str(), argv.data());
-        ::_exit(127);
-    }
-    if (logFd >= 0)
-        ::close(logFd);
-    if (nullFd >= 0)
-        ::close(nullFd);
-    m_pid = pid;
+    CChildProcess::SOptions child;
+    child.strLog = m_strLog;
+    child.bAppendLog = true;
+    child.nDeathSignal = SIGTERM; // the server dies with the test process, even when that crashes
+    m_pProcess = std::make_unique<CChildProcess>(args, child);
 
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(options.readyTimeoutMs);
@@ -230,47 +166,23 @@ bool CJackServer::Launch(const std::string& jackd, const SOptions& options, bool
     {
         if (S_IsReachable(m_strName))
             return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
+        if (!m_pProcess->IsRunning() || std::chrono::steady_clock::now() >= deadline)
         {
-            m_pid = -1;
-            return false;
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-        {
-            Kill();
+            m_pProcess.reset(); // stops and reaps it
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 
-void CJackServer::Kill()
-{
-    ::kill(m_pid, SIGTERM);
-    if (!WaitForExit(m_pid, std::chrono::seconds(5)))
-    {
-        ::kill(m_pid, SIGKILL);
-        WaitForExit(m_pid, std::chrono::seconds(5));
-    }
-    m_pid = -1;
-}
-
 void CJackServer::Stop()
 {
-    if (m_pid <= 0)
+    if (!m_pProcess)
         return;
-    Kill();
+    m_pProcess.reset();
     if (std::getenv("KETTRO_JACK_KEEP_LOG") == nullptr)
         ::unlink(m_strLog.c_str());
-
-    if (m_bSetDefault)
-    {
-        if (m_bHadDefault)
-            ::setenv("JACK_DEFAULT_SERVER", m_strOldDefault.c_str(), 1);
-        else
-            ::unsetenv("JACK_DEFAULT_SERVER");
-    }
+    m_defaultServer.reset();
 }
 
 void CJackEnvironment::SetUp()
@@ -292,6 +204,18 @@ void CJackEnvironment::SetUp()
 void CJackEnvironment::TearDown()
 {
     m_pServer.reset();
+}
+
+CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period)
+{
+    static CJackEnvironment* const s_pEnvironment = [&]
+    {
+        CJackServer::SOptions options;
+        options.period = period;
+        return static_cast<CJackEnvironment*>(
+            ::testing::AddGlobalTestEnvironment(new CJackEnvironment(prefix, options)));
+    }();
+    return *s_pEnvironment;
 }
 
 } // namespace Kettro::Test

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
+
+#include "ChildProcess.h"
+#include "ScratchDir.h"
 
 namespace Kettro::Test
 {
@@ -40,7 +44,7 @@ public:
     CJackServer& operator=(const CJackServer&) = delete;
 
     const std::string& GetName() const { return m_strName; }
-    pid_t GetPid() const { return m_pid; }
+    pid_t GetPid() const { return m_pProcess ? m_pProcess->GetPid() : -1; }
     // True while a JACK client can connect to the server.
     bool IsReachable() const;
     // Stops the server now (what the destructor does); later calls do nothing.
@@ -54,14 +58,11 @@ private:
     void Start(const SOptions& options);
     bool Launch(const std::string& jackd, const SOptions& options, bool bRealtime);
 
-    void Kill();
-
     std::string m_strName;
     std::string m_strLog;
-    pid_t m_pid = -1;
+    std::unique_ptr<CChildProcess> m_pProcess;
     bool m_bSetDefault = true;
-    bool m_bHadDefault = false;
-    std::string m_strOldDefault;
+    std::optional<CScopedEnv> m_defaultServer; // JACK_DEFAULT_SERVER while the server runs
 };
 
 // A gtest environment that holds one private server for the whole test program:
@@ -85,5 +86,11 @@ private:
     CJackServer::SOptions m_options;
     std::unique_ptr<CJackServer> m_pServer;
 };
+
+// Registers one private server for the whole test program, the first time it is called (later
+// calls return the same environment), with a period of that many frames. A period of 1024
+// frames (21 ms) keeps a loaded machine from missing cycles, in which JACK loses MIDI events.
+//   const auto& g_jack = UseJackServer("kettro-clients", 1024);
+CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period = 256);
 
 } // namespace Kettro::Test

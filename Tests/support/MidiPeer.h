@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "ChildProcess.h"
 
 namespace Kettro::Test
 {
@@ -41,13 +43,8 @@ public:
     void Kill();
 
 private:
-    bool ReadLine(std::string& line, std::chrono::milliseconds timeout);
-
     std::string m_strName;
-    pid_t m_pid = -1;
-    int m_fdIn = -1;  // the peer's stdin
-    int m_fdOut = -1; // the peer's stdout
-    std::string m_strPending;
+    std::unique_ptr<CChildProcess> m_pProcess;
 };
 
 } // namespace Kettro::Test

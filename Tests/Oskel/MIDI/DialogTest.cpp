@@ -2,7 +2,8 @@
 #include "JackServer.h"
 #include "MidiPeer.h"
 #include "MidiTestSupport.h"
-#include "WxTestEnv.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 #include "Oskel/MIDI/PortDialog.h"
 
@@ -22,12 +23,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-::testing::Environment* const g_jack =
-    ::testing::AddGlobalTestEnvironment(new CJackEnvironment("kettro-dlg"));
-::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(
-    new CWxEnvironment([]() -> wxAppConsole* { return new wxApp; }));
-::testing::Environment* const g_session =
-    ::testing::AddGlobalTestEnvironment(new CMidiSessionEnvironment);
+const bool g_midiService = UseMidiService("kettro-dlg", CWxEnvironment::eGui);
 
 // What the dialog showed when it came up.
 struct SShown
@@ -46,31 +42,28 @@ protected:
     CMidiPeer m_other{"kettro-other"};
     CEventRecorder m_recorder;
     wxFileConfig* m_pConfig = nullptr; // owned by wxConfigBase while installed
-    wxString m_strFile;
+    Kettro::Test::CScratchDir m_dir;
 
     void SetUp() override
     {
-        m_strFile = wxFileName::CreateTempFileName("kettro-midi-dialog");
-        m_pConfig = new wxFileConfig("Kettro Manager", "Velmar", m_strFile, wxEmptyString,
-                                     wxCONFIG_USE_LOCAL_FILE);
+        m_pConfig =
+            new wxFileConfig("Kettro Manager", "Velmar", Kettro::Test::Wx(m_dir / "config.ini"),
+                             wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
         delete wxConfigBase::Set(m_pConfig);
     }
-    void TearDown() override
-    {
-        delete wxConfigBase::Set(nullptr);
-        wxRemoveFile(m_strFile);
-    }
+    void TearDown() override { delete wxConfigBase::Set(nullptr); }
 
     // Runs OpenDialog; once the dialog is up, records what it shows, lets act choose and ends
     // it with the button of that id (wxID_OK or wxID_CANCEL).
-    std::unique_ptr<CStream> RunDialog(SShown& shown, std::function<void(CDlgMIDI&)> act,
+    std::unique_ptr<CStream> RunDialog(SShown& shown, const std::function<void(CDlgMIDI&)>& act,
                                        int button)
     {
         wxTheApp->CallAfter([&shown, act, button] { Drive(shown, act, button, 0); });
         return CFactory::Get().OpenDialog(&m_recorder, 7);
     }
 
-    static void Drive(SShown& shown, std::function<void(CDlgMIDI&)> act, int button, int tries)
+    static void Drive(SShown& shown, const std::function<void(CDlgMIDI&)>& act, int button,
+                      int tries)
     {
         auto* pDlg = wxDynamicCast(wxWindow::FindWindowById(10000), CDlgMIDI);
         if (pDlg == nullptr || !pDlg->IsModal())

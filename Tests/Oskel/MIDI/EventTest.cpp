@@ -71,6 +71,7 @@ TEST(TransactionID, IdsAreUniqueAndConsecutiveAcrossThreads)
     constexpr int kPerThread = 2000;
     std::vector<std::vector<int32_t>> ids(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back(
             [&ids, t]

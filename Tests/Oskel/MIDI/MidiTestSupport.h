@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "JackServer.h"
+#include "WxTest.h"
+
 #include <wx/event.h>
 #include <wx/thread.h>
 
 #include <atomic>
+#include <string>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +45,18 @@ public:
         }
     }
 };
+
+// Registers the environments of a test program on the MIDI service, in the order they must
+// start: a private JACK server, the toolkit of that kind, then the MIDI service session (which
+// thus ends before the server stops).
+//   const bool g_env = UseMidiService("kettro-midi", CWxEnvironment::eConsole);
+inline bool UseMidiService(const std::string& jackPrefix, CWxEnvironment::EKind toolkit)
+{
+    ::testing::AddGlobalTestEnvironment(new CJackEnvironment(jackPrefix));
+    ::testing::AddGlobalTestEnvironment(new CWxEnvironment(toolkit));
+    ::testing::AddGlobalTestEnvironment(new CMidiSessionEnvironment);
+    return true;
+}
 
 // Records the MIDI events a stream queues, as they are handled.
 class CEventRecorder : public wxEvtHandler

@@ -1,6 +1,7 @@
 // CStreamSpec in the configuration store.
 #include "Oskel/MIDI/Factory.h"
-#include "WxTestEnv.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,7 @@ using Oskel::MIDI::CStreamSpec;
 namespace
 {
 
-::testing::Environment* const g_wx =
-    ::testing::AddGlobalTestEnvironment(new Kettro::Test::CWxEnvironment);
+const auto& g_wx = Kettro::Test::UseWx();
 
 // A private file configuration installed as the global one.
 class SpecConfig : public ::testing::Test
@@ -23,19 +23,15 @@ class SpecConfig : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_strFile = wxFileName::CreateTempFileName("kettro-midi-config");
-        m_pConfig = new wxFileConfig("Kettro Manager", "Velmar", m_strFile, wxEmptyString,
-                                     wxCONFIG_USE_LOCAL_FILE);
+        m_pConfig =
+            new wxFileConfig("Kettro Manager", "Velmar", Kettro::Test::Wx(m_dir / "config.ini"),
+                             wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
         delete wxConfigBase::Set(m_pConfig); // the global configuration owns it now
     }
-    void TearDown() override
-    {
-        delete wxConfigBase::Set(nullptr);
-        wxRemoveFile(m_strFile);
-    }
+    void TearDown() override { delete wxConfigBase::Set(nullptr); }
 
     wxFileConfig* m_pConfig = nullptr; // owned by wxConfigBase while installed
-    wxString m_strFile;
+    Kettro::Test::CScratchDir m_dir;
 };
 
 } // namespace

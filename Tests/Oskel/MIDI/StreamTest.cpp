@@ -2,7 +2,7 @@
 #include "JackServer.h"
 #include "MidiPeer.h"
 #include "MidiTestSupport.h"
-#include "WxTestEnv.h"
+#include "WxTest.h"
 
 #include "../Port/PortTestProtocol.h"
 
@@ -24,11 +24,7 @@ using namespace std::chrono_literals;
 namespace
 {
 
-::testing::Environment* const g_jack =
-    ::testing::AddGlobalTestEnvironment(new CJackEnvironment("kettro-midi"));
-::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new CWxEnvironment);
-::testing::Environment* const g_session =
-    ::testing::AddGlobalTestEnvironment(new CMidiSessionEnvironment);
+const bool g_midiService = UseMidiService("kettro-midi", CWxEnvironment::eConsole);
 
 constexpr int kStreamId = 42;
 

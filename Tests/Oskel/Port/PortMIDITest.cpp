@@ -1,5 +1,5 @@
 // The MIDI port adapter without a MIDI service: events in, framing and protocols out.
-#include "../MIDI/WxTestEnv.h"
+#include "WxTest.h"
 #include "PortTestProtocol.h"
 
 #include "Oskel/Port/PortMIDI.h"
@@ -15,7 +15,7 @@ using Bytes = std::vector<uint8_t>;
 namespace
 {
 
-::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new CWxEnvironment);
+const auto& g_wx = UseWx();
 
 class PortMIDI : public ::testing::Test
 {

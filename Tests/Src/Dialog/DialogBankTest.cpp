@@ -4,7 +4,7 @@
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
 #include "Product.h"
-#include "WxTestApp.h"
+#include "WxTest.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +75,8 @@ public:
 };
 
 // The toolkit owns the application object and deletes it when it stops.
-const auto* const g_pWxEnv =
-    ::testing::AddGlobalTestEnvironment(new KettroTest::CWxEnvironment([] { return new wxApp(); }));
+const auto* const g_pWxEnv = ::testing::AddGlobalTestEnvironment(
+    new Kettro::Test::CWxEnvironment([] { return new wxApp(); }));
 const auto* const g_pResourceEnv = ::testing::AddGlobalTestEnvironment(new CResourceEnvironment());
 
 // The configurations as the engine builds them, for an instrument with four kit banks (build
@@ -171,12 +171,12 @@ constexpr int kTimedOut = 99;
 
 // Shows `dialog` modally and runs `action` inside its modal loop; returns what ShowModal
 // returned, or kTimedOut when `action` did not end the dialog within five seconds.
-int RunModal(wxDialog& dialog, std::function<void()> action)
+int RunModal(wxDialog& dialog, const std::function<void()>& action)
 {
     wxTimer guard;
     guard.Bind(wxEVT_TIMER, [&dialog](wxTimerEvent&) { dialog.EndModal(kTimedOut); });
     guard.StartOnce(5000);
-    dialog.CallAfter(std::move(action));
+    dialog.CallAfter(action);
     return dialog.ShowModal();
 }
 
@@ -500,9 +500,10 @@ TEST(DialogBank, CancelEscapeAndCloseBoxEndBothDialogsWithOne)
     {
         SCOPED_TRACE(what);
         CUpload get(config);
-        EXPECT_EQ(RunModal(get, [&] { act(get); }), 1);
+        // A lambda captures a structured binding only through an init-capture (C++17).
+        EXPECT_EQ(RunModal(get, [&get, &fn = act] { fn(get); }), 1);
         CDownload send(config);
-        EXPECT_EQ(RunModal(send, [&] { act(send); }), 1);
+        EXPECT_EQ(RunModal(send, [&send, &fn = act] { fn(send); }), 1);
         EXPECT_TRUE(get.m_fileCalls.empty());
         EXPECT_TRUE(send.m_fileCalls.empty());
     }

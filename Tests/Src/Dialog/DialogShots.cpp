@@ -12,7 +12,10 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#include <chrono>
 #include <cstdio>
+
+#include "WxTest.h"
 
 void KettroManagerInitXML();
 
@@ -42,11 +45,7 @@ bool Shoot(wxDialog& dialog, const wxString& file)
         {
             // let the window manager activate the dialog and the server draw everything
             dialog.Raise();
-            for (int i = 0; i < 40; ++i)
-            {
-                wxTheApp->Yield(true);
-                wxMilliSleep(25);
-            }
+            Kettro::Test::PumpFor(std::chrono::seconds(1));
             // -frame: with the window manager's title bar, when one runs
             const wxString command =
                 wxString::Format("import -frame -window \"%s\" \"%s\"", dialog.GetTitle(), file);

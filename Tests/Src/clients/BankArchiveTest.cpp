@@ -1,14 +1,19 @@
 // Bank archives read offline, banks named by users, and the comparison of a sent archive with
 // the bank fetched back: the core both front ends share (no instrument needed).
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include "BankArchive.h"
-#include "EventLoop.h"
 #include "Product.h"
-#include "Scratch.h"
+#include "BankFiles.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace
 {
+using namespace Kettro::Test;
+const auto& g_wx = UseWx();
+
 Bytes Body(size_t size, unsigned char seed)
 {
     Bytes body(size);
@@ -37,8 +42,8 @@ protected:
         return Bank::ReadArchive(archive);
     }
 
-    CTestEventLoop loop; // the toolkit
-    CScratch scratch;
+    CEventLoop loop;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     int m_nArchives = 0;
 };
 } // namespace
@@ -96,7 +101,7 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
         EXPECT_NE(Bank::CheckForSend(archive, Bank::eKit), "");
     }
     // Not a zip archive at all, and no file.
-    WriteFile(scratch / "junk.kxr_kitbank", {'P', 'K', 0, 0});
+    WriteBytes(scratch / "junk.kxr_kitbank", {'P', 'K', 0, 0});
     EXPECT_FALSE(Bank::ReadArchive(scratch / "junk.kxr_kitbank").bOk);
     EXPECT_FALSE(Bank::ReadArchive(scratch / "missing.kxr_kitbank").bOk);
 }

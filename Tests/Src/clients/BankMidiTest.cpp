@@ -5,27 +5,35 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
-#include "EventLoop.h"
 #include "Manager.h"
 #include "Product.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
 #include "SimLink.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
 using Sim::EKind;
 using Sim::SProgram;
 
-const bool g_jack = (UseJackServer(), true);
+const auto& g_jack = UseJackServer("kettro-clients", 1024);
+const auto& g_wx = UseWx();
 
 // A whole bank transfer takes 50 requests of at least 100 ms each.
-constexpr int kBankMs = 30000;
+constexpr std::chrono::milliseconds kBankMs{30000};
 // The reply time-out in these tests: the stand-in answers in milliseconds, so a shorter one
 // keeps the tests of lost answers short without making a slow answer look lost.
 constexpr unsigned kReplyMs = 2000;
@@ -33,13 +41,14 @@ constexpr unsigned kReplyMs = 2000;
 // Everything one transfer needs, built in this order and torn down in reverse.
 struct SRig
 {
-    explicit SRig(Sim::SOptions options = {}) : link(options), manager(link.GetPort(), progress)
+    explicit SRig(Sim::SOptions options = {})
+        : link(std::move(options)), manager(link.GetPort(), progress)
     {
         Product::SetBuild(129);
         manager.GetProgDump().SetReplyTimeout(kReplyMs);
     }
 
-    bool WaitReady(int count = 1, int ms = kBankMs)
+    bool WaitReady(int count = 1, std::chrono::milliseconds ms = kBankMs)
     {
         return loop.RunUntil([&] { return progress.ready >= count; }, ms);
     }
@@ -91,8 +100,8 @@ struct SRig
         }
     }
 
-    CTestEventLoop loop;
-    CScratch scratch;
+    CEventLoop loop;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     CRecordingProgress progress;
     CSimLink link;
     CManager manager;
@@ -136,7 +145,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.progress, ProgressOf(51));
     EXPECT_EQ(rig.progress.progress[1], 1.0f);
     EXPECT_EQ(rig.progress.progress[26], 50.0f);
-    EXPECT_TRUE(rig.scratch.WorkDirs().empty()) << "the working folder is gone";
+    EXPECT_TRUE(WorkDirs().empty()) << "the working folder is gone";
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
 
     const auto& sent = rig.link.GetPort().sent;
@@ -184,7 +193,7 @@ TEST(BankMidiTest, GetFullKitBankThenSendItToAnotherBank)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.progress.progress, ProgressOf(50));
-    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+    EXPECT_TRUE(WorkDirs().empty());
     for (unsigned entry = 0; entry < 50; ++entry)
     {
         SCOPED_TRACE(entry);
@@ -250,7 +259,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 50u);
-    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+    EXPECT_TRUE(WorkDirs().empty());
     if (c.files.empty())
     {
         EXPECT_FALSE(Exists(archive));
@@ -259,6 +268,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     std::vector<std::pair<std::string, Bytes>> files;
     ASSERT_TRUE(ReadZip(archive, &files));
     std::vector<std::string> names;
+    names.reserve(files.size());
     for (const auto& f : files)
         names.push_back(f.first);
     EXPECT_EQ(names, c.files);
@@ -272,7 +282,7 @@ std::vector<std::string> DrumsBut(unsigned a, unsigned b)
         {
             char name[32];
             std::snprintf(name, sizeof(name), "Drum %03u.kxrd", e);
-            names.push_back(name);
+            names.emplace_back(name);
         }
     return names;
 }
@@ -343,7 +353,7 @@ TEST(BankMidiTest, SendOneProgram)
             rig.manager.PerfBankDownload(archive, c.bank);
         else
             rig.manager.PatchBankDownload(archive, c.bank);
-        ASSERT_TRUE(rig.WaitReady(1, 5000));
+        ASSERT_TRUE(rig.WaitReady(1, 5000ms));
         EXPECT_EQ(rig.progress.statuses,
                   (std::vector<std::string>{c.kit ? "Sending Kit Bank..." : "Sending Drum Bank...",
                                             c.status}));
@@ -384,7 +394,7 @@ struct SFailure
     std::function<std::string(SRig&)> second;
     int busyAndReady; // OnBusy and OnReady calls, each
     int requests;     // frames sent to the instrument
-    int waitMs;
+    int waitMs;       // how long the operation may take to end
 };
 
 std::function<std::string(SRig&)> Text(const char* text)
@@ -426,9 +436,9 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
 
     c.start(rig);
     if (c.busyAndReady > 0)
-        ASSERT_TRUE(rig.WaitReady(1, c.waitMs));
+        ASSERT_TRUE(rig.WaitReady(1, std::chrono::milliseconds(c.waitMs)));
     else
-        rig.loop.RunFor(300); // nothing may arrive later
+        rig.loop.RunFor(300ms); // nothing may arrive later
 
     const std::string message = c.message(rig);
     EXPECT_EQ(rig.progress.LastStatus(), message);
@@ -453,7 +463,7 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
     EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
     if (c.busyAndReady > 0)
     {
-        EXPECT_TRUE(rig.scratch.WorkDirs().empty()) << "the working folder is gone";
+        EXPECT_TRUE(WorkDirs().empty()) << "the working folder is gone";
     }
 }
 
@@ -474,7 +484,7 @@ INSTANTIATE_TEST_SUITE_P(
             "NotAZip", nullptr,
             [](SRig& rig)
             {
-                WriteFile(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
+                WriteBytes(rig.scratch / "in.kxr_kitbank", {'n', 'o', 't', ' ', 'z', 'i', 'p'});
                 rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
             },
             Text("Bank archive seems corrupt"), "Send Bank",
@@ -484,7 +494,7 @@ INSTANTIATE_TEST_SUITE_P(
         SFailure{"EmptyFile", nullptr,
                  [](SRig& rig)
                  {
-                     WriteFile(rig.scratch / "in.kxr_kitbank", {});
+                     WriteBytes(rig.scratch / "in.kxr_kitbank", {});
                      rig.manager.PerfBankDownload(rig.scratch / "in.kxr_kitbank", 1);
                  },
                  Text("Bank archive seems corrupt"), "Send Bank",
@@ -590,13 +600,13 @@ TEST(BankMidiTest, AfterLostAnswersTheNextTransferRunsAndTheLateAnswersAreDroppe
 
     rig.manager.GetProgDump().SetReplyTimeout(400);
     GetKits(rig);
-    ASSERT_TRUE(rig.WaitReady(1, 5000));
+    ASSERT_TRUE(rig.WaitReady(1, 5000ms));
     EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
     EXPECT_EQ(rig.link.GetPort().sent.size(), 2u) << "asked once more";
 
     rig.manager.GetProgDump().SetReplyTimeout(5000);
     rig.manager.PerfBankDownload(archive, 0);
-    ASSERT_TRUE(rig.WaitReady(2, 10000));
+    ASSERT_TRUE(rig.WaitReady(2, 10000ms));
     EXPECT_EQ(rig.progress.LastStatus(),
               "1 Kit sent to Bank A. 49 slots not in the archive kept what they held.");
     EXPECT_EQ(rig.progress.dialogs.size(), 1u);
@@ -613,21 +623,21 @@ TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
     SRig rig(options);
     ASSERT_TRUE(rig.link.IsOpen());
     rig.FillBank(EKind::eKit, 0, 248);
-    rig.progress.onDialog = [&] { rig.loop.RunFor(1000); };
+    rig.progress.onDialog = [&] { rig.loop.RunFor(1000ms); };
     rig.manager.GetProgDump().SetReplyTimeout(200);
 
     GetKits(rig);
-    ASSERT_TRUE(rig.WaitReady(1, 5000));
+    ASSERT_TRUE(rig.WaitReady(1, 5000ms));
 
     EXPECT_EQ(rig.progress.LastStatus(), "Get Bank failed: No reply from drum");
     EXPECT_EQ(rig.progress.dialogs.size(), 1u);
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
-    rig.loop.RunFor(300);
+    rig.loop.RunFor(300ms);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 2u) << "the Get did not go on";
     EXPECT_EQ(rig.progress.ready, 1);
     EXPECT_FALSE(Exists(rig.scratch / "out.kxr_kitbank"));
-    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+    EXPECT_TRUE(WorkDirs().empty());
 }
 
 // Regression: a Send of an archive with empty slots left those slots as they were while the
@@ -653,7 +663,7 @@ TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
     EXPECT_EQ(rig.progress.LastStatus(), "Send Bank cancelled");
     EXPECT_EQ(rig.progress.busy, 0);
     EXPECT_TRUE(rig.link.GetPort().sent.empty()) << "No sends nothing";
-    EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+    EXPECT_TRUE(WorkDirs().empty());
 
     rig.progress.confirmAnswer = true;
     SendKits(rig, files);
@@ -763,7 +773,7 @@ TEST(BankMidiTest, CancelWhileARequestWaitsEndsTheTransferAtOnce)
         // Slot 0 is answered; the request for slot 1 waits.
         ASSERT_TRUE(
             rig.loop.RunUntil([&] { return rig.link.GetPort().sent.size() == 2; }, kBankMs));
-        rig.loop.RunFor(200);
+        rig.loop.RunFor(200ms);
         ASSERT_EQ(rig.progress.ready, 0);
 
         rig.manager.Cancel();
@@ -773,7 +783,7 @@ TEST(BankMidiTest, CancelWhileARequestWaitsEndsTheTransferAtOnce)
         EXPECT_EQ(rig.manager.GetState(), CManager::eIdle);
         EXPECT_EQ(rig.progress.progress.back(), 0.0f);
         EXPECT_TRUE(rig.progress.dialogs.empty());
-        EXPECT_TRUE(rig.scratch.WorkDirs().empty());
+        EXPECT_TRUE(WorkDirs().empty());
         rig.manager.Cancel(); // harmless when idle
         EXPECT_EQ(rig.progress.ready, 1);
 
@@ -792,8 +802,8 @@ TEST(BankMidiTest, CancelWhileARequestWaitsEndsTheTransferAtOnce)
 // instrument's bank. They used to share one working folder and mix their programs.
 TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
 {
-    CTestEventLoop loop;
-    CScratch scratch;
+    CEventLoop loop;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     Product::SetBuild(129);
     Sim::SOptions first;
     first.nSeed = 11;
@@ -810,7 +820,7 @@ TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
 
     managerA.PerfBankUpload(0, scratch / "a.kxr_kitbank");
     managerB.PerfBankUpload(0, scratch / "b.kxr_kitbank");
-    EXPECT_EQ(scratch.WorkDirs().size(), 2u);
+    EXPECT_EQ(WorkDirs().size(), 2u);
     ASSERT_TRUE(
         loop.RunUntil([&] { return progressA.ready == 1 && progressB.ready == 1; }, 2 * kBankMs));
     EXPECT_TRUE(progressA.dialogs.empty());
@@ -835,8 +845,8 @@ TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
                 << name;
         }
     }
-    EXPECT_NE(ReadFile(scratch / "a.kxr_kitbank"), ReadFile(scratch / "b.kxr_kitbank"));
-    EXPECT_TRUE(scratch.WorkDirs().empty());
+    EXPECT_NE(ReadBytes(scratch / "a.kxr_kitbank"), ReadBytes(scratch / "b.kxr_kitbank"));
+    EXPECT_TRUE(WorkDirs().empty());
 }
 
 // Archives re-zipped by common tools: compressed entries inside one folder, folder entries,
@@ -850,10 +860,10 @@ TEST(BankMidiTest, ArchiveRezippedByACommonToolIsAccepted)
     fs::create_directories(src + "/__MACOSX/My Kits");
     for (unsigned e : {0u, 1u, 2u})
     {
-        WriteFile(src + "/My Kits/" + KitName(e), Kit(e));
-        WriteFile(src + "/__MACOSX/My Kits/._" + KitName(e), Bytes(300, 0xAA));
+        WriteBytes(src + "/My Kits/" + KitName(e), Kit(e));
+        WriteBytes(src + "/__MACOSX/My Kits/._" + KitName(e), Bytes(300, 0xAA));
     }
-    WriteFile(src + "/My Kits/.DS_Store", Bytes(600, 0));
+    WriteBytes(src + "/My Kits/.DS_Store", Bytes(600, 0));
     const std::string archive = rig.scratch / "rezipped.kxr_kitbank";
     ASSERT_EQ(
         std::system(
@@ -861,7 +871,7 @@ TEST(BankMidiTest, ArchiveRezippedByACommonToolIsAccepted)
         0);
 
     rig.manager.PerfBankDownload(archive, 2);
-    ASSERT_TRUE(rig.WaitReady(1, 10000));
+    ASSERT_TRUE(rig.WaitReady(1, 10000ms));
     EXPECT_TRUE(rig.progress.dialogs.empty()) << rig.progress.dialogs[0].message;
     EXPECT_EQ(rig.link.GetPort().sent.size(), 3u);
     for (unsigned e : {0u, 1u, 2u})

@@ -5,14 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include "EventLoop.h"
 #include "PeerFrames.h"
 #include "Protocol/Ctrl.h"
 #include "Protocol/ProgDump.h"
 #include "TapPort.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_wx = UseWx();
 namespace PD = Tirra::Protocol::ProgDump;
 using Protocol::ProgDump::CProgDump;
 
@@ -33,9 +39,9 @@ public:
 };
 
 // Requests leave after the client's pause; runs the loop until the port has seen count frames.
-void AwaitSent(CTestEventLoop& loop, const CTapPort& port, size_t count)
+void AwaitSent(CEventLoop& loop, const CTapPort& port, size_t count)
 {
-    ASSERT_TRUE(loop.RunUntil([&] { return port.sent.size() >= count; }, 5000))
+    ASSERT_TRUE(loop.RunUntil([&] { return port.sent.size() >= count; }, std::chrono::seconds(5)))
         << "frame " << count << " was not sent";
 }
 
@@ -44,7 +50,7 @@ class CtrlTest : public ::testing::Test
 protected:
     void AwaitSent(size_t count) { ::AwaitSent(loop, port, count); }
 
-    CTestEventLoop loop;
+    CEventLoop loop;
     CTapPort port{false};
     CCtrlRecorder recorder;
     Protocol::CCtrl ctrl{port, recorder};
@@ -87,7 +93,7 @@ protected:
     }
     void AwaitSent(size_t count) { ::AwaitSent(loop, port, count); }
 
-    CTestEventLoop loop;
+    CEventLoop loop;
     CTapPort port{false};
     CDumpRecorder recorder;
     CProgDump dump{port, recorder};
@@ -392,7 +398,7 @@ TEST_F(ProgDumpTest, AbortFreesTheClientAndDropsTheAnswer)
     // Aborted while pausing: nothing goes out at all.
     ASSERT_EQ(dump.PerfUploadAsync(0, 2), Protocol::ProgDump::eSuccess);
     dump.Abort();
-    loop.RunFor(3 * int(CTransmitBase::s_kPauseMs));
+    loop.RunFor(std::chrono::milliseconds(3 * CTransmitBase::s_kPauseMs));
     EXPECT_EQ(port.sent.size(), 1u);
 }
 

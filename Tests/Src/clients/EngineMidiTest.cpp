@@ -8,19 +8,25 @@
 #include <Oskel/MIDI/SysEx.h>
 
 #include "Engine.h"
-#include "EventLoop.h"
 #include "Manager.h"
 #include "PeerFrames.h"
 #include "Product.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
 #include "SimLink.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace
 {
+
+using namespace Kettro::Test;
+
 using namespace std::chrono_literals;
 
-const bool g_jack = (UseJackServer(), true);
+const auto& g_jack = UseJackServer("kettro-clients", 1024);
+const auto& g_wx = UseWx();
 
 const Bytes kQryVersionSpec = {0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x06, 0x00, 0x15, 0xF7};
 const Bytes kQryProtocol = {0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x02, 0x3D, 0xF7};
@@ -39,14 +45,15 @@ protected:
     void TearDown() override { Product::SetBuild(129); }
 
     // Runs the handshake until the engine has given its verdict, or the time is out.
-    std::unique_ptr<CTestEngine> Handshake(CSimLink& link, int timeoutMs = 3000)
+    std::unique_ptr<CTestEngine> Handshake(CSimLink& link,
+                                           std::chrono::milliseconds timeoutMs = 3000ms)
     {
         auto engine = std::make_unique<CTestEngine>(nullptr, link.GetPort(), progress, "/work");
         loop.RunUntil([&] { return progress.statuses.size() >= 2; }, timeoutMs);
         return engine;
     }
 
-    CTestEventLoop loop;
+    CEventLoop loop;
     CRecordingProgress progress;
 };
 } // namespace
@@ -114,7 +121,7 @@ TEST_F(EngineMidiTest, BuildDecidesTheKitBanks)
         EXPECT_EQ(Product::s_build, c.build);
         std::vector<std::string> names;
         for (unsigned i = 0; i < Product::GetBankCnt_Perf(); ++i)
-            names.push_back(Product::GetBankName_Perf(int(i)));
+            names.emplace_back(Product::GetBankName_Perf(int(i)));
         EXPECT_EQ(names, c.kitBanks);
         EXPECT_EQ(Product::GetBankCnt_Patch(), 8u);
         EXPECT_EQ(Product::GetEntryCnt_Perf(), 50u);
@@ -157,7 +164,7 @@ TEST_F(EngineMidiTest, ReplyOutOfTurnIsAnUnknownError)
     EXPECT_EQ(engine->GetManager(), nullptr);
 
     // The awaited replies still complete the handshake afterwards.
-    ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000));
+    ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000ms));
     EXPECT_EQ(progress.LastStatus(), "Ready to roll");
     EXPECT_EQ(progress.connects, std::vector<bool>{true});
 }
@@ -169,7 +176,7 @@ TEST_F(EngineMidiTest, NoReplyAfterTheFullTimeOut)
     CSimLink link(options);
     ASSERT_TRUE(link.IsOpen());
     auto engine = std::make_unique<CTestEngine>(nullptr, link.GetPort(), progress, "/work");
-    ASSERT_TRUE(loop.RunUntil([&] { return progress.statuses.size() >= 2; }, 8000));
+    ASSERT_TRUE(loop.RunUntil([&] { return progress.statuses.size() >= 2; }, 8000ms));
     const auto reported = CTapPort::TClock::now();
 
     EXPECT_EQ(progress.statuses[1], "No reply from drum. Please check MIDI setup.");
@@ -196,7 +203,7 @@ TEST_F(EngineMidiTest, LateReplyAfterTheTimeOutStillConnects)
     ASSERT_EQ(progress.LastStatus(), "No reply from drum. Please check MIDI setup.");
     EXPECT_TRUE(progress.connects.empty());
 
-    ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 4000));
+    ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 4000ms));
     EXPECT_EQ(progress.LastStatus(), "Ready to roll");
     EXPECT_EQ(progress.connects, std::vector<bool>{true});
     EXPECT_NE(engine->GetManager(), nullptr);

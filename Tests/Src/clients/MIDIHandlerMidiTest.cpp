@@ -1,25 +1,32 @@
 // The window's MIDI port handler (window layer) against the stand-in instrument over a private
 // JACK server.
+#include <chrono>
 #include <gtest/gtest.h>
 
 #include <wx/fileconf.h>
 
 #include "Engine.h"
-#include "EventLoop.h"
 #include "MIDIHandler.h"
 #include "Manager.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 #include "SimLink.h"
 
 namespace
 {
-const bool g_jack = (UseJackServer(), true);
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_jack = UseJackServer("kettro-clients", 1024);
+const auto& g_wx = UseWx();
 
 class MIDIHandlerMidiTest : public ::testing::Test
 {
 protected:
-    CTestEventLoop loop;
+    CEventLoop loop;
     CRecordingProgress progress;
 };
 } // namespace
@@ -28,7 +35,7 @@ protected:
 // through its adapter with model id 26.
 TEST_F(MIDIHandlerMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
 {
-    CScratch scratch;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     CSimLink link;
     ASSERT_TRUE(link.IsOpen());
     auto* config = new wxFileConfig("", "", scratch / "config.ini", "", wxCONFIG_USE_LOCAL_FILE);
@@ -46,7 +53,7 @@ TEST_F(MIDIHandlerMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
         ASSERT_TRUE(handler.IsPortSelected());
         EXPECT_EQ(handler.GetPort().GetModelID(), 0x1A);
         CEngine engine(nullptr, handler.GetPort(), progress, "/work");
-        ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000));
+        ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000ms));
         EXPECT_EQ(progress.LastStatus(), "Ready to roll");
         EXPECT_EQ(progress.connects, std::vector<bool>{true});
         EXPECT_NE(engine.GetManager(), nullptr);

@@ -39,13 +39,13 @@ void CRecordingProgress::OnConnect(bool connected)
 void CRecordingProgress::OnBusy()
 {
     ++busy;
-    calls.push_back("busy");
+    calls.emplace_back("busy");
 }
 
 void CRecordingProgress::OnReady()
 {
     ++ready;
-    calls.push_back("ready");
+    calls.emplace_back("ready");
 }
 
 void CRecordingProgress::Clear()

@@ -10,10 +10,12 @@
 
 #include "BankArchive.h"
 #include "Detect.h"
-#include "EventLoop.h"
 #include "MidiPeer.h"
 #include "Product.h"
-#include "Scratch.h"
+#include "BankFiles.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 #include "Session.h"
 #include "SimLink.h"
 
@@ -22,7 +24,11 @@ namespace
 using Sim::EKind;
 using Sim::SProgram;
 
-const bool g_jack = (UseJackServer(), true);
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_jack = UseJackServer("kettro-clients", 1024);
+const auto& g_wx = UseWx();
 
 class CRecordingSession : public ISession
 {
@@ -50,7 +56,8 @@ protected:
 
     CSession::EResult Run(int ms = 60000)
     {
-        EXPECT_TRUE(loop.RunUntil([&] { return !session.IsRunning(); }, ms));
+        EXPECT_TRUE(
+            loop.RunUntil([&] { return !session.IsRunning(); }, std::chrono::milliseconds(ms)));
         return session.GetResult();
     }
 
@@ -69,8 +76,8 @@ protected:
         }
     }
 
-    CTestEventLoop loop;
-    CScratch scratch;
+    CEventLoop loop;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     CSimLink link;
     CRecordingSession listener;
     CSession session{link.GetPort(), listener};
@@ -147,7 +154,7 @@ TEST_F(SessionMidiTest, NoAnswerToTheHandshakeIsNoInstrument)
     CRecordingSession quiet;
     CSession alone(silent.GetPort(), quiet);
     alone.Connect();
-    ASSERT_TRUE(loop.RunUntil([&] { return !alone.IsRunning(); }, 10000));
+    ASSERT_TRUE(loop.RunUntil([&] { return !alone.IsRunning(); }, 10000ms));
     EXPECT_EQ(alone.GetResult(), CSession::eNoInstrument);
     EXPECT_EQ(quiet.errors,
               std::vector<std::string>{"No reply from drum. Please check MIDI setup."});
@@ -163,7 +170,7 @@ TEST_F(SessionMidiTest, DetectFindsTheInstrumentAmongPortsThatNeverAnswer)
     const auto start = std::chrono::steady_clock::now();
     CDetect detect(26, 800);
     detect.Start();
-    ASSERT_TRUE(loop.RunUntil([&] { return !detect.IsRunning(); }, 20000));
+    ASSERT_TRUE(loop.RunUntil([&] { return !detect.IsRunning(); }, 20000ms));
     ASSERT_TRUE(detect.IsFound());
     EXPECT_EQ(detect.GetIn().ToStdString(), link.GetSim().GetOutputPortName());
     EXPECT_EQ(detect.GetOut().ToStdString(), link.GetSim().GetInputPortName());

@@ -1,39 +1,15 @@
 #include "SimLink.h"
 
-#include <atomic>
 #include <iostream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "JackServer.h"
-
-void UseJackServer()
-{
-    static auto* const s_env = []
-    {
-        // A period of 1024 frames: with shorter cycles a loaded machine misses cycles and JACK
-        // loses MIDI events.
-        Kettro::Test::CJackServer::SOptions options;
-        options.period = 1024;
-        return ::testing::AddGlobalTestEnvironment(
-            new Kettro::Test::CJackEnvironment("kettro-clients", options));
-    }();
-    (void)s_env;
-}
-
-namespace
-{
-std::string UniqueName()
-{
-    static std::atomic<unsigned> s_counter{0};
-    return "Kettro-" + std::to_string(getpid()) + "-" + std::to_string(s_counter++);
-}
-} // namespace
+#include "ScratchDir.h"
 
 CSimLink::CSimLink(Sim::SOptions options)
 {
-    options.strName = UniqueName();
+    options.strName = Kettro::Test::UniqueName("Kettro");
     options.strApi = "jack";
     options.bVerbose = true;
     m_pSim = std::make_unique<Sim::CSimulator>(options);

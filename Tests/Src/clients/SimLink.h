@@ -13,9 +13,6 @@
 
 #include "TapPort.h"
 
-// Registers the private JACK server (period 1024 frames) for the whole test program.
-void UseJackServer();
-
 class CSimLink
 {
 public:

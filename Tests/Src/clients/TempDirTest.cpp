@@ -7,16 +7,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "EventLoop.h"
 #include "Manager.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
 #include "TempDir.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace fs = std::filesystem;
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_wx = UseWx();
 class TempDirTest : public ::testing::Test
 {
 protected:
@@ -24,7 +30,7 @@ protected:
     {
         victim = scratch / "victim";
         fs::create_directories(victim);
-        WriteFile(victim + "/precious.txt", {1, 2, 3});
+        WriteBytes(victim + "/precious.txt", {1, 2, 3});
     }
 
     // The victim folder still holds exactly its one file.
@@ -36,8 +42,7 @@ protected:
 
     std::string Parent() const { return CTempDir::S_GetParentDir().ToStdString(); }
 
-    CTestEventLoop loop; // the toolkit, for the system's temporary directory
-    CScratch scratch;
+    CScratchDir scratch{CScratchDir::eAsTmpDir};
     std::string victim;
 };
 
@@ -62,7 +67,7 @@ TEST_F(TempDirTest, EachTransferHasItsOwnFolderInAPrivateFolderOfTheUser)
         EXPECT_EQ(first.rfind(prefix, 0), 0u) << first;
         EXPECT_EQ(ModeOf(first), 0700u);
         EXPECT_EQ(ModeOf(Parent()), 0700u);
-        WriteFile(first + "/Kit 000.kxrk", {1});
+        WriteBytes(first + "/Kit 000.kxrk", {1});
         {
             CTempDir two;
             ASSERT_TRUE(two.IsOk());
@@ -89,10 +94,10 @@ TEST_F(TempDirTest, FoldersOfProgramsThatAreGoneAreRemoved)
     const std::string gone = Parent() + "/.bank_in_progress-" + std::to_string(child) + "-abcdef";
     const std::string running = Parent() + "/.bank_in_progress-1-abcdef";
     fs::create_directories(gone + "/sub");
-    WriteFile(gone + "/Kit 001.kxrk", {1});
+    WriteBytes(gone + "/Kit 001.kxrk", {1});
     fs::create_directory_symlink(victim, gone + "/link");
     fs::create_directories(running);
-    WriteFile(Parent() + "/other", {2});
+    WriteBytes(Parent() + "/other", {2});
 
     CTempDir dir;
     ASSERT_TRUE(dir.IsOk());
@@ -114,7 +119,7 @@ TEST_F(TempDirTest, PlantedThingsAreNeverFollowed)
         {"the private folder's name as a link",
          [&](const std::string& parent) { fs::create_directory_symlink(victim, parent); }, false},
         {"the private folder's name as a file",
-         [&](const std::string& parent) { WriteFile(parent, {0}); }, false},
+         [&](const std::string& parent) { WriteBytes(parent, {0}); }, false},
         {"a link named like the working folder of a program that is gone",
          [&](const std::string& parent)
          {
@@ -167,7 +172,7 @@ TEST_F(TempDirTest, LinkAtTheOldSharedPlaceIsLeftAlone)
 TEST_F(TempDirTest, FolderOfAnotherUserIsRefused)
 {
     fs::create_directory(Parent());
-    WriteFile(Parent() + "/theirs", {5});
+    WriteBytes(Parent() + "/theirs", {5});
     if (::chown(Parent().c_str(), 65534, 65534) != 0)
         GTEST_SKIP() << "needs to run as root to make a folder of another user";
     {

@@ -4,10 +4,16 @@
 
 #include <Oskel/Port/TimeoutHandler.h>
 
-#include "EventLoop.h"
+#include "WxTest.h"
 
 namespace
 {
+
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_wx = UseWx();
+
 using Clock = std::chrono::steady_clock;
 
 class CRecorder : public Oskel::Port::CTimeoutHandlerEx
@@ -34,22 +40,22 @@ long long MsSince(Clock::time_point start, Clock::time_point end)
 
 TEST(TimeoutHandlerTest, FiresOnceAfterTheTimeAndRestartMovesTheDeadline)
 {
-    CTestEventLoop loop;
+    CEventLoop loop;
     CRecorder timer;
     const auto start = Clock::now();
     timer.StartTimer(100);
-    loop.RunFor(60);
+    loop.RunFor(60ms);
     timer.StartTimer(100); // restart: the deadline moves to 160 ms after start
-    ASSERT_TRUE(loop.RunUntil([&] { return timer.first > 0; }, 2000));
+    ASSERT_TRUE(loop.RunUntil([&] { return timer.first > 0; }, 2000ms));
     EXPECT_GE(MsSince(start, timer.firstAt), 155);
-    loop.RunFor(250);
+    loop.RunFor(250ms);
     EXPECT_EQ(timer.first, 1) << "one-shot";
     EXPECT_FALSE(timer.IsRunning());
 }
 
 TEST(TimeoutHandlerTest, StopPreventsTheTimeoutAndIsHarmlessWhenIdle)
 {
-    CTestEventLoop loop;
+    CEventLoop loop;
     CRecorder timer;
     timer.StopTimer();
     timer.StopTimerIfRunning();
@@ -57,25 +63,25 @@ TEST(TimeoutHandlerTest, StopPreventsTheTimeoutAndIsHarmlessWhenIdle)
     timer.StopTimerIfRunning();
     timer.StartTimer(50);
     timer.StopTimer();
-    loop.RunFor(150);
+    loop.RunFor(150ms);
     EXPECT_EQ(timer.first, 0);
 }
 
 TEST(TimeoutHandlerTest, SecondTimerIsIndependentAndNotRestartedWhileRunning)
 {
-    CTestEventLoop loop;
+    CEventLoop loop;
     CRecorder timer;
     EXPECT_TRUE(timer.StartTimerSecond(80));
     EXPECT_FALSE(timer.StartTimerSecond(5000)); // left alone, still due after 80 ms
     timer.StartTimer(400);
-    ASSERT_TRUE(loop.RunUntil([&] { return timer.second > 0; }, 1000));
+    ASSERT_TRUE(loop.RunUntil([&] { return timer.second > 0; }, 1000ms));
     EXPECT_EQ(timer.first, 0);
-    ASSERT_TRUE(loop.RunUntil([&] { return timer.first > 0; }, 2000));
+    ASSERT_TRUE(loop.RunUntil([&] { return timer.first > 0; }, 2000ms));
     EXPECT_EQ(timer.second, 1);
 
     EXPECT_TRUE(timer.StartTimerSecond(50));
     timer.StopTimerSecondIfRunning();
     timer.StopTimerSecond();
-    loop.RunFor(120);
+    loop.RunFor(120ms);
     EXPECT_EQ(timer.second, 1);
 }

@@ -1,11 +1,13 @@
 """Helpers of every end-to-end test, with or without a window: failures, waiting for a
 condition, a private home for the program, the stand-in instrument, and the test's verdict."""
 import os
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import traceback
 
 TIMEOUT = 30.0
 
@@ -17,39 +19,55 @@ class Failure(Exception):
 def fail(message):
     raise Failure(message)
 
+def wait_for(what, probe, timeout=TIMEOUT, interval=0.1, state=None):
+    """Polls probe until it returns something other than None (or False); returns that.
 
-def wait_for(what, probe, timeout=TIMEOUT, interval=0.1):
-    """Polls probe until it returns something other than None (or False); returns that."""
+    While the program changes its windows, reading the accessibility tree can fail for a widget
+    that has just gone; the probe is then tried again. On time-out the failure names what was
+    waited for, what state() says (if given) and the last error of the probe, if any.
+    """
     deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        found = probe()
-        if found is not None and found is not False:
-            return found
-        time.sleep(interval)
-    fail("timed out after %.0f s waiting for %s" % (timeout, what))
+    last_error = None
+    while True:
+try : found
+    = probe() last_error =
+        None if found is not None and found is not False : return found except Failure
+        : raise except Exception as error : #noqa : BLE001 -
+                                                    kept and reported below last_error =
+            error if time.monotonic() >= deadline : break time.sleep(interval) message =
+                "timed out after %.0f s waiting for %s" % (timeout, what) if state is not None
+        : message += "; %s" % state() if last_error is not None : message +=
+        "; last error: %s: %s" % (type(last_error).__name__, last_error)fail(message)
 
+                                     class Home
+        : ""
+          "A private home, configuration folder and temporary folder for the program, removed at
+          the end
+              .The private TMPDIR keeps the
+                  program's transfer folder apart from any other run of the same user
+              .""
+               "
 
-class Home:
-    """A private home, configuration folder and temporary folder for the program, removed at
-    the end. The private TMPDIR keeps the program's transfer folder apart from any other run
-    of the same user."""
+          def
+          __init__(self)
+        : self.path = tempfile.mkdtemp(prefix = "kettro-e2e-")
+                          self.config_home = os.path.join(self.path, ".config") self.tmp =
+            os.path.join(self.path, "tmp") os.makedirs(self.config_home) os.makedirs(self.tmp)
+                self.env = dict(os.environ, HOME = self.path, XDG_CONFIG_HOME = self.config_home,
+                                TMPDIR = self.tmp)
 
-    def __init__(self):
-        self.path = tempfile.mkdtemp(prefix="kettro-e2e-")
-        self.config_home = os.path.join(self.path, ".config")
-        self.tmp = os.path.join(self.path, "tmp")
-        os.makedirs(self.config_home)
-        os.makedirs(self.tmp)
-        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home,
-                        TMPDIR=self.tmp)
+                               @property def
+                               config_file(self)
+        : return os.path.join(self.config_home, "Kettro Manager.conf")
 
-    @property
-    def config_file(self):
-        return os.path.join(self.config_home, "Kettro Manager.conf")
-
-    def read_config(self):
-        """{group: {key: value}} of the program's configuration store ("" is the root)."""
-        groups = {"": {}}
+              def
+              read_config(self)
+        : ""
+          "{group: {key: value}} of the program's configuration store ("
+          " is the root)."
+          "" groups =
+    {
+        "": {}}
         group = ""
         if not os.path.exists(self.config_file):
             return groups
@@ -89,10 +107,13 @@ class StandIn:
         self.log = open(os.path.join(work_dir, "kettro-sim.log"), "w")
         self.proc = subprocess.Popen([exe, "--api", "jack", "--state", self.state_dir, *args],
                                      stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.proc.stdout.readline().strip()
+        ready, _, _ = select.select([self.proc.stdout], [], [], TIMEOUT)
+        line = self.proc.stdout.readline().strip() if ready else None
         if line != "ready":
             self.stop()
-            fail("kettro-sim did not start (said %r)" % line)
+            if line is None:
+                fail("timed out after %.0f s waiting for kettro-sim to say 'ready'" % TIMEOUT)
+            fail("kettro-sim did not start (said %r; log %s)" % (line, self.log.name))
 
     def bank(self, bank):
         """The bank's programs as the stand-in stores them, without the header comment."""
@@ -124,10 +145,15 @@ def sent_form(bank):
 
 
 def run(main):
-    """Runs main(), prints PASS or FAIL and exits accordingly."""
+    """Runs main(), prints PASS or FAIL and exits accordingly. Any exception is a failure,
+    printed with its traceback."""
     try:
         main()
     except Failure as failure:
         print("FAIL: %s" % failure)
+        sys.exit(1)
+    except BaseException:  # noqa: BLE001 - reported, and the run fails
+        traceback.print_exc()
+        print("FAIL: %s" % traceback.format_exc().strip().splitlines()[-1])
         sys.exit(1)
     print("PASS")

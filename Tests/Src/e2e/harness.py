@@ -1,7 +1,10 @@
-"""Shared helpers of the end-to-end tests: the real program under X (Xvfb), seen and driven
-through the accessibility bus (AT-SPI) and real input events (xdotool).
+""
+    "Shared helpers of the end-to-end tests: the real program under X (Xvfb), seen and driven
+    through the accessibility bus(AT - SPI) and
+    real input events(xdotool).
 
-Run every test under `dbus-run-session`; importing this module points the accessibility
+        Run every test under `dbus
+        - run - session`; importing this module points the accessibility
 library at the accessibility bus of that private session. Widgets are found by role and name.
 A click goes through the X server like a user's: the accessibility action of a button that
 opens a modal dialog would block the accessibility bus until the dialog ends.
@@ -10,6 +13,7 @@ import os
 import subprocess
 import sys
 import time
+import traceback
 
 
 def _private_a11y_bus():
@@ -38,12 +42,10 @@ from common import (TIMEOUT, Failure, Home, StandIn, fail, run, sent_form,  # no
 
 
 def application(pid):
+    """The program's accessible application, or None while it has none."""
     for app in pyatspi.Registry.getDesktop(0):
-        try:
-            if app is not None and app.get_process_id() == pid:
-                return app
-        except Exception:  # an application that just went away
-            pass
+        if app is not None and app.get_process_id() == pid:
+            return app
     return None
 
 
@@ -60,13 +62,9 @@ def find_all(node, role, name=None, depth=0, first=False):
     def walk(n, d):
         if n is None or d > 25 or (first and hits):
             return
-        try:
-            if n.getRoleName() == role and (name is None or n.name == name):
-                hits.append(n)
-            children = list(n)
-        except Exception:
-            return
-        for child in children:
+        if n.getRoleName() == role and (name is None or n.name == name):
+            hits.append(n)
+        for child in list(n):
             walk(child, d + 1)
 
     walk(node, depth)
@@ -91,12 +89,9 @@ def window(pid, name):
     app = application(pid)
     if app is None:
         return None
-    try:
-        for child in app:
-            if child.name == name and child.getState().contains(pyatspi.STATE_SHOWING):
-                return child
-    except Exception:
-        pass
+    for child in app:
+        if child.name == name and child.getState().contains(pyatspi.STATE_SHOWING):
+            return child
     return None
 
 
@@ -145,11 +140,8 @@ def choose_menu(frame, menu, item):
 
 
 def _showing(node):
-    try:
-        if node is not None and node.getState().contains(pyatspi.STATE_SHOWING):
-            return node
-    except Exception:
-        pass
+    if node is not None and node.getState().contains(pyatspi.STATE_SHOWING):
+        return node
     return None
 
 
@@ -258,11 +250,8 @@ class MainWindow:
         return labels[-1].name if labels else None
 
     def wait_status(self, text, timeout=TIMEOUT):
-        try:
-            return wait_for("status line '%s'" % text,
-                            lambda: self.status() == text or None, timeout, interval=0.05)
-        except Failure:
-            fail("status line is '%s', not '%s'" % (self.status(), text))
+        return wait_for("status line '%s'" % text, lambda: self.status() == text or None,
+                        timeout, interval=0.05, state=lambda: "it reads '%s'" % self.status())
 
     def button(self, name, column=0):
         """A button by label; column 0 is the leftmost of those with that label."""
@@ -279,8 +268,10 @@ class MainWindow:
 
     def expect_commands(self, midi, bank):
         states = self.enabled_items()
-        want = {label: bank for label in self.BANK_ITEMS}
-        want.update({label: midi for label in self.MIDI_ITEMS})
+        want = {
+label: bank for label in self.BANK_ITEMS}
+        want.update({
+label: midi for label in self.MIDI_ITEMS})
         if states != want:
             fail("command state %s, expected %s" % (states, want))
         buttons = {b.name: is_enabled(b) for b in find_all(self.frame, "push button")

@@ -23,7 +23,8 @@
 
 #include "BankArchive.h"
 #include "JackServer.h"
-#include "Scratch.h"
+#include "BankFiles.h"
+#include "ScratchDir.h"
 #include "kettro-sim/Simulator.h"
 
 extern char** environ;
@@ -55,7 +56,9 @@ int Run(const std::vector<std::string>& args)
 void BM_Backup(benchmark::State& state)
 {
     Kettro::Test::CJackServer jack("kettro-cli-bench");
-    CScratch scratch; // also the program's HOME: no remembered ports, no leftovers
+    Kettro::Test::CScratchDir scratch{
+        Kettro::Test::CScratchDir::eAsTmpDir}; // also the program's HOME: no remembered ports, no
+                                               // leftovers
     setenv("HOME", scratch.Path().c_str(), 1);
     setenv("XDG_CONFIG_HOME", (scratch / "config").c_str(), 1);
     Sim::SOptions options;
@@ -89,7 +92,7 @@ BENCHMARK(BM_Backup)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 // A bank archive of 50 kit programs of 248 bytes, made once per run.
 const std::string& Archive()
 {
-    static CScratch s_scratch;
+    static Kettro::Test::CScratchDir s_scratch{Kettro::Test::CScratchDir::eAsTmpDir};
     static const std::string s_archive = []
     {
         std::vector<std::pair<std::string, Bytes>> files;

@@ -14,14 +14,17 @@
 #include <unistd.h>
 
 #include <Oskel/MIDI/Stream.h>
+#include <wx/init.h>
 
-#include "EventLoop.h"
 #include "JackServer.h"
 #include "Manager.h"
 #include "PeerFrames.h"
 #include "Product.h"
 #include "RecordingProgress.h"
-#include "Scratch.h"
+#include "BankFiles.h"
+#include "ScratchDir.h"
+#include "SimPeer.h"
+#include "WxTest.h"
 #include "kettro-sim/Simulator.h"
 
 namespace
@@ -52,10 +55,8 @@ Kettro::Test::CJackServer& Jack()
 
 Sim::SOptions SimOptions(bool cable)
 {
-    static std::atomic<unsigned> s_counter{0};
     Sim::SOptions options;
-    options.strName =
-        "Kettro-bench-" + std::to_string(getpid()) + "-" + std::to_string(s_counter++);
+    options.strName = Kettro::Test::UniqueName("Kettro-bench");
     options.strApi = "jack";
     if (cable)
         options.faults.nRateLimit = 3125;
@@ -73,48 +74,28 @@ void FillBank(Sim::CInstrument& instrument)
     }
 }
 
-// A raw RtMidi client on the stand-in's ports: one request, one answer, nothing else.
+// A raw client on the stand-in's ports: one request, one answer, nothing else.
 class CRawPeer
 {
 public:
     explicit CRawPeer(Sim::CSimulator& sim)
-        : m_out(RtMidi::UNIX_JACK, "bench out"), m_in(RtMidi::UNIX_JACK, "bench in")
+        : m_peer(sim.GetInputPortName(), sim.GetOutputPortName())
     {
-        m_in.ignoreTypes(false, true, true);
-        m_in.setCallback(&CRawPeer::S_OnMessage, this);
-        m_in.openPort(unsigned(Sim::CSimulator::S_FindPort(m_in, sim.GetOutputPortName())));
-        m_out.openPort(unsigned(Sim::CSimulator::S_FindPort(m_out, sim.GetInputPortName())));
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // connections settle
     }
 
     // Pauses 100 ms as every request of the program does, sends, waits for the answer.
     // Returns the answer's size; 0 when none came within 5000 ms.
-    size_t Exchange(Bytes request)
+    size_t Exchange(const Bytes& request)
     {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_answers.clear();
-        m_out.sendMessage(&request);
-        if (!m_arrived.wait_for(lock, std::chrono::milliseconds(5000),
-                                [this] { return !m_answers.empty(); }))
-            return 0;
-        return m_answers.front().size();
+        m_peer.Drop();
+        const auto answer = m_peer.Exchange(request, std::chrono::milliseconds(5000));
+        return answer ? answer->size() : 0;
     }
 
 private:
-    static void S_OnMessage(double, std::vector<unsigned char>* message, void* user)
-    {
-        auto* self = static_cast<CRawPeer*>(user);
-        std::lock_guard<std::mutex> lock(self->m_mutex);
-        self->m_answers.push_back(*message);
-        self->m_arrived.notify_one();
-    }
-
-    RtMidiOut m_out;
-    RtMidiIn m_in;
-    std::mutex m_mutex;
-    std::condition_variable m_arrived;
-    std::deque<Bytes> m_answers;
+    Kettro::Test::CSimPeer m_peer;
 };
 
 struct SFloor
@@ -161,11 +142,12 @@ SFloor MeasureFloor(bool cable, bool send)
 void BankTransfer(benchmark::State& state, bool cable, bool send)
 {
     Jack();
-    CTestEventLoop loop;
+    static wxInitializer s_toolkit; // once for the program, as the application does
+    Kettro::Test::CEventLoop loop;
     Product::SetBuild(129);
     for (auto _ : state)
     {
-        CScratch scratch;
+        Kettro::Test::CScratchDir scratch(Kettro::Test::CScratchDir::eAsTmpDir);
         Sim::CSimulator sim(SimOptions(cable));
         std::string error;
         if (!sim.Open(&error))
@@ -188,7 +170,7 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
         {
             // The archive to send comes from a Get, outside the measurement.
             manager.PerfBankUpload(kBank, archive);
-            loop.RunUntil([&] { return progress.ready > 0; }, 60000);
+            loop.RunUntil([&] { return progress.ready > 0; }, std::chrono::seconds(60));
             readyBefore = progress.ready;
         }
         const auto start = TClock::now();
@@ -196,7 +178,8 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
             manager.PerfBankDownload(archive, 1);
         else
             manager.PerfBankUpload(kBank, archive);
-        const bool done = loop.RunUntil([&] { return progress.ready > readyBefore; }, 120000);
+        const bool done =
+            loop.RunUntil([&] { return progress.ready > readyBefore; }, std::chrono::seconds(120));
         const double wall = Seconds(TClock::now() - start);
         const std::string expected =
             send ? "50 Kits sent to Bank B." : "50 Kits stored in bank archive.";

@@ -10,6 +10,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "ScratchDir.h"
 #include "Oskel/FileStream/BINFileStream.h"
 #include "Oskel/Zip/Archive.h"
 
@@ -35,13 +36,7 @@ class CBank
 public:
     CBank()
     {
-        std::string pattern = (fs::temp_directory_path() / "kettro-bench-XXXXXX").string();
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (mkdtemp(buffer.data()) == nullptr)
-            std::abort();
-        m_root = buffer.data();
-        m_programs = m_root + "/programs";
+        m_programs = m_dir / "programs";
         fs::create_directories(m_programs);
         for (int i = 0; i < kPrograms; ++i)
         {
@@ -65,13 +60,8 @@ public:
         }
     }
 
-    ~CBank()
-    {
-        std::error_code ec;
-        fs::remove_all(m_root, ec);
-    }
-
-    std::string m_root;
+    Kettro::Test::CScratchDir m_dir{"kettro-bench"};
+    const std::string& m_root = m_dir.Path();
     std::string m_programs;
     wxArrayString m_files;
     std::string m_names; // quoted file names for the command line

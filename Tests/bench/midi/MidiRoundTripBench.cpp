@@ -9,6 +9,7 @@
 #include "MIDI/MidiTestSupport.h"
 #include "MidiPeer.h"
 #include "Port/PortTestProtocol.h"
+#include "WxTest.h"
 
 #include "Oskel/MIDI/Stream.h"
 #include "Oskel/Port/PortMIDI.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -47,17 +49,9 @@ void Report(benchmark::State& state, std::vector<double>& us, int lost)
 }
 
 // Pumps the GUI thread's queued events until done() or the give-up time.
-template <class TDone> bool PumpUntil(TDone done)
+bool PumpUntil(const std::function<bool()>& done)
 {
-    const auto deadline = Clock::now() + kGiveUp;
-    while (!done())
-    {
-        wxAppConsole::GetInstance()->ProcessPendingEvents();
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(kPoll);
-    }
-    return true;
+    return Kettro::Test::PumpUntil(done, kGiveUp, kPoll);
 }
 
 void RoundTrip_PortMIDI(benchmark::State& state)

@@ -1,5 +1,6 @@
-// Program files from outside: a BIN input stream over arbitrary bytes must never read outside
-// the file, and a body it accepts must survive being written and read back.
+// Program files from outside: a BIN input stream over arbitrary bytes (read from memory) must
+// never read outside them, and a body it accepts must survive being written to a file and read
+// back.
 #include <cstdlib>
 #include <vector>
 
@@ -29,17 +30,16 @@ std::vector<unsigned char> ReadBody(CBINFileInputStream& in)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = FuzzFiles::ScratchDir() + "/Kit 000.kxrk";
+    const CInputSource source("Kit 000.kxrk", data, size);
     const std::string copy = FuzzFiles::ScratchDir() + "/copy.kxrk";
-    FuzzFiles::WriteFile(path, data, size);
 
     for (const EVerify verify : {eVerify, eNoVerify})
     {
         CMetaData meta;
-        CBINFileInputStream in(path, meta, verify);
+        CBINFileInputStream in(source, meta, verify);
         {
             CMetaData plainMeta;
-            CKelmFileInputStream plain(path, plainMeta);
+            CKelmFileInputStream plain(source, plainMeta);
             CBINFileInputStream::S_IsBIN(plain);
         }
         if (!in.IsOk())

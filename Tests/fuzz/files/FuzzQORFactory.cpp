@@ -1,5 +1,6 @@
 // Program files of any kind from outside: the stream factory and the QOR stream over arbitrary
-// bytes (BIN files whose body is a QOR file included) must never read outside the file.
+// bytes read from memory (BIN files whose body is a QOR file included) must never read outside
+// them.
 #include <cstdlib>
 #include <memory>
 
@@ -31,15 +32,15 @@ void Drain(CKelmFileInputStreamBase& stream, std::size_t limit)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = FuzzFiles::ScratchDir() + "/program.qor";
-    FuzzFiles::WriteFile(path, data, size);
+    FuzzFiles::Toolkit();
+    const CInputSource source("program.qor", data, size);
 
     for (const EVerify verify : {eVerify, eNoVerify})
     {
         // The metadata must outlive the stream that fills it.
         CMetaData meta;
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CKelmFileInput(path).CreateStream(stream, meta, IConvert::GetDefault(), verify);
+        CKelmFileInput(source).CreateStream(stream, meta, IConvert::GetDefault(), verify);
         if (stream)
         {
             int type = 0;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         CMetaData qorMeta;
-        CQORFileInputStream qor(path, qorMeta, verify);
+        CQORFileInputStream qor(source, qorMeta, verify);
         qor.VerifyChecksum(0);
         qor.PopulateMetaData();
         Drain(qor, size);

@@ -2,12 +2,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include <wx/init.h>
 #include <wx/log.h>
+
+#include "ScratchDir.h"
 
 namespace FuzzFiles
 {
@@ -25,39 +24,18 @@ struct SToolkit
     ~SToolkit() { wxUninitialize(); }
 };
 
-std::string MakeScratch()
+} // namespace
+
+void Toolkit()
 {
-    static SToolkit toolkit;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kettro-fuzz-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr)
-        std::abort();
-    return buffer.data();
+    static SToolkit s_toolkit;
 }
-
-} // namespace
-
-namespace
-{
-
-// Removes the scratch folder when the process ends.
-struct SScratch
-{
-    std::string path = MakeScratch();
-    ~SScratch()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-} // namespace
 
 const std::string& ScratchDir()
 {
-    static const SScratch scratch;
-    return scratch.path;
+    Toolkit();
+    static const Kettro::Test::CScratchDir s_dir("kettro-fuzz");
+    return s_dir.Path();
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size)

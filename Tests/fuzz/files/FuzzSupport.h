@@ -9,6 +9,8 @@
 namespace FuzzFiles
 {
 
+// Initialises the toolkit (once, logging off); ScratchDir() does it too.
+void Toolkit();
 // The scratch folder (created on first use); it holds nothing between runs but what the
 // target leaves there.
 const std::string& ScratchDir();

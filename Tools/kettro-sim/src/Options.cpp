@@ -212,7 +212,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
                 return false;
             if (!ParseBankName(text, &cmd.kind, &cmd.nBank))
             {
-                *error = arg + ": bad bank '" + text + "' (kit:N, drum:N, kit:A, drum:U1)";
+                *error = arg;
+                *error += ": bad bank '" + text + "' (kit:N, drum:N, kit:A, drum:U1)";
                 return false;
             }
             cmd.command = SCommandLine::ECommand::ePrintBank;
@@ -230,9 +231,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, SCommandLine* result
                 return false;
             if (!ParseNumber(text, found->second.max, &number) || number < found->second.min)
             {
-                *error = arg + ": '" + text + "' is not a number from " +
-                         std::to_string(found->second.min) + " to " +
-                         std::to_string(found->second.max);
+                *error = arg;
+                *error += ": '" + text + "' is not a number from " +
+                          std::to_string(found->second.min) + " to " +
+                          std::to_string(found->second.max);
                 return false;
             }
             found->second.store(number);

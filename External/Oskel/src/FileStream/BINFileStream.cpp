@@ -42,7 +42,7 @@ void PutLe32(unsigned char* p, std::uint32_t value)
 // ---------------------------------------------------------------------------------------------
 // CBINHeader, CBINFooter
 
-EResult CBINHeader::Read(wxFFileInputStream& stream)
+EResult CBINHeader::Read(wxInputStream& stream)
 {
     *this = CBINHeader();
     const wxFileOffset size = stream.GetLength();
@@ -98,7 +98,7 @@ void CBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
     }
 }
 
-EResult CBINFooter::Read(wxFFileInputStream& stream)
+EResult CBINFooter::Read(wxInputStream& stream)
 {
     m_crc = 0;
     const wxFileOffset size = stream.GetLength();
@@ -123,7 +123,13 @@ EResult CBINFooter::Read(wxFFileInputStream& stream)
 // CBINFileInputStream
 
 CBINFileInputStream::CBINFileInputStream(const wxString& path, CMetaData& meta, EVerify verify)
-    : CKelmFileInputStreamBase(path, meta), m_pHeader(std::make_unique<CBINHeader>())
+    : CBINFileInputStream(CInputSource(path), meta, verify)
+{
+}
+
+CBINFileInputStream::CBINFileInputStream(const CInputSource& source, CMetaData& meta,
+                                         EVerify verify)
+    : CKelmFileInputStreamBase(source, meta), m_pHeader(std::make_unique<CBINHeader>())
 {
     m_fileSize = CKelmFileInputStreamBase::GetSize();
     if (!IsOk())
@@ -160,9 +166,9 @@ CBINFileInputStream::CBINFileInputStream(const wxString& path, CMetaData& meta, 
 
     const unsigned headerSize = m_pHeader->HeaderSize();
     const unsigned footerSize = m_pHeader->FooterSize();
-    m_meta.SetName(wxFileName(path).GetName());
+    m_meta.SetName(wxFileName(source.GetName()).GetName());
     m_meta.SetSize(static_cast<unsigned>(m_fileSize - headerSize - footerSize));
-    m_meta.SetDate(FileSystem::Fix_GetModificationTime(path));
+    m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(m_pHeader->m_bank);
     m_meta.SetEntry(
         static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_pHeader->m_entry))));

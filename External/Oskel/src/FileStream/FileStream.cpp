@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <wx/filename.h>
+#include <wx/mstream.h>
 
 #include "Oskel/FileSystem/FileSystem.h"
 #include "messaging/CRC.h"
@@ -99,10 +100,23 @@ CMetaData::ILazyCRC* CMetaData::GetLazyCRC() const
 // ---------------------------------------------------------------------------------------------
 // Input streams
 
-CKelmFileInputStreamBase::CKelmFileInputStreamBase(const wxString& path, CMetaData& meta)
-    : CKelmFileStreamBase(path), m_meta(meta),
-      m_pStream(std::make_unique<wxFFileInputStream>(path, "rb"))
+std::unique_ptr<wxInputStream> CInputSource::OpenStream() const
 {
+    if (m_bMemory)
+        return std::make_unique<wxMemoryInputStream>(m_pData, m_nSize);
+    return std::make_unique<wxFFileInputStream>(m_strName, "rb");
+}
+
+CKelmFileInputStreamBase::CKelmFileInputStreamBase(const wxString& path, CMetaData& meta)
+    : CKelmFileInputStreamBase(CInputSource(path), meta)
+{
+}
+
+CKelmFileInputStreamBase::CKelmFileInputStreamBase(const CInputSource& source, CMetaData& meta)
+    : CKelmFileStreamBase(source.GetName()), m_meta(meta), m_pStream(source.OpenStream())
+{
+    if (!source.IsMemory())
+        m_pFileStream = static_cast<wxFFileInputStream*>(m_pStream.get());
     m_result = eSuccess;
 }
 
@@ -148,7 +162,7 @@ EResult CKelmFileInputStreamBase::Open()
 {
     if (IsOpen())
         return eSuccess;
-    if (!m_pStream->GetFile()->Open(m_strFileName, "rb"))
+    if (!m_pFileStream->GetFile()->Open(m_strFileName, "rb"))
         return eStreamOpenError;
     m_pStream->Reset();
     if (m_pStream->SeekI(m_savedPos, wxFromStart) != m_savedPos)
@@ -156,17 +170,24 @@ EResult CKelmFileInputStreamBase::Open()
     return eSuccess;
 }
 
+wxDateTime CKelmFileInputStreamBase::GetModificationTime() const
+{
+    if (m_pFileStream == nullptr)
+        return wxDateTime();
+    return FileSystem::Fix_GetModificationTime(m_strFileName);
+}
+
 bool CKelmFileInputStreamBase::IsOpen() const
 {
-    return m_pStream->GetFile()->IsOpened();
+    return m_pFileStream == nullptr || m_pFileStream->GetFile()->IsOpened();
 }
 
 EResult CKelmFileInputStreamBase::Close()
 {
-    if (!IsOpen())
+    if (m_pFileStream == nullptr || !IsOpen())
         return eSuccess;
     m_savedPos = m_pStream->TellI();
-    return m_pStream->GetFile()->Close() ? eSuccess : eStreamCloseError;
+    return m_pFileStream->GetFile()->Close() ? eSuccess : eStreamCloseError;
 }
 
 EResult CKelmFileInputStreamBase::GetLastError() const
@@ -188,12 +209,17 @@ EResult CKelmFileInputStreamBase::GetLastError() const
 }
 
 CKelmFileInputStream::CKelmFileInputStream(const wxString& path, CMetaData& meta)
-    : CKelmFileInputStreamBase(path, meta)
+    : CKelmFileInputStream(CInputSource(path), meta)
 {
-    const wxFileName name(path);
+}
+
+CKelmFileInputStream::CKelmFileInputStream(const CInputSource& source, CMetaData& meta)
+    : CKelmFileInputStreamBase(source, meta)
+{
+    const wxFileName name(source.GetName());
     m_meta.SetName(name.GetName());
     m_meta.SetSize(static_cast<unsigned>(GetSize()));
-    m_meta.SetDate(FileSystem::Fix_GetModificationTime(path));
+    m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(0xFFFFFFFF);
     m_meta.SetEntry(0xFFFFFFFF);
     m_meta.SetCategory(0xFFFFFFFF);
@@ -273,7 +299,7 @@ bool CIOFileStream::Close()
 
 // ---------------------------------------------------------------------------------------------
 
-EResult S_CalcCRC(wxFFileInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
+EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
                   unsigned* crc32)
 {
     constexpr size_t kBufferSize = 0x80000;

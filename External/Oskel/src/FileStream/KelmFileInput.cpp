@@ -34,7 +34,7 @@ EResult CKelmFileInput::CreateStream(std::unique_ptr<CKelmFileInputStreamBase>& 
     EResult probe = eSuccess;
     {
         CMetaData scratchMeta;
-        CKelmFileInputStream scratch(m_strFileName, scratchMeta);
+        CKelmFileInputStream scratch(m_source, scratchMeta);
         probe = scratch.GetResult();
         if (scratch.GetStream().IsOk() && probe == eSuccess)
         {
@@ -51,14 +51,14 @@ EResult CKelmFileInput::CreateStream(std::unique_ptr<CKelmFileInputStreamBase>& 
     switch (kind)
     {
     case eStreamBIN:
-        stream = std::make_unique<CBINFileInputStream>(m_strFileName, meta, verify);
+        stream = std::make_unique<CBINFileInputStream>(m_source, meta, verify);
         break;
     case eStreamQOR:
-        stream = std::make_unique<CQORFileInputStream>(m_strFileName, meta, verify);
+        stream = std::make_unique<CQORFileInputStream>(m_source, meta, verify);
         break;
     case eStreamPlain:
     default:
-        stream = std::make_unique<CKelmFileInputStream>(m_strFileName, meta);
+        stream = std::make_unique<CKelmFileInputStream>(m_source, meta);
         break;
     }
     if (stream->GetResult() != eSuccess)

@@ -128,7 +128,13 @@ bool SumBody(CKelmFileInputStreamBase& stream, unsigned* sum)
 } // namespace
 
 CQORFileInputStream::CQORFileInputStream(const wxString& path, CMetaData& meta, EVerify verify)
-    : CKelmFileInputStreamBase(path, meta)
+    : CQORFileInputStream(CInputSource(path), meta, verify)
+{
+}
+
+CQORFileInputStream::CQORFileInputStream(const CInputSource& source, CMetaData& meta,
+                                         EVerify verify)
+    : CKelmFileInputStreamBase(source, meta)
 {
     m_fileSize = CKelmFileInputStreamBase::GetSize();
     if (verify == eVerify && IsOk())
@@ -169,7 +175,7 @@ EResult CQORFileInputStream::PopulateMetaData()
 
     m_meta.SetName(wxFileName(m_strFileName).GetName());
     m_meta.SetSize(static_cast<unsigned>(m_fileSize));
-    m_meta.SetDate(FileSystem::Fix_GetModificationTime(m_strFileName));
+    m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(h.block[kBlockMainType]);
     m_meta.SetEntry(static_cast<unsigned>(h.block[kBlockEntry]) - 1u);
     m_meta.SetCategory(0xFFFFFFFF);

@@ -156,10 +156,10 @@ CMIDIIn::CMIDIIn(unsigned index, IMIDIIn& sink)
     {
         m_pPort = std::make_unique<Service::CInPort>(endpoint, m_pParser.get());
     }
-    catch (int32_t portStatus)
+    catch (const XMMBase<CMIDIIn>&)
     {
         ReleaseClient();
-        throw XMMBase<CMIDIIn>(portStatus);
+        throw;
     }
 }
 
@@ -218,10 +218,10 @@ CMIDIOut::CMIDIOut(unsigned index, IMIDIOut& owner) : m_pOwner(&owner), m_hDesti
     {
         m_pPort = std::make_unique<Service::COutPort>(endpoint);
     }
-    catch (int32_t portStatus)
+    catch (const XMMBase<CMIDIOut>&)
     {
         ReleaseClient();
-        throw XMMBase<CMIDIOut>(portStatus);
+        throw;
     }
 }
 

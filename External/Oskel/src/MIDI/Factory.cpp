@@ -58,14 +58,9 @@ CFactory& CFactory::Get()
 
 std::unique_ptr<CStream> CFactory::Open(const CStreamSpec& spec, wxEvtHandler* pHandler, int id)
 {
-    try
-    {
-        return std::make_unique<CStream>(spec, pHandler, id);
-    }
-    catch (const std::exception&)
-    {
-        return nullptr;
-    }
+    // The stream's devices are made by CreateDevice, which catches their XMMBase exceptions:
+    // a device that cannot be opened leaves the stream without it.
+    return std::make_unique<CStream>(spec, pHandler, id);
 }
 
 std::unique_ptr<CStream> CFactory::OpenRegistry(wxEvtHandler* pHandler, int id)

@@ -298,7 +298,7 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
     }
     catch (const RtMidiError&)
     {
-        throw int32_t(eStatusPortFailed);
+        throw XMMBase<CMIDIIn>(eStatusPortFailed);
     }
     m_pIn->setErrorCallback(&CErrorSink::Callback, &m_sink);
     m_pIn->ignoreTypes(false, false, false); // SysEx, timing and active sensing all pass
@@ -308,7 +308,7 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
     if (m_sink.HasError() || !m_pIn->isPortOpen())
     {
         m_pIn.reset();
-        throw int32_t(eStatusPortFailed);
+        throw XMMBase<CMIDIIn>(eStatusPortFailed);
     }
     WaitForNewConnection(endpoint, EDir::eSource, before);
 }
@@ -347,7 +347,7 @@ COutPort::COutPort(const SEndpoint& endpoint)
     }
     catch (const RtMidiError&)
     {
-        throw int32_t(eStatusPortFailed);
+        throw XMMBase<CMIDIOut>(eStatusPortFailed);
     }
     m_pOut->setErrorCallback(&CErrorSink::Callback, &m_sink);
     const int before = ConnectionCount(endpoint, EDir::eDestination);
@@ -355,7 +355,7 @@ COutPort::COutPort(const SEndpoint& endpoint)
     if (m_sink.HasError() || !m_pOut->isPortOpen())
     {
         m_pOut.reset();
-        throw int32_t(eStatusPortFailed);
+        throw XMMBase<CMIDIOut>(eStatusPortFailed);
     }
     WaitForNewConnection(endpoint, EDir::eDestination, before);
     m_sender = std::thread(&COutPort::Run, this);

@@ -63,7 +63,7 @@ void NumberDuplicates(std::vector<wxString>& names);
 class CInPort
 {
 public:
-    CInPort(const SEndpoint& endpoint, CParser* pParser); // throws int32_t status
+    CInPort(const SEndpoint& endpoint, CParser* pParser); // throws XMMBase<CMIDIIn>
     ~CInPort();
     CInPort(const CInPort&) = delete;
     CInPort& operator=(const CInPort&) = delete;
@@ -80,7 +80,7 @@ private:
 class COutPort
 {
 public:
-    explicit COutPort(const SEndpoint& endpoint); // throws int32_t status
+    explicit COutPort(const SEndpoint& endpoint); // throws XMMBase<CMIDIOut>
     // Sends every queued request, stops the thread, closes the connection.
     ~COutPort();
     COutPort(const COutPort&) = delete;

@@ -36,7 +36,7 @@ public:
 
     // eFileTooSmall for files below 26 bytes and for version-1 headers that do not fit into
     // the file; eTagError without "CBIN"; eUnsupportedVersion above version 1.
-    EResult Read(wxFFileInputStream& stream);
+    EResult Read(wxInputStream& stream);
     // The header as it goes into the file; the first HeaderSize() bytes are written.
     void Serialise(unsigned char (&bytes)[s_kSizeV1]) const;
 
@@ -60,7 +60,7 @@ class CBINFooter
 {
 public:
     // Reads the last two bytes of the file; the stream position is restored.
-    EResult Read(wxFFileInputStream& stream);
+    EResult Read(wxInputStream& stream);
 
     std::uint16_t m_crc = 0;
     EResult m_result = eSuccess;
@@ -74,6 +74,7 @@ class CBINFileInputStream : public CKelmFileInputStreamBase, public CMetaData::I
 {
 public:
     CBINFileInputStream(const wxString& path, CMetaData& meta, EVerify verify);
+    CBINFileInputStream(const CInputSource& source, CMetaData& meta, EVerify verify);
     ~CBINFileInputStream() override;
 
     IInput& Read(void* buffer, unsigned long size) override;

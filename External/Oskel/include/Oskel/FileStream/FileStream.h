@@ -128,6 +128,30 @@ private:
     ILazyCRC* m_pLazyCRC;
 };
 
+// Where an input stream's bytes come from: a file, or a buffer in memory that the caller keeps
+// alive and unchanged while the stream lives (a program received or unpacked without a file).
+// A buffer has a name that stands for the file name in the metadata, and no modification date.
+class CInputSource
+{
+public:
+    explicit CInputSource(const wxString& path) : m_strName(path) {}
+    CInputSource(const wxString& name, const void* data, size_t size)
+        : m_strName(name), m_pData(data), m_nSize(size), m_bMemory(true)
+    {
+    }
+
+    const wxString& GetName() const { return m_strName; }
+    bool IsMemory() const { return m_bMemory; }
+    // A new toolkit stream over the bytes: the file opened "rb", or the buffer.
+    std::unique_ptr<wxInputStream> OpenStream() const;
+
+private:
+    wxString m_strName;
+    const void* m_pData = nullptr; // not owned
+    size_t m_nSize = 0;
+    bool m_bMemory = false;
+};
+
 // Name and result shared by every program-file stream.
 class CKelmFileStreamBase
 {
@@ -148,12 +172,13 @@ protected:
     EResult m_result = eInternalError;
 };
 
-// An input stream over a whole file opened "rb". The metadata is the caller's and must
-// outlive the stream. Positions and sizes are those of the whole file.
+// An input stream over a whole file opened "rb", or over a buffer (CInputSource). The metadata
+// is the caller's and must outlive the stream. Positions and sizes are those of the whole file.
 class CKelmFileInputStreamBase : public Stream::IInput, public CKelmFileStreamBase
 {
 public:
     CKelmFileInputStreamBase(const wxString& path, CMetaData& meta);
+    CKelmFileInputStreamBase(const CInputSource& source, CMetaData& meta);
 
     // The file is open, the toolkit stream reports no error and the result is 0.
     bool IsOk() const override;
@@ -164,20 +189,24 @@ public:
     long long GetSize() const override;
 
     // The toolkit stream; it stays valid while the file is closed.
-    wxFFileInputStream& GetStream() { return *m_pStream; }
-    // Reopens a closed file at the position it was closed at.
+    wxInputStream& GetStream() { return *m_pStream; }
+    // Reopens a closed file at the position it was closed at. A buffer is always open.
     EResult Open();
     bool IsOpen() const;
-    // Releases the file handle and remembers the position.
+    // Releases the file handle and remembers the position; nothing to release for a buffer.
     EResult Close();
     // The result if it is not 0, else the toolkit stream's error state as a result.
     EResult GetLastError() const;
 
 protected:
+    // The file's modification time; an invalid date for a buffer.
+    wxDateTime GetModificationTime() const;
+
     CMetaData& m_meta;
 
 private:
-    std::unique_ptr<wxFFileInputStream> m_pStream;
+    std::unique_ptr<wxInputStream> m_pStream;
+    wxFFileInputStream* m_pFileStream = nullptr; // m_pStream when it reads a file, else null
     long long m_savedPos = 0;
 };
 
@@ -187,6 +216,7 @@ class CKelmFileInputStream : public CKelmFileInputStreamBase
 {
 public:
     CKelmFileInputStream(const wxString& path, CMetaData& meta);
+    CKelmFileInputStream(const CInputSource& source, CMetaData& meta);
     EStreamType GetStreamType() const override { return eStreamPlain; }
 };
 
@@ -238,7 +268,7 @@ public:
 // One pass over a file: the CRC-16 of the bytes [0, L) and the CRC-32X of the bytes
 // [start, L), where L = file size - tail. Either output may be null. The stream position is
 // restored. eStreamReadError when a read falls short (the outputs then hold the partial CRCs).
-EResult S_CalcCRC(wxFFileInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
+EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
                   unsigned* crc32);
 
 } // namespace Oskel::FileStream

@@ -30,7 +30,8 @@ public:
 class CKelmFileInput
 {
 public:
-    explicit CKelmFileInput(const wxString& path) : m_strFileName(path) {}
+    explicit CKelmFileInput(const wxString& path) : m_source(path) {}
+    explicit CKelmFileInput(const CInputSource& source) : m_source(source) {}
 
     // Creates the stream that fits the file's content on the caller's metadata and completes
     // the metadata (FixMetaData). When the file cannot be opened at all, the result is
@@ -44,10 +45,10 @@ public:
     static EResult FixMetaData(CKelmFileInputStreamBase& stream, CMetaData& meta,
                                const IConvert& convert);
 
-    const wxString& GetFileName() const { return m_strFileName; }
+    const wxString& GetFileName() const { return m_source.GetName(); }
 
 private:
-    wxString m_strFileName;
+    CInputSource m_source;
 };
 
 } // namespace Oskel::FileStream

@@ -27,6 +27,7 @@ public:
     // Positions and sizes are those of the whole file. With eVerify the byte sum is checked
     // (eChecksumError); a header or block that fails its check gives eHeaderError.
     CQORFileInputStream(const wxString& path, CMetaData& meta, EVerify verify);
+    CQORFileInputStream(const CInputSource& source, CMetaData& meta, EVerify verify);
 
     EStreamType GetStreamType() const override { return eStreamQOR; }
 

@@ -26,7 +26,7 @@ public:
     CFactory(const CFactory&) = delete;
     CFactory& operator=(const CFactory&) = delete;
 
-    // A stream for the given port names; null if making it fails.
+    // A stream for the given port names; a device that cannot be opened is left out of it.
     std::unique_ptr<CStream> Open(const CStreamSpec& spec, wxEvtHandler* pHandler, int id);
     // A stream from the stored choice. On a first start (nothing stored) its names are
     // "<no name>", which match no device: the stream is not open.

@@ -1,0 +1,115 @@
+#include "ScratchDir.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace Kettro::Test
+{
+
+namespace
+{
+
+std::optional<std::string> GetEnv(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+        return std::nullopt;
+    return std::string(value);
+}
+
+void RestoreEnv(const std::string& name, const std::optional<std::string>& value)
+{
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
+}
+
+} // namespace
+
+CScratchDir::CScratchDir(const std::string& prefix, EScope scope)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    m_strPath = pattern;
+    if (scope == eAsTmpDir)
+    {
+        m_bHadTmpDir = true;
+        m_oldTmpDir = GetEnv("TMPDIR");
+        ::setenv("TMPDIR", m_strPath.c_str(), 1);
+    }
+}
+
+CScratchDir::~CScratchDir()
+{
+    if (m_bHadTmpDir)
+        RestoreEnv("TMPDIR", m_oldTmpDir);
+    std::error_code ec;
+    fs::permissions(m_strPath, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(m_strPath, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::remove_all(m_strPath, ec);
+}
+
+CScopedEnv::CScopedEnv(std::string name, const std::string& value)
+    : m_strName(std::move(name)), m_old(GetEnv(m_strName))
+{
+    ::setenv(m_strName.c_str(), value.c_str(), 1);
+}
+
+CScopedEnv::~CScopedEnv()
+{
+    RestoreEnv(m_strName, m_old);
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::string UniqueName(const std::string& prefix)
+{
+    static std::atomic<unsigned> s_counter{0};
+    return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
+}
+
+} // namespace Kettro::Test
