@@ -1,33 +1,34 @@
-#!/ bin / bash
-#Runs one fuzz target for a long time and keeps what it found:
-#scripts / fuzz.sh TARGET MINUTES
-#TARGET is one of bin_stream, qor_factory, unzip, messaging_SysEx, messaging_Binary(a leading
-#fuzz_ is accepted).Builds the fuzz build(build - fuzz : clang, libFuzzer, ASan + UBSan) when
-#needed, fuzzes for MINUTES from the committed corpus Tests / fuzz / corpus / < target>and the
-#committed regression inputs Tests / fuzz / regressions / < target>, then
-#- merges what the run found into the committed corpus, minimised(- merge = 1 : only inputs that
-#add coverage are added; the inputs already there stay),
-#- keeps every input that crashed, leaked or timed out in Tests / fuzz / regressions / <target>,
-#where the test command's short runs execute it from then on.
-#Review and commit both folders afterwards.Exits 1 when the run found a crash, 2 on misuse.
-set - euo pipefail cd "$(dirname " $0 ")/.."
+#!/bin/bash
+# Runs one fuzz target for a long time and keeps what it found:
+#   scripts/fuzz.sh TARGET MINUTES
+# TARGET is one of bin_stream, qor_factory, unzip, messaging_SysEx, messaging_Binary (a leading
+# fuzz_ is accepted). Builds the fuzz build (build-fuzz: clang, libFuzzer, ASan+UBSan) when
+# needed, fuzzes for MINUTES from the committed corpus Tests/fuzz/corpus/<target> and the
+# committed regression inputs Tests/fuzz/regressions/<target>, then
+#   - merges what the run found into the committed corpus, minimised (-merge=1: only inputs that
+#     add coverage are added; the inputs already there stay),
+#   - keeps every input that crashed, leaked or timed out in Tests/fuzz/regressions/<target>,
+#     where the test command's short runs execute it from then on.
+# Review and commit both folders afterwards. Exits 1 when the run found a crash, 2 on misuse.
+set -euo pipefail
+cd "$(dirname "$0")/.."
 
-        if[$ # - ne 2] ||
-    ![["$2" = ~^[0 - 9] + $]] || ["$2" - eq 0];
-then echo "usage: $0 TARGET MINUTES   (TARGET: bin_stream qor_factory unzip messaging_SysEx "
-          "messaging_Binary)" > & 2 exit 2 fi target = ${1 #fuzz_} minutes = $2 build =
-    build -
-        fuzz
+if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]] || [ "$2" -eq 0 ]; then
+    echo "usage: $0 TARGET MINUTES   (TARGET: bin_stream qor_factory unzip messaging_SysEx messaging_Binary)" >&2
+    exit 2
+fi
+target=${1#fuzz_}
+minutes=$2
+build=build-fuzz
 
-        if !command -
-        v clang++ >
-    / dev / null 2 > &1;
-then echo "$0: clang++ is needed (scripts/install-deps.sh --test installs it)" > & 2 exit 2 fi CC =
-    clang CXX = clang++ cmake - S.- B "$build" - G Ninja - DKETTRO_FUZZ =
-                    ON - DKETTRO_BUILD_TESTS =
-                        OFF - DCMAKE_BUILD_TYPE =
-                            RelWithDebInfo > / dev / null env_file =
-                                "$build/Tests/fuzz/fuzz_$target.env" if[!-f "$env_file"]; then
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "$0: clang++ is needed (scripts/install-deps.sh --test installs it)" >&2
+    exit 2
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DKETTRO_FUZZ=ON -DKETTRO_BUILD_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+env_file="$build/Tests/fuzz/fuzz_$target.env"
+if [ ! -f "$env_file" ]; then
     echo "$0: no fuzz target '$target'; known:" \
         $(cd "$build/Tests/fuzz" && ls ./*.env | sed 's#^\./fuzz_##; s#\.env$##') >&2
     exit 2

@@ -1,14 +1,13 @@
-#!/ bin / bash
-#Runs clang - tidy(.clang - tidy) on our own sources as a build compiles them:
-#scripts / tidy.sh[BUILD_DIR](default build; needs its compile_commands.json)
-#Our sources : External, Src, Tools and Tests, generated files and the fuzz corpora left out.
-#Every finding is an error; exits non - zero when there is one.
-set - euo pipefail cd "$(dirname " $0 ")/.." build =
-${1 : -build} top = $(pwd)[-f "$build/compile_commands.json"] ||
-{
-    echo "$0: no $build/compile_commands.json" > &2;
-    exit 2;
-}
+#!/bin/bash
+# Runs clang-tidy (.clang-tidy) on our own sources as a build compiles them:
+#   scripts/tidy.sh [BUILD_DIR]     (default build; needs its compile_commands.json)
+# Our sources: External, Src, Tools and Tests, generated files and the fuzz corpora left out.
+# Every finding is an error; exits non-zero when there is one.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+top=$(pwd)
+[ -f "$build/compile_commands.json" ] || { echo "$0: no $build/compile_commands.json" >&2; exit 2; }
 mapfile -t files < <(python3 - "$build/compile_commands.json" "$top" <<'PY'
 import json, sys
 entries = json.load(open(sys.argv[1]))
@@ -29,7 +28,9 @@ status=0
 printf '%s\n' "${files[@]}" |
     xargs -P "$(nproc 2>/dev/null || echo 2)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 ||
     status=$?
-if [ "$status" -ne 0 ] || grep -q -E ': (warning|error): ' "$log";
-then grep - E - A3 ': (warning|error): ' "$log" > &2 ||
-    cat "$log" > &2 echo "$0: clang-tidy findings ($(grep -c -E ': (warning|error): ' " $log
-                         ")); see above" > &2 exit 1 fi echo "clang-tidy: no findings"
+if [ "$status" -ne 0 ] || grep -q -E ': (warning|error): ' "$log"; then
+    grep -E -A3 ': (warning|error): ' "$log" >&2 || cat "$log" >&2
+    echo "$0: clang-tidy findings ($(grep -c -E ': (warning|error): ' "$log")); see above" >&2
+    exit 1
+fi
+echo "clang-tidy: no findings"

@@ -232,6 +232,39 @@ TEST_F(MainWindowTest, CancelIsReportedExactlyOnce)
     EXPECT_FALSE(m_frame->SetProgress(30));
 }
 
+// Regression: a Cancel stayed set for the next transfer when the one it was meant for ended
+// without asking again.
+TEST_F(MainWindowTest, ACancelBelongsToOneTransfer)
+{
+    m_frame->OnConnect(true);
+    m_frame->OnBusy();
+    PressCancel();
+    m_frame->OnReady(); // the transfer failed before it noticed
+    m_frame->OnBusy();
+    EXPECT_FALSE(m_frame->SetProgress(10)) << "the next transfer is not cancelled";
+}
+
+// Regression: the status line dropped an '&' (taken for a mnemonic) and clipped long texts.
+TEST_F(MainWindowTest, StatusLineShowsTextLiterallyAndLongTextWholeInItsTooltip)
+{
+    auto* status = Control<wxStaticText>("ID_TEXT_STATUS");
+    const wxString ampersand = "Kit Bank B saved to file Rock & Roll.";
+    m_frame->SetStatusLabel(ampersand);
+    EXPECT_EQ(status->GetLabelText(), ampersand);
+    EXPECT_EQ(status->GetToolTipText(), "") << "a text that fits needs no tooltip";
+
+    const wxString longText = "Bank archive seems corrupt: " + wxString('x', 300);
+    m_frame->SetStatusLabel(longText);
+    const wxString shown = status->GetLabelText();
+    EXPECT_TRUE(shown.StartsWith("Bank archive seems corrupt")) << shown;
+    EXPECT_TRUE(shown.EndsWith("...")) << shown;
+    EXPECT_LE(status->GetTextExtent(shown).x, status->GetClientSize().x);
+    EXPECT_EQ(status->GetToolTipText(), longText);
+
+    m_frame->SetStatusLabel("Ready to roll");
+    EXPECT_EQ(status->GetToolTipText(), "");
+}
+
 TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
 {
     const struct

@@ -1,24 +1,20 @@
-#The command - line front end as its users meet it : the real kettro - cli against the stand - in
-#instrument on a private JACK server, one scenario per test(see e2e / cli_test.py), and the
-#proof that it links no window library.
-find_program(KETTRO_PYTHON3 python3 PATHS / usr / bin NO_DEFAULT_PATH) if (KETTRO_PYTHON3) foreach (
-    scenario roundtrip refusals interrupt progress ports detect backup backup -
-    fail) add_test(NAME e2e - cli -
-                           ${scenario} COMMAND ${PROJECT_SOURCE_DIR} / Tests / support / with -
-                           jack.sh -
-                           p 1024 ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR} / e2e /
-                               cli_test.py $ <
-                       TARGET_FILE
-                   : kettro - cli > $ < TARGET_FILE
-                   : kettro - sim > $ < TARGET_FILE
-                   : kettro - midi - peer > ${scenario})
-    set_tests_properties(e2e - cli -
-                         ${scenario} PROPERTIES LABELS e2e
-                             TIMEOUT 300 RESOURCE_LOCK jack) endforeach() endif()
+# The command-line front end as its users meet it: the real kettro-cli against the stand-in
+# instrument on a private JACK server, one scenario per test (see e2e/cli_test.py), and the
+# proof that it links no window library.
+find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(KETTRO_PYTHON3)
+    foreach(scenario roundtrip refusals interrupt progress ports detect backup backup-fail)
+        add_test(NAME e2e-cli-${scenario}
+                 COMMAND ${PROJECT_SOURCE_DIR}/Tests/support/with-jack.sh -p 1024
+                         ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py
+                         $<TARGET_FILE:kettro-cli> $<TARGET_FILE:kettro-sim>
+                         $<TARGET_FILE:kettro-midi-peer> ${scenario})
+        set_tests_properties(e2e-cli-${scenario} PROPERTIES
+                             LABELS e2e TIMEOUT 300 RESOURCE_LOCK jack)
+    endforeach()
+endif()
 
-        add_test(
-            NAME kettro - cli - links - no - gui COMMAND sh -
-                    c "! ldd \"$1\" | grep -Ei 'gtk|gdk|libX|xcb|wayland|wx_gtk|cairo|pango'" sh $ <
-                TARGET_FILE
-            : kettro - cli >)
-            set_tests_properties(kettro - cli - links - no - gui PROPERTIES LABELS unit TIMEOUT 60)
+add_test(NAME kettro-cli-links-no-gui
+         COMMAND sh -c "! ldd \"$1\" | grep -Ei 'gtk|gdk|libX|xcb|wayland|wx_gtk|cairo|pango'"
+                 sh $<TARGET_FILE:kettro-cli>)
+set_tests_properties(kettro-cli-links-no-gui PROPERTIES LABELS unit TIMEOUT 60)

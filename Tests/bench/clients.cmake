@@ -1,11 +1,10 @@
-#Wall time of a full 50 - program Get and Send against the stand - in on a private JACK server,
-#next to the protocol's floor measured in the same run; also at the 5-pin cable rate.
-#build / Tests / bench / kettro - clients - bench
-include(${PROJECT_SOURCE_DIR} / Tests / support /
-        support.cmake) set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR} / Tests / Src / clients)
-    kettro_add_benchmark(kettro - clients -
-                         bench SOURCES clients / BankTransferBench.cpp ${KETTRO_CLIENTS_TEST_DIR} /
-                             RecordingProgress.cpp ${KETTRO_CLIENTS_TEST_DIR} /
-                             BankFiles.cpp LIBS kettro -
-                         core kettro - sim - lib kettro - test - support)
-        target_include_directories(kettro - clients - bench PRIVATE ${KETTRO_CLIENTS_TEST_DIR})
+# Wall time of a full 50-program Get and Send against the stand-in on a private JACK server,
+# next to the protocol's floor measured in the same run; also at the 5-pin cable rate.
+#   build/Tests/bench/kettro-clients-bench
+include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
+set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/clients)
+kettro_add_benchmark(kettro-clients-bench
+    SOURCES clients/BankTransferBench.cpp ${KETTRO_CLIENTS_TEST_DIR}/RecordingProgress.cpp
+            ${KETTRO_CLIENTS_TEST_DIR}/BankFiles.cpp
+    LIBS kettro-core kettro-sim-lib kettro-test-support)
+target_include_directories(kettro-clients-bench PRIVATE ${KETTRO_CLIENTS_TEST_DIR})

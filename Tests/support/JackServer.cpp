@@ -1,4 +1,7 @@
 #include "JackServer.h"
+#include "ScratchDir.h"
+
+#include <thread>
 
 #include <jack/jack.h>
 
@@ -218,4 +221,33 @@ CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period)
     return *s_pEnvironment;
 }
 
+} // namespace Kettro::Test
+
+namespace Kettro::Test
+{
+bool WaitForJackConnections(const std::vector<std::string>& ports,
+                            std::chrono::milliseconds timeout)
+{
+    jack_status_t status{};
+    jack_client_t* client =
+        jack_client_open(UniqueName("kettro-wait").c_str(), JackNoStartServer, &status);
+    if (client == nullptr)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool connected = false;
+    while (!connected && std::chrono::steady_clock::now() < deadline)
+    {
+        connected = true;
+        for (const std::string& name : ports)
+        {
+            const jack_port_t* port = jack_port_by_name(client, name.c_str());
+            if (port == nullptr || jack_port_connected(port) == 0)
+                connected = false;
+        }
+        if (!connected)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    jack_client_close(client);
+    return connected;
+}
 } // namespace Kettro::Test

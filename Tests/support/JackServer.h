@@ -10,7 +10,9 @@
 
 #include <memory>
 #include <optional>
+#include <chrono>
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include "ChildProcess.h"
@@ -92,5 +94,11 @@ private:
 // frames (21 ms) keeps a loaded machine from missing cycles, in which JACK loses MIDI events.
 //   const auto& g_jack = UseJackServer("kettro-clients", 1024);
 CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period = 256);
+
+// Waits until each of the named JACK ports (full names) has at least one connection on the
+// server of JACK_DEFAULT_SERVER; false when the time runs out first. A test sends nothing
+// before its connections exist: a frame sent earlier is lost.
+bool WaitForJackConnections(const std::vector<std::string>& ports,
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
 } // namespace Kettro::Test

@@ -1,54 +1,48 @@
-#The test toolkit, one library every test program links(never linked into the program):
-#ScratchDir.h CScratchDir(a private folder, optionally the process's TMPDIR), CScopedEnv,
-#whole - file helpers, UniqueName
-#WxTest.h CWxEnvironment(console or GUI toolkit), PumpUntil / PumpFor / PumpPending,
-#CEventLoop(timers in console programs)
-#ChildProcess.h CChildProcess : parent - death signal, no inherited descriptors, always reaped
-#JackServer.h CJackServer / CJackEnvironment / UseJackServer : a private JACK server
-#MidiPeer.h CMidiPeer : a JACK MIDI peer process(kettro - midi - peer)
-#SimProcess.h CSimProcess : the stand - in instrument(kettro - sim) as a child process
-#SimPeer.h CSimPeer : a raw MIDI client on the stand - in's ports
-#with - jack.sh does what CJackServer does, for scripts.
-#Included by Tests / support, by the fuzz targets and by benchmarks that need it.
-if (TARGET kettro - test - support)
-return () endif() find_package(PkgConfig REQUIRED)
-    pkg_check_modules(KETTRO_JACK REQUIRED IMPORTED_TARGET GLOBAL jack) find_package(
-        Threads REQUIRED) if (NOT TARGET GTest::gtest) find_package(GTest REQUIRED) endif()
+# The test toolkit, one library every test program links (never linked into the program):
+#   ScratchDir.h       CScratchDir (a private folder, optionally the process's TMPDIR), CScopedEnv,
+#                   whole-file helpers, UniqueName
+#   WxTest.h        CWxEnvironment (console or GUI toolkit), PumpUntil/PumpFor/PumpPending,
+#                   CEventLoop (timers in console programs)
+#   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
+#   JackServer.h    CJackServer / CJackEnvironment / UseJackServer: a private JACK server
+#   MidiPeer.h      CMidiPeer: a JACK MIDI peer process (kettro-midi-peer)
+#   SimProcess.h    CSimProcess: the stand-in instrument (kettro-sim) as a child process
+#   SimPeer.h       CSimPeer: a raw MIDI client on the stand-in's ports
+# with-jack.sh does what CJackServer does, for scripts.
+# Included by Tests/support, by the fuzz targets and by benchmarks that need it.
+if(TARGET kettro-test-support)
+    return()
+endif()
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KETTRO_JACK REQUIRED IMPORTED_TARGET GLOBAL jack)
+find_package(Threads REQUIRED)
+if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+endif()
 
-        add_executable(kettro - midi - peer ${CMAKE_CURRENT_LIST_DIR} / MidiPeerMain.cpp)
-            kettro_target_defaults(kettro - midi - peer) target_link_libraries(
-                kettro - midi - peer PRIVATE PkgConfig::KETTRO_JACK Threads::Threads)
+add_executable(kettro-midi-peer ${CMAKE_CURRENT_LIST_DIR}/MidiPeerMain.cpp)
+kettro_target_defaults(kettro-midi-peer)
+target_link_libraries(kettro-midi-peer PRIVATE PkgConfig::KETTRO_JACK Threads::Threads)
 
-                add_library(kettro - test -
-                            support STATIC ${CMAKE_CURRENT_LIST_DIR} /
-                                ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                                ScratchDir.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                                WxTest.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                                JackServer.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                                MidiPeer.cpp ${CMAKE_CURRENT_LIST_DIR} /
-                                SimProcess.cpp ${CMAKE_CURRENT_LIST_DIR} / SimPeer.cpp)
-                    target_include_directories(kettro - test -
-                                               support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-                        kettro_target_defaults(kettro - test - support)
-#The toolkit's base library only: tests of the core link no GUI library. A GUI test program
-#brings the GUI libraries with what it tests, and its application object comes from its own
-#code(see CWxEnvironment).
-                            kettro_base_only(kettro - test - support) target_link_libraries(
-                                kettro - test -
-                                support PUBLIC GTest::gtest PkgConfig::RTMIDI kettro::wx -
-                                base PRIVATE PkgConfig::KETTRO_JACK kettro - sim - lib)
-                                target_compile_definitions(
-                                    kettro - test - support PRIVATE KETTRO_MIDI_PEER_PATH =
-                                        "$<TARGET_FILE:kettro-midi-peer>" KETTRO_SIM_PROGRAM =
-                                            "$<TARGET_FILE:kettro-sim>")
-                                    add_dependencies(kettro - test - support kettro - midi -
-                                                     peer kettro - sim)
+add_library(kettro-test-support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimPeer.cpp)
+target_include_directories(kettro-test-support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+kettro_target_defaults(kettro-test-support)
+# The toolkit's base library only: tests of the core link no GUI library. A GUI test program
+# brings the GUI libraries with what it tests, and its application object comes from its own
+# code (see CWxEnvironment).
+kettro_base_only(kettro-test-support)
+target_link_libraries(kettro-test-support PUBLIC GTest::gtest PkgConfig::RTMIDI kettro::wx-base
+                      PRIVATE PkgConfig::KETTRO_JACK kettro-sim-lib)
+target_compile_definitions(kettro-test-support
+    PRIVATE KETTRO_MIDI_PEER_PATH="$<TARGET_FILE:kettro-midi-peer>"
+            KETTRO_SIM_PROGRAM="$<TARGET_FILE:kettro-sim>")
+add_dependencies(kettro-test-support kettro-midi-peer kettro-sim)
 
-#The GUI half(WxTest.h, NewGuiApp) : objects linked straight into GUI test programs.
-                                        add_library(kettro - test - support -
-                                                    gui OBJECT ${CMAKE_CURRENT_LIST_DIR} /
-                                                        WxTestGui.cpp)
-                                            kettro_target_defaults(kettro - test - support - gui)
-                                                target_link_libraries(kettro - test - support -
-                                                                      gui PUBLIC kettro - test -
-                                                                      support kettro::wx - gui)
+# The GUI half (WxTest.h, NewGuiApp): objects linked straight into GUI test programs.
+add_library(kettro-test-support-gui OBJECT ${CMAKE_CURRENT_LIST_DIR}/WxTestGui.cpp)
+kettro_target_defaults(kettro-test-support-gui)
+target_link_libraries(kettro-test-support-gui PUBLIC kettro-test-support kettro::wx-gui)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "JackServer.h"
 #include "ScratchDir.h"
 
 CSimLink::CSimLink(Sim::SOptions options)
@@ -35,6 +36,14 @@ CSimLink::CSimLink(Sim::SOptions options)
         return;
     }
     m_port.SetOutStream(*m_pStream);
+    // Regression: a test sent its first request before JACK had made the connection, and the
+    // request was lost on a loaded machine.
+    if (!Kettro::Test::WaitForJackConnections(
+            {m_pSim->GetInputPortName(), m_pSim->GetOutputPortName()}))
+    {
+        ADD_FAILURE() << "the stream's connections to the stand-in did not appear";
+        return;
+    }
     m_bOpen = true;
 }
 

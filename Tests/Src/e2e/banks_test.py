@@ -1,24 +1,16 @@
-#!/ usr / bin / python3
-""
-    "End-to-end: getting and sending banks, as a user does it.
+#!/usr/bin/python3
+"""End-to-end: getting and sending banks, as a user does it.
 
-    The real program under
-    X(Xvfb)
-against kettro - sim on the JACK server of JACK_DEFAULT_SERVER,
-    with a private home in which the stand -
-        in's ports are remembered and the working folder is a scratch folder.
+The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DEFAULT_SERVER,
+with a private home in which the stand-in's ports are remembered and the working folder is a
+scratch folder.
 
-        1. Kit bank A is got through the Get button,
-    the Get dialog and the save dialog,
-    under a name typed without extension
-    : "N Kits stored in bank archive."(N
-                                       : the programs the stand - in holds in bank A;
-                                       it leaves some slots empty) and
-      a bank archive of those N program files in the working folder
-              .2. That file is sent to kit bank B through File
-          > Send Kit Bank,
-    the open dialog and the bank chooser
-        .The window asks first about the slots the archive leaves out; after "Yes":
+1. Kit bank A is got through the Get button, the Get dialog and the save dialog, under a name
+   typed without extension: "N Kits stored in bank archive." (N: the programs the stand-in
+   holds in bank A; it leaves some slots empty) and a bank archive of those N program files in
+   the working folder.
+2. That file is sent to kit bank B through File > Send Kit Bank, the open dialog and the bank
+   chooser. The window asks first about the slots the archive leaves out; after "Yes":
    "N Kits sent to Bank B. M slots not in the archive kept what they held." and the stand-in's
    bank B holds bank A's programs.
 3. A drum bank Get is cancelled with the window's Cancel button: "Get Bank cancelled", no
@@ -130,11 +122,11 @@ def main():
         frame = program.frame()
         main_window = MainWindow(frame)
         main_window.wait_status("Ready to roll")
-#Empty slots are skipped : the count is that of the stand - in's programs.
+        # Empty slots are skipped: the count is that of the stand-in's programs.
         bank_a = sim.bank("kit:A")
         kits = len(bank_a)
 
-# 1. Get kit bank A into a named file.
+        # 1. Get kit bank A into a named file.
         started = time.monotonic()
         click(main_window.button("Get Bank", column=0))  # the Kit column
         dialog = program.window("Get Kettro Kit Bank")
@@ -155,7 +147,7 @@ def main():
         archive = os.path.join(banks, "kit-bank-a.kxr_kitbank")
         check_kit_archive(archive, bank_a)
 
-# 2. Send it to kit bank B.
+        # 2. Send it to kit bank B.
         choose_menu(frame, "File", "Send Kit Bank To Drum...")
         dialog = program.window("Send Kettro Kit Bank")
         send = find(dialog, "push button", "Send")
@@ -168,7 +160,7 @@ def main():
         shots.take("send-dialog", [frame, dialog])
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")
-#The archive leaves the stand - in's empty slots out: the window says so first.
+        # The archive leaves the stand-in's empty slots out: the window says so first.
         empty = 50 - kits
         question = wait_for("the question about empty slots",
                             lambda: find(application(program.pid), "alert"))
@@ -177,13 +169,13 @@ def main():
         main_window.wait_status("%d Kits sent to Bank B. %d slots not in the archive kept what "
                                 "they held." % (kits, empty), timeout=90)
         shots.take("send-done", [frame])
-#A Send writes the programs of the file; slots it has no program for keep theirs.
+        # A Send writes the programs of the file; slots it has no program for keep theirs.
         bank_b = sim.bank("kit:B")
         differ = [line.split()[0] for line in sent_form(bank_a) if line not in bank_b]
         if differ:
             fail("the stand-in's bank B differs from bank A at entries %s" % differ)
 
-# 3. Cancel during a Get.
+        # 3. Cancel during a Get.
         choose_menu(frame, "File", "Get Sound Bank From Drum..")
         dialog = program.window("Get Kettro Drum Bank")
         click(find(dialog, "push button", "Save To File..."))
@@ -196,7 +188,7 @@ def main():
         if os.path.exists(os.path.join(banks, "drums.kxr_drumbank")):
             fail("a cancelled Get left a bank archive")
 
-# 4. A damaged bank file.
+        # 4. A damaged bank file.
         bad = os.path.join(banks, "damaged.kxr_kitbank")
         corrupt_copy(archive, bad)
         choose_menu(frame, "File", "Send Kit Bank To Drum...")

@@ -19,6 +19,7 @@ class Failure(Exception):
 def fail(message):
     raise Failure(message)
 
+
 def wait_for(what, probe, timeout=TIMEOUT, interval=0.1, state=None):
     """Polls probe until it returns something other than None (or False); returns that.
 
@@ -29,45 +30,47 @@ def wait_for(what, probe, timeout=TIMEOUT, interval=0.1, state=None):
     deadline = time.monotonic() + timeout
     last_error = None
     while True:
-try : found
-    = probe() last_error =
-        None if found is not None and found is not False : return found except Failure
-        : raise except Exception as error : #noqa : BLE001 -
-                                                    kept and reported below last_error =
-            error if time.monotonic() >= deadline : break time.sleep(interval) message =
-                "timed out after %.0f s waiting for %s" % (timeout, what) if state is not None
-        : message += "; %s" % state() if last_error is not None : message +=
-        "; last error: %s: %s" % (type(last_error).__name__, last_error)fail(message)
+        try:
+            found = probe()
+            last_error = None
+            if found is not None and found is not False:
+                return found
+        except Failure:
+            raise
+        except Exception as error:  # noqa: BLE001 - kept and reported below
+            last_error = error
+        if time.monotonic() >= deadline:
+            break
+        time.sleep(interval)
+    message = "timed out after %.0f s waiting for %s" % (timeout, what)
+    if state is not None:
+        message += "; %s" % state()
+    if last_error is not None:
+        message += "; last error: %s: %s" % (type(last_error).__name__, last_error)
+    fail(message)
 
-                                     class Home
-        : ""
-          "A private home, configuration folder and temporary folder for the program, removed at
-          the end
-              .The private TMPDIR keeps the
-                  program's transfer folder apart from any other run of the same user
-              .""
-               "
 
-          def
-          __init__(self)
-        : self.path = tempfile.mkdtemp(prefix = "kettro-e2e-")
-                          self.config_home = os.path.join(self.path, ".config") self.tmp =
-            os.path.join(self.path, "tmp") os.makedirs(self.config_home) os.makedirs(self.tmp)
-                self.env = dict(os.environ, HOME = self.path, XDG_CONFIG_HOME = self.config_home,
-                                TMPDIR = self.tmp)
+class Home:
+    """A private home, configuration folder and temporary folder for the program, removed at
+    the end. The private TMPDIR keeps the program's transfer folder apart from any other run
+    of the same user."""
 
-                               @property def
-                               config_file(self)
-        : return os.path.join(self.config_home, "Kettro Manager.conf")
+    def __init__(self):
+        self.path = tempfile.mkdtemp(prefix="kettro-e2e-")
+        self.config_home = os.path.join(self.path, ".config")
+        self.tmp = os.path.join(self.path, "tmp")
+        os.makedirs(self.config_home)
+        os.makedirs(self.tmp)
+        self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home,
+                        TMPDIR=self.tmp)
 
-              def
-              read_config(self)
-        : ""
-          "{group: {key: value}} of the program's configuration store ("
-          " is the root)."
-          "" groups =
-    {
-        "": {}}
+    @property
+    def config_file(self):
+        return os.path.join(self.config_home, "Kettro Manager.conf")
+
+    def read_config(self):
+        """{group: {key: value}} of the program's configuration store ("" is the root)."""
+        groups = {"": {}}
         group = ""
         if not os.path.exists(self.config_file):
             return groups

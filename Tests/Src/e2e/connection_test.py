@@ -1,24 +1,18 @@
-#!/ usr / bin / python3
-""
-    "End-to-end: connecting to the stand-in instrument, as a user does it.
+#!/usr/bin/python3
+"""End-to-end: connecting to the stand-in instrument, as a user does it.
 
-    The real program under
-    X(Xvfb)
-against kettro - sim on the JACK server of JACK_DEFAULT_SERVER,
-    with a private home.The stand - in answers 600 ms late,
-    so that the short disconnected state during a new handshake can be seen.
+The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DEFAULT_SERVER,
+with a private home. The stand-in answers 600 ms late, so that the short disconnected state
+during a new handshake can be seen.
 
-    1. First start : the port dialog opens once;
-Cancel leaves the window disconnected with "Please select MIDI ports to get started",
-    the MIDI commands on and the bank commands off.2. Next start(nothing was chosen)
-    : the dialog again;
-choosing the stand - in's ports gives "Ready to roll",
-    "Connected" and every command on.Test drops the indicator to
-                    "Disconnected" with the bank commands off,
-    then comes back to "Connected".At exit the working folder is stored : the documents folder,
-    as nothing was stored
-        before.3. A start with the ports remembered reopens them without the dialog.A stored working
-            folder that no longer exists gives way to the documents folder; one that exists is kept.
+1. First start: the port dialog opens once; Cancel leaves the window disconnected with
+   "Please select MIDI ports to get started", the MIDI commands on and the bank commands off.
+2. Next start (nothing was chosen): the dialog again; choosing the stand-in's ports gives
+   "Ready to roll", "Connected" and every command on. Test drops the indicator to
+   "Disconnected" with the bank commands off, then comes back to "Connected".
+   At exit the working folder is stored: the documents folder, as nothing was stored before.
+3. A start with the ports remembered reopens them without the dialog. A stored working folder
+   that no longer exists gives way to the documents folder; one that exists is kept.
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- connection_test.py <kettro-manager>
            <kettro-sim> [screenshot folder]
@@ -62,8 +56,8 @@ def main():
     shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
     work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
     home = Home()
-#The documents folder as the desktop names it, apart from the home folder and from the
-#folder the program is started in, so that each fallback can be told apart.
+    # The documents folder as the desktop names it, apart from the home folder and from the
+    # folder the program is started in, so that each fallback can be told apart.
     documents = os.path.join(home.path, "Dokumente")
     os.makedirs(documents)
     with open(os.path.join(home.config_home, "user-dirs.dirs"), "w") as f:
@@ -78,9 +72,9 @@ def main():
         programs.append(program)
         return program
 
-try :
-# 1. First start, dialog cancelled.
-    first = start()
+    try:
+        # 1. First start, dialog cancelled.
+        first = start()
         frame = first.frame()
         dialog = first.window(PORT_DIALOG)
         shots.take("01-port-dialog", [frame, dialog])
@@ -95,7 +89,7 @@ try :
         shots.take("02-cancelled", [frame])
         first.exit(frame)
 
-# 2. Nothing remembered : the dialog again; choose the stand - in.
+        # 2. Nothing remembered: the dialog again; choose the stand-in.
         second = start()
         frame = second.frame()
         main_window = MainWindow(frame)
@@ -107,7 +101,7 @@ try :
         main_window.expect_commands(midi=True, bank=True)
         shots.take("03-connected", [frame])
 
-#Test : disconnected during the new handshake, connected after it.
+        # Test: disconnected during the new handshake, connected after it.
         click(main_window.button("Test"))
         wait_for("the indicator to drop", lambda: main_window.indicator() == "Disconnected",
                  timeout=5, interval=0.05)
@@ -123,7 +117,7 @@ try :
             fail("stored working folder %r, expected the documents folder %r"
                  % (stored_working_dir(home), documents))
 
-# 3. Remembered ports, a stored folder that is gone, then one that exists.
+        # 3. Remembered ports, a stored folder that is gone, then one that exists.
         cases = [(os.path.join(work, "gone"), documents),
                  (work, work)]
         for stored, expected in cases:

@@ -1,10 +1,7 @@
-""
-    "Shared helpers of the end-to-end tests: the real program under X (Xvfb), seen and driven
-    through the accessibility bus(AT - SPI) and
-    real input events(xdotool).
+"""Shared helpers of the end-to-end tests: the real program under X (Xvfb), seen and driven
+through the accessibility bus (AT-SPI) and real input events (xdotool).
 
-        Run every test under `dbus
-        - run - session`; importing this module points the accessibility
+Run every test under `dbus-run-session`; importing this module points the accessibility
 library at the accessibility bus of that private session. Widgets are found by role and name.
 A click goes through the X server like a user's: the accessibility action of a button that
 opens a modal dialog would block the accessibility bus until the dialog ends.
@@ -268,10 +265,8 @@ class MainWindow:
 
     def expect_commands(self, midi, bank):
         states = self.enabled_items()
-        want = {
-label: bank for label in self.BANK_ITEMS}
-        want.update({
-label: midi for label in self.MIDI_ITEMS})
+        want = {label: bank for label in self.BANK_ITEMS}
+        want.update({label: midi for label in self.MIDI_ITEMS})
         if states != want:
             fail("command state %s, expected %s" % (states, want))
         buttons = {b.name: is_enabled(b) for b in find_all(self.frame, "push button")

@@ -1,40 +1,40 @@
-#!/ usr / bin / python3
-""
-    "End-to-end: the real program under X (Xvfb) and the accessibility bus.
+#!/usr/bin/python3
+"""End-to-end: the real program under X (Xvfb) and the accessibility bus.
 
-    A first start shows the main
-    window(its title carries the switches)
-        .A second start by the same user shows the box
-    "Kettro Manager is already running." without a main window and ends once the box is dismissed,
-    while the first keeps running.After the first exits through File > Exit,
-    a new start gets the main window again(the lock was released)
-        .
+A first start shows the main window (its title carries the switches). A second start by the
+same user shows the box "Kettro Manager is already running." without a main window and ends
+once the box is dismissed, while the first keeps running. After the first exits through
+File > Exit, a new start gets the main window again (the lock was released).
 
-    No MIDI ports are remembered here,
-    so each first window offers the port dialog;
-it is cancelled.
+No MIDI ports are remembered here, so each first window offers the port dialog; it is
+cancelled.
 
-    Usage : dbus -
-    run -
-    session-- single_instance_test.py<kettro - manager> ""
-                                                        "
-    import sys
+Usage: dbus-run-session -- single_instance_test.py <kettro-manager>
+"""
+import sys
 
-        from harness
-        import(Home, Program, application, fail, find, press, run, wait_for, x_window_titles)
+from harness import (Home, Program, application, fail, find, press, run, wait_for,
+                     x_window_titles)
 
-def cancel_port_dialog(program)
-    : dialog =
-          program.window("MIDI Interfaces")
-              press(find(dialog, "push button", "Cancel")) program.wait_closed("MIDI Interfaces")
 
-                  def main()
-    : exe = sys.argv[1] home = Home() started = []
+def cancel_port_dialog(program):
+    dialog = program.window("MIDI Interfaces")
+    press(find(dialog, "push button", "Cancel"))
+    program.wait_closed("MIDI Interfaces")
 
-      def start(*args)
-    : program = Program(exe, home, *args) started.append(program) return program
 
-try : first = start("-x", "-m")
+def main():
+    exe = sys.argv[1]
+    home = Home()
+    started = []
+
+    def start(*args):
+        program = Program(exe, home, *args)
+        started.append(program)
+        return program
+
+    try:
+        first = start("-x", "-m")
         frame = first.frame("Kettro Manager [-agrm]")
         cancel_port_dialog(first)
 
@@ -42,7 +42,7 @@ try : first = start("-x", "-m")
         wait_for("the already-running box of the second start",
                  lambda: find(application(second.pid), "label",
                               "Kettro Manager is already running."))
-#The accessibility tree may know the box a moment before X shows it.
+        # The accessibility tree may know the box a moment before X shows it.
         wait_for("the box captioned 'Kettro Manager' on screen",
                  lambda: True if "Kettro Manager" in x_window_titles(second.pid) else None)
         if find(application(second.pid), "frame") is not None:

@@ -2,12 +2,14 @@
 // a private JACK server, next to the protocol's floor measured in the same run: a raw MIDI
 // client that pauses 100 ms before each request and then waits for the stand-in's answer.
 // Run with and without the stand-in's 5-pin cable rate (3125 bytes per second).
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 #include <rtmidi/RtMidi.h>
@@ -203,8 +205,94 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
         }
     }
 }
+// How long an event waits for the GUI thread while a Get runs, with both cores kept busy by
+// other work: a thread queues an event every 10 ms (as a click or a repaint would arrive) and
+// the GUI thread notes how late it handles each. The pauses between requests are timers, so
+// nothing of the transfer should hold the thread for long.
+void GuiLatencyDuringGet(benchmark::State& state)
+{
+    Jack();
+    static wxInitializer s_toolkit;
+    Kettro::Test::CEventLoop loop;
+    Product::SetBuild(129);
+    for (auto _ : state)
+    {
+        Kettro::Test::CScratchDir scratch(Kettro::Test::CScratchDir::eAsTmpDir);
+        Sim::CSimulator sim(SimOptions(false));
+        std::string error;
+        if (!sim.Open(&error))
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        FillBank(sim.GetInstrument());
+        CTapPort port(true);
+        const Oskel::MIDI::CStreamSpec spec(sim.GetOutputPortName(), sim.GetInputPortName(), 8,
+                                            2048);
+        Oskel::MIDI::CStream stream(spec, &port, wxID_ANY);
+        port.SetOutStream(stream);
+        CRecordingProgress progress;
+        CManager manager(port, progress);
+
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> load;
+        for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+            load.emplace_back(
+                [&stop]
+                {
+                    volatile unsigned long spin = 0;
+                    while (!stop)
+                        spin = spin + 1;
+                });
+        wxEvtHandler sink;
+        std::mutex mutex;
+        std::vector<double> latencies;
+        std::thread prober(
+            [&]
+            {
+                while (!stop)
+                {
+                    const auto sent = TClock::now();
+                    sink.CallAfter(
+                        [&, sent]
+                        {
+                            const std::lock_guard<std::mutex> lock(mutex);
+                            latencies.push_back(
+                                std::chrono::duration<double, std::milli>(TClock::now() - sent)
+                                    .count());
+                        });
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            });
+
+        manager.PerfBankUpload(kBank, scratch / "bench.kxr_kitbank");
+        const bool done =
+            loop.RunUntil([&] { return progress.ready > 0; }, std::chrono::seconds(120));
+        stop = true;
+        prober.join();
+        for (std::thread& t : load)
+            t.join();
+        loop.RunFor(std::chrono::milliseconds(50));
+        if (!done || progress.LastStatus() != "50 Kits stored in bank archive.")
+        {
+            state.SkipWithError(("transfer ended with: " + progress.LastStatus()).c_str());
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::sort(latencies.begin(), latencies.end());
+        state.counters["events"] = double(latencies.size());
+        state.counters["median_ms"] = latencies[latencies.size() / 2];
+        state.counters["p99_ms"] = latencies[latencies.size() * 99 / 100];
+        state.counters["max_ms"] = latencies.back();
+        state.counters["under_50ms_pct"] =
+            100.0 *
+            double(std::lower_bound(latencies.begin(), latencies.end(), 50.0) - latencies.begin()) /
+            double(latencies.size());
+    }
+}
 } // namespace
 
+BENCHMARK(GuiLatencyDuringGet)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BankTransfer, get, false, false)
     ->Iterations(1)
     ->UseManualTime()
