@@ -19,13 +19,23 @@ echo "== build"
 cmake -S . -B build -G Ninja -DKETTRO_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
 
-echo "== clang-tidy"
-scripts/tidy.sh build
+# clang-tidy runs on one core beside the tests: most of their time is spent one at a time on a
+# private JACK server, waiting for the stand-in.
+echo "== clang-tidy (in the background, log in build/tidy.log)"
+KETTRO_TIDY_JOBS=1 scripts/tidy.sh build >build/tidy.log 2>&1 &
+tidy_pid=$!
 
 echo "== tests"
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
     ctest --test-dir build --output-on-failure -j "$jobs" -LE fuzz 2>&1 | tee build/ctest.log
 summary_main=$(grep -E '^[0-9]+% tests passed' build/ctest.log | tail -1)
+
+echo "== clang-tidy result"
+if ! wait "$tidy_pid"; then
+    cat build/tidy.log
+    exit 1
+fi
+tail -1 build/tidy.log
 
 echo "== sanitizer build (unit tests)"
 cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null

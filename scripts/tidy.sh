@@ -1,6 +1,7 @@
 #!/bin/bash
 # Runs clang-tidy (.clang-tidy) on our own sources as a build compiles them:
 #   scripts/tidy.sh [BUILD_DIR]     (default build; needs its compile_commands.json)
+# KETTRO_TIDY_JOBS sets how many run at once (default: one per core).
 # Our sources: External, Src, Tools and Tests, generated files and the fuzz corpora left out.
 # Every finding is an error; exits non-zero when there is one.
 set -euo pipefail
@@ -26,7 +27,7 @@ log=$(mktemp "${TMPDIR:-/tmp}/kettro-tidy-XXXXXX")
 trap 'rm -f "$log"' EXIT
 status=0
 printf '%s\n' "${files[@]}" |
-    xargs -P "$(nproc 2>/dev/null || echo 2)" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 ||
+    xargs -P "${KETTRO_TIDY_JOBS:-$(nproc 2>/dev/null || echo 2)}" -n 4 clang-tidy -p "$build" --quiet >"$log" 2>&1 ||
     status=$?
 if [ "$status" -ne 0 ] || grep -q -E ': (warning|error): ' "$log"; then
     grep -E -A3 ': (warning|error): ' "$log" >&2 || cat "$log" >&2

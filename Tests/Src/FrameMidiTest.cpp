@@ -305,6 +305,11 @@ TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
     EXPECT_EQ(answerer.shown[0].path, other);
     EXPECT_EQ(answerer.shown[0].bank, 5u);
     EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+
+    // Regression: Test Connection replaced the engine and forgot the folder.
+    Command(wxEVT_BUTTON, "ID_TOOL_MIDI_TEST");
+    ASSERT_NE(m_frame->GetEngine(), nullptr);
+    EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
 }
 
 TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAfterSend)

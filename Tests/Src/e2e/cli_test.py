@@ -16,7 +16,7 @@ and temporary folder). One scenario per run:
   detect      detect finds the stand-in among ports that never answer, --remember stores the
               pair for the window, and `ports` marks it
   backup      backup writes every bank of the instrument under the window's bank names
-  backup-fail banks that fail are named, the others (after them too) are still written, exit 1
+  backup-fail banks that fail (a slot lost twice) are named, the others are still written, exit 1
 
 Usage: with-jack.sh cli_test.py <kettro-cli> <kettro-sim> <kettro-midi-peer> <scenario>
 """
@@ -293,9 +293,11 @@ def backup(home, work):
 
 
 def backup_fail(home, work):
-    # A build with 4 kit banks (12 banks in all); the stand-in leaves out every 250th answer,
-    # so a bank in the middle fails and so does a later one.
-    sim = StandIn(SIM, work, "--name", "BF", "--build", "128", "--drop-every", "250")
+    # A build with 4 kit banks (12 banks in all). A lost answer is asked for once more, so a
+    # bank fails only when a slot is lost twice: the stand-in ignores the first two requests
+    # for entry 7, which fails kit bank A; the banks after it answer.
+    sim = StandIn(SIM, work, "--name", "BF", "--build", "128", "--lose-entry", "7",
+                  "--lose-times", "2")
     try:
         folder = os.path.join(work, "backup")
         _, _, err = cli(home, *ports_of("BF"), "backup", folder, expect=1)
@@ -303,8 +305,8 @@ def backup_fail(home, work):
                  + ["Drum Bank %s" % b for b in DRUM_BANKS])
         failed = [bank for bank in every
                   if "%s: Get Bank failed: No reply from drum" % bank in err]
-        if len(failed) < 2:
-            fail("expected two banks without an answer: %r" % err)
+        if failed != ["Kit Bank A"]:
+            fail("expected kit bank A without an answer: %r" % err)
         if "Backup incomplete: %d of 12 banks failed" % len(failed) not in err:
             fail("no summary of the failed banks: %r" % err)
         # Every other bank is written, those after a failed one included.

@@ -23,20 +23,11 @@ import sys
 import tempfile
 import time
 
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, click, fail,
-                     find, find_all, run, wait_for, window)
+from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, choose_ports,
+                     click, fail, find, find_all, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
 SELECT_PORTS = "Please select MIDI ports to get started"
-
-
-def choose_ports(dialog):
-    """Clicks the stand-in's ports in both lists and OK."""
-    for port in ("Kettro Out", "Kettro In"):
-        cell = wait_for("port " + port, lambda: next(
-            (c for c in find_all(dialog, "table cell") if c.name.startswith(port + ":")), None))
-        click(cell)
-    click(find(dialog, "push button", "OK"))
 
 
 def expect_no_window(program, title, seconds):

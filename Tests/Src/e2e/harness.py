@@ -142,6 +142,18 @@ def _showing(node):
     return None
 
 
+def choose_ports(dialog, names=("Kettro Out", "Kettro In")):
+    """Clicks the stand-in's ports in both lists of the port dialog, each seen selected before
+    the next step (a click on a loaded machine takes effect later), then OK."""
+    for port in names:
+        cell = wait_for("port " + port, lambda: next(
+            (c for c in find_all(dialog, "table cell") if c.name.startswith(port + ":")), None))
+        click(cell)
+        wait_for("port %s to be selected" % port,
+                 lambda: cell.getState().contains(pyatspi.STATE_SELECTED))
+    click(find(dialog, "push button", "OK"))
+
+
 class Screenshots:
     """Pictures of the screen, kept in folder (if given).
 

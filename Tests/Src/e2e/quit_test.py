@@ -25,17 +25,10 @@ import sys
 import tempfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, run, set_text, wait_for, window)
+                     choose_menu, choose_ports, click, fail, find, find_all, run, set_text,
+                     wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
-
-
-def choose_ports(dialog):
-    for port in ("Kettro Out", "Kettro In"):
-        cell = wait_for("port " + port, lambda: next(
-            (c for c in find_all(dialog, "table cell") if c.name.startswith(port + ":")), None))
-        click(cell)
-    click(find(dialog, "push button", "OK"))
 
 
 def get_kits(program, main_window, name):
