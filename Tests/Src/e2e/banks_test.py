@@ -128,7 +128,7 @@ def main():
 
         # 1. Get kit bank A into a named file.
         started = time.monotonic()
-        click(main_window.button("Get Bank", column=0))  # the Kit column
+        main_window.click_button("Get Bank", column=0)  # the Kit column
         dialog = program.window("Get Kettro Kit Bank")
         if find(dialog, "combo box").name != "Bank A":
             fail("the Get dialog starts on '%s'" % find(dialog, "combo box").name)

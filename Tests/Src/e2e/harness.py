@@ -262,6 +262,13 @@ class MainWindow:
         return wait_for("status line '%s'" % text, lambda: self.status() == text or None,
                         timeout, interval=0.05, state=lambda: "it reads '%s'" % self.status())
 
+    def click_button(self, name, column=0):
+        """Clicks a button once it is enabled and showing where the window is now."""
+        button = wait_for("button '%s' enabled" % name,
+                          lambda: (lambda b: b if is_enabled(b) else None)(
+                              self.button(name, column)))
+        click(button)
+
     def button(self, name, column=0):
         """A button by label; column 0 is the leftmost of those with that label."""
         buttons = sorted(find_all(self.frame, "push button", name), key=lambda b: extents(b)[0])

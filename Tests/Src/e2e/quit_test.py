@@ -32,7 +32,7 @@ PORT_DIALOG = "MIDI Interfaces"
 
 
 def get_kits(program, main_window, name):
-    click(main_window.button("Get Bank", column=0))
+    main_window.click_button("Get Bank", column=0)
     dialog = program.window("Get Kettro Kit Bank")
     click(find(dialog, "push button", "Save To File..."))
     chooser = program.window("Save file as...")
