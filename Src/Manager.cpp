@@ -36,6 +36,23 @@ SEntity DescribeEntity(CManager::EEntity entity, unsigned int bank)
             Product::GetBankName_Patch(int(bank)), kPatchExt};
 }
 
+// "012, 031 and 044"; a long list is cut after 12 slots.
+wxString JoinSlots(const wxArrayString& slots)
+{
+    constexpr size_t kShown = 12;
+    wxString text;
+    const size_t n = slots.size();
+    for (size_t i = 0; i < n && i < kShown; ++i)
+    {
+        if (i > 0)
+            text += (i + 1 == n) ? " and " : ", ";
+        text += slots[i];
+    }
+    if (n > kShown)
+        text += wxString::Format(" and %zu more", n - kShown);
+    return text;
+}
+
 const char* Plural(unsigned int n)
 {
     return n == 1 ? "" : "s";
@@ -295,7 +312,7 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
             "%s %s %s not in it. A slot cannot be cleared, so %s will keep what %s holds now.\n\n"
             "Send the %u %s%s?",
             count, info.nEntryCnt, info.strName, info.strBank, n == 1 ? "Slot" : "Slots",
-            wxJoin(missing, ',', '\0').Left(200), n == 1 ? "is" : "are", n == 1 ? "it" : "they",
+            JoinSlots(missing), n == 1 ? "is" : "are", n == 1 ? "it" : "they",
             n == 1 ? "it" : "each", count, info.strName, Plural(count));
         if (!m_progress.Confirm(kSendTitle, question))
         {

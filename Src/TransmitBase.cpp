@@ -39,9 +39,13 @@ void CTransmitBase::CancelSend()
 
 void CTransmitBase::StartPause()
 {
-    // Successive requests are at least this far apart; the instrument needs the gap.
+    // Successive requests are at least this far apart; the instrument needs the gap. The
+    // request still leaves from the event loop, never from inside the caller.
+    using namespace std::chrono;
+    const auto since = duration_cast<milliseconds>(steady_clock::now() - m_tLastSent).count();
+    const long long wait = static_cast<long long>(s_kPauseMs) - since;
     m_bPausing = true;
-    StartTimerSecond(s_kPauseMs);
+    StartTimerSecond(wait > 1 ? static_cast<unsigned int>(wait) : 1u);
 }
 
 void CTransmitBase::OnTimeoutSecond()
@@ -49,6 +53,7 @@ void CTransmitBase::OnTimeoutSecond()
     if (!m_bPausing || !m_pStream)
         return;
     m_bPausing = false;
+    m_tLastSent = std::chrono::steady_clock::now();
     StartTimer(m_nReplyTimeoutMs);
     SendAsync(*m_pStream);
     OnSent();

@@ -1,11 +1,13 @@
-// Sending side of both protocol clients: one send buffer, a 100 ms pause before each request
-// and a reply timer (5000 ms) started as the frame is handed to the port.
+// Sending side of both protocol clients: one send buffer, successive requests at least 100 ms
+// apart, and a reply timer (5000 ms) started as the frame is handed to the port.
 //
 // The pause is a timer, not a sleep: the GUI thread keeps running while a request waits for
-// its turn. Only one request is in flight per client; the message is written into the send
+// its turn. It counts from the previous request's sending, so the time its answer took is
+// part of the gap rather than added to it. Only one request is in flight per client; the message is written into the send
 // buffer at once, so the caller's data may go as soon as SendAsyncTimeout returns.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
 #include <Oskel/Port/TimeoutHandler.h>
@@ -60,4 +62,5 @@ private:
     std::unique_ptr<unsigned char[]> m_pBuffer;
     unsigned int m_nReplyTimeoutMs = s_kReplyTimeoutMs;
     bool m_bPausing = false;
+    std::chrono::steady_clock::time_point m_tLastSent; // of this client's previous request
 };

@@ -658,7 +658,7 @@ TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
     EXPECT_EQ(rig.progress.questions[0].caption, "Send Bank");
     EXPECT_EQ(rig.progress.questions[0].message,
               "The archive holds 47 of the 50 Kits of Bank B.\n\n"
-              "Slots 012,031,044 are not in it. A slot cannot be cleared, so they will keep what "
+              "Slots 012, 031 and 044 are not in it. A slot cannot be cleared, so they will keep what "
               "each holds now.\n\nSend the 47 Kits?");
     EXPECT_EQ(rig.progress.LastStatus(), "Send Bank cancelled");
     EXPECT_EQ(rig.progress.busy, 0);
