@@ -35,7 +35,7 @@ CDetect::~CDetect()
     m_inStreams.clear();
 }
 
-void CDetect::Start(const std::vector<wxString>& skip)
+void CDetect::Search(const std::vector<wxString>& skip)
 {
     m_bRunning = true;
     m_inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();

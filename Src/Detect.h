@@ -33,7 +33,7 @@ public:
 
     // Lists the ports, opens every input and probes the first output. An output whose name
     // is in skip (our own ports, known decoys) is left out.
-    void Start(const std::vector<wxString>& skip = {});
+    void Search(const std::vector<wxString>& skip = {});
     bool IsRunning() const { return m_bRunning; }
     bool IsFound() const { return !m_strIn.empty() && !m_strOut.empty(); }
     // The pair found (empty when none).

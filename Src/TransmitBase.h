@@ -3,8 +3,9 @@
 //
 // The pause is a timer, not a sleep: the GUI thread keeps running while a request waits for
 // its turn. It counts from the previous request's sending, so the time its answer took is
-// part of the gap rather than added to it. Only one request is in flight per client; the message is written into the send
-// buffer at once, so the caller's data may go as soon as SendAsyncTimeout returns.
+// part of the gap rather than added to it. Only one request is in flight per client; the message is
+// written into the send buffer at once, so the caller's data may go as soon as SendAsyncTimeout
+// returns.
 #pragma once
 
 #include <chrono>

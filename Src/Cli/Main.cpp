@@ -137,7 +137,7 @@ private:
 bool Detect(wxString& in, wxString& out)
 {
     CDetect detect(CMIDIHandler::s_kModelID, kProbeMs);
-    detect.Start();
+    detect.Search();
     RunUntil([&] { return !detect.IsRunning() || g_interrupted; }, [] {});
     if (g_interrupted)
         return false;

@@ -1,3 +1,4 @@
+#include <cmath>
 #include "ProgressBar.h"
 
 #include <cstdio>
@@ -45,7 +46,7 @@ void CProgressBar::Update(const std::string& bank, unsigned int done, unsigned i
     {
         const double elapsed = std::chrono::duration<double>(now - m_start).count();
         const double perProgram = elapsed / double(done - m_nStartDone);
-        secondsLeft = static_cast<int>(perProgram * double(total - done) + 0.5);
+        secondsLeft = static_cast<int>(std::lround(perProgram * double(total - done)));
     }
     // "\r" to the line's start, "\033[K" clears what a longer line left behind.
     std::fprintf(stderr, "\r%s\033[K", Format(bank, done, total, secondsLeft, kBarWidth).c_str());

@@ -116,8 +116,8 @@ class CFolderUnzip : public CQueueEntryBase
 {
 public:
     // What a bank archive may expand to: a program file is well under 1 KiB.
-    static constexpr unsigned long long s_kMaxEntrySize = 16 * 1024;
-    static constexpr unsigned long long s_kMaxTotalSize = 1024 * 1024;
+    static constexpr unsigned long long s_kMaxEntrySize = 16ULL * 1024;
+    static constexpr unsigned long long s_kMaxTotalSize = 1024ULL * 1024;
 
     CFolderUnzip(const wxString& archive, const wxString& folder);
     EResult Execute() override;

@@ -1,8 +1,6 @@
 #include "JackServer.h"
 #include "ScratchDir.h"
 
-#include <thread>
-
 #include <jack/jack.h>
 
 #include <chrono>

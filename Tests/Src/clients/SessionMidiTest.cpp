@@ -169,7 +169,7 @@ TEST_F(SessionMidiTest, DetectFindsTheInstrumentAmongPortsThatNeverAnswer)
     ASSERT_TRUE(link.IsOpen());
     const auto start = std::chrono::steady_clock::now();
     CDetect detect(26, 800);
-    detect.Start();
+    detect.Search();
     ASSERT_TRUE(loop.RunUntil([&] { return !detect.IsRunning(); }, 20000ms));
     ASSERT_TRUE(detect.IsFound());
     EXPECT_EQ(detect.GetIn().ToStdString(), link.GetSim().GetOutputPortName());

@@ -37,6 +37,7 @@ constexpr double kFloorSeconds = 16 * 50 * 0.100;
 int Run(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
@@ -102,7 +103,7 @@ const std::string& Archive()
             std::snprintf(name, sizeof name, "Kit %03u.kxrk", entry);
             files.emplace_back(name, MakeBin({"kxrk", 0, entry, 1, Bytes(248, entry & 0x7F)}));
         }
-        const std::string path = s_scratch / "fifty.kxr_kitbank";
+        std::string path = s_scratch / "fifty.kxr_kitbank";
         if (!MakeZip(path, files))
             throw std::runtime_error("zip failed");
         return path;
@@ -112,7 +113,7 @@ const std::string& Archive()
 
 void BM_Show(benchmark::State& state)
 {
-    const std::string archive = Archive();
+    const std::string& archive = Archive();
     for (auto _ : state)
         if (Run({KETTRO_CLI_PROGRAM, "show", archive}) != 0)
             state.SkipWithError("show failed");
@@ -121,7 +122,7 @@ BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
 
 void BM_UnzipList(benchmark::State& state)
 {
-    const std::string archive = Archive();
+    const std::string& archive = Archive();
     for (auto _ : state)
         if (Run({"/usr/bin/unzip", "-l", archive}) != 0)
             state.SkipWithError("unzip -l failed");
