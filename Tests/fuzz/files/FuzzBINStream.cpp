@@ -1,6 +1,6 @@
 // Program files from outside: a BIN input stream over arbitrary bytes (read from memory) must
-// never read outside them, and a body it accepts must survive being written to a file and read
-// back.
+// never read outside them, and a body it accepts must survive being written and read back
+// (through memory: the writer gives a buffer the bytes it gives a file).
 #include <cstdlib>
 #include <vector>
 
@@ -12,9 +12,11 @@ using namespace Oskel::FileStream;
 namespace
 {
 
-std::vector<unsigned char> ReadBody(CBINFileInputStream& in)
+std::vector<unsigned char> ReadBody(CBINFileInputStream& in, long long expectedSize)
 {
     std::vector<unsigned char> body;
+    if (expectedSize > 0)
+        body.reserve(static_cast<size_t>(expectedSize));
     unsigned char chunk[97];
     for (;;)
     {
@@ -26,28 +28,50 @@ std::vector<unsigned char> ReadBody(CBINFileInputStream& in)
     return body;
 }
 
+// The fields that the header carries and the writer takes from the metadata.
+bool SameHeaderFields(const CMetaData& a, const CMetaData& b)
+{
+    return a.GetBank() == b.GetBank() && a.GetEntry() == b.GetEntry() &&
+           a.GetVersion() == b.GetVersion() && a.GetCategory() == b.GetCategory() &&
+           a.GetFileType() == b.GetFileType() && a.GetSize() == b.GetSize();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const CInputSource source("Kit 000.kxrk", data, size);
-    const std::string copy = FuzzFiles::ScratchDir() + "/copy.kxrk";
+    FuzzFiles::Toolkit();
+    // Converted once: names are not what is fuzzed.
+    static const wxString s_inName("Kit 000.kxrk");
+    static const wxString s_copyName("copy.kxrk");
+
+    const CInputSource source(s_inName, data, size);
+    {
+        CMetaData plainMeta;
+        CKelmFileInputStream plain(source, plainMeta);
+        CBINFileInputStream::S_IsBIN(plain);
+    }
+
+    // What the verifying stream accepted; the lenient one must accept the same.
+    bool verifiedOk = false;
+    std::vector<unsigned char> verifiedBody;
+    CMetaData verifiedMeta;
+    std::vector<unsigned char> copy;
 
     for (const EVerify verify : {eVerify, eNoVerify})
     {
         CMetaData meta;
         CBINFileInputStream in(source, meta, verify);
-        {
-            CMetaData plainMeta;
-            CKelmFileInputStream plain(source, plainMeta);
-            CBINFileInputStream::S_IsBIN(plain);
-        }
         if (!in.IsOk())
+        {
+            if (verifiedOk)
+                std::abort();
             continue;
+        }
         const long long bodySize = in.GetSize();
         if (bodySize < 0 || bodySize > static_cast<long long>(size))
             std::abort();
-        const std::vector<unsigned char> body = ReadBody(in);
+        const std::vector<unsigned char> body = ReadBody(in, bodySize);
         if (static_cast<long long>(body.size()) != bodySize)
             std::abort();
         in.SetPos(bodySize / 2);
@@ -58,6 +82,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         in.VerifyBinCRC();
         const unsigned crc = in.CalcBinCRC();
 
+        if (verifiedOk)
+        {
+            // Verification changes nothing that is read: the writer would get the same body
+            // and metadata as in the round trip already done.
+            if (body != verifiedBody || !SameHeaderFields(meta, verifiedMeta))
+                std::abort();
+            continue;
+        }
+        if (verify == eVerify)
+        {
+            verifiedOk = true;
+            verifiedBody = body;
+            verifiedMeta = meta;
+            verifiedMeta.SetLazyCRC(nullptr);
+        }
+
         // Round trip through the writer, both header versions.
         for (const auto version :
              {CBINFileOutputStream::eVersion0, CBINFileOutputStream::eVersion1})
@@ -66,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             outMeta.SetCRC(0xFFFFFFFF);
             outMeta.SetLazyCRC(nullptr);
             {
-                CBINFileOutputStream out(copy, outMeta, version);
+                CBINFileOutputStream out(COutputSink(s_copyName, copy), outMeta, version);
                 if (!out.IsOk())
                     std::abort();
                 out.Write(body.data(), static_cast<unsigned long>(body.size()));
@@ -74,8 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     std::abort();
             }
             CMetaData backMeta;
-            CBINFileInputStream back(copy, backMeta, eVerify);
-            if (!back.IsOk() || ReadBody(back) != body || backMeta.GetEntry() != meta.GetEntry() ||
+            CBINFileInputStream back(CInputSource(s_copyName, copy.data(), copy.size()), backMeta,
+                                     eVerify);
+            if (!back.IsOk() || ReadBody(back, bodySize) != body ||
+                backMeta.GetEntry() != meta.GetEntry() ||
                 backMeta.GetBank() != (meta.GetBank() & 0xFFFF) ||
                 backMeta.GetVersion() != meta.GetVersion() ||
                 backMeta.GetCategory() != meta.GetCategory() || backMeta.GetCRC() != crc)
