@@ -397,7 +397,9 @@ std::unique_ptr<IIOStream> COutputSink::OpenStream(const char* mode) const
 EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
                   unsigned* crc32)
 {
-    constexpr size_t kBufferSize = 0x80000;
+    // On the stack: a pass allocates nothing, however often it runs.
+    constexpr size_t kBufferSize = 0x4000;
+    unsigned char buffer[kBufferSize];
     Tirra::CRC::CCRC16 acc16;
     Tirra::CRC::CCRC32X acc32;
 
@@ -412,25 +414,23 @@ EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned
         const unsigned long long length = size > static_cast<wxFileOffset>(tail)
                                               ? static_cast<unsigned long long>(size) - tail
                                               : 0;
-        std::vector<unsigned char> buffer(length < kBufferSize ? static_cast<size_t>(length)
-                                                               : kBufferSize);
         unsigned long long offset = 0;
         while (offset < length)
         {
             const size_t chunk =
                 length - offset < kBufferSize ? static_cast<size_t>(length - offset) : kBufferSize;
-            stream.Read(buffer.data(), chunk);
+            stream.Read(buffer, chunk);
             if (stream.LastRead() != chunk)
             {
                 result = eStreamReadError;
                 break;
             }
             if (crc16 != nullptr)
-                acc16.CalcBuffer(buffer.data(), static_cast<unsigned>(chunk));
+                acc16.CalcBuffer(buffer, static_cast<unsigned>(chunk));
             if (crc32 != nullptr && offset + chunk > start)
             {
                 const size_t skip = offset >= start ? 0 : static_cast<size_t>(start - offset);
-                acc32.CalcBuffer(buffer.data() + skip, static_cast<unsigned>(chunk - skip));
+                acc32.CalcBuffer(buffer + skip, static_cast<unsigned>(chunk - skip));
             }
             offset += chunk;
         }
