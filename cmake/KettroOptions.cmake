@@ -41,5 +41,7 @@ if(KETTRO_FUZZ)
     endif()
     add_compile_options(-fsanitize=address,undefined,fuzzer-no-link -fno-omit-frame-pointer
                         -fno-sanitize-recover=all)
+    add_compile_options(
+        -fsanitize-coverage-ignorelist=${PROJECT_SOURCE_DIR}/Tests/fuzz/coverage-ignorelist.txt)
     add_link_options(-fsanitize=address,undefined)
 endif()

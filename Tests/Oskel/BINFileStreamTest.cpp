@@ -446,6 +446,77 @@ TEST_F(BINFile, OutputPositionsAreRelativeToTheBody)
     EXPECT_EQ(file, WithFooter(Bytes(file.begin(), file.end() - 2)));
 }
 
+// A buffer gets exactly the bytes a file gets from the same writes, and the stream reports the
+// same positions and sizes on the way.
+TEST_F(BINFile, OutputToMemoryGivesTheBytesOfAFile)
+{
+    Bytes large(40000);
+    for (size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<std::uint8_t>(i * 31 + (i >> 8));
+    struct SStep
+    {
+        long long pos; // SetPos(pos) before the write; -1: write where the last one ended
+        Bytes data;
+    };
+    struct SCase
+    {
+        const char* what;
+        CBINFileOutputStream::EVersion version;
+        std::vector<SStep> steps;
+    };
+    const SCase cases[] = {
+        {"empty body, version 0", CBINFileOutputStream::eVersion0, {}},
+        {"empty body, version 1", CBINFileOutputStream::eVersion1, {}},
+        {"one write, version 0", CBINFileOutputStream::eVersion0, {{-1, {1, 2, 3}}}},
+        {"a large body in pieces, version 1",
+         CBINFileOutputStream::eVersion1,
+         {{-1, large}, {-1, {9}}, {-1, large}}},
+        {"overwriting inside the body",
+         CBINFileOutputStream::eVersion0,
+         {{-1, {'a', 'b', 'c', 'd'}}, {1, {'X'}}, {0, {'Y', 'Z'}}}},
+        {"a write past the end leaves zeros before it",
+         CBINFileOutputStream::eVersion1,
+         {{-1, {1}}, {5, {2, 3}}, {2, {4}}}},
+        {"a write past the end, version 0", CBINFileOutputStream::eVersion0, {{300, {7}}}},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CMetaData meta;
+        meta.SetBank(0x42);
+        meta.SetEntry(5);
+        meta.SetVersion(3);
+        meta.SetFileType(CFileType(wxString("kxrk")));
+        meta.SetDate(wxDateTime(3, wxDateTime::Jan, 2022, 9, 30, 15));
+        Bytes memory(100, 0xEE); // left from an earlier program: replaced, as a file is
+        CBINFileOutputStream toFile(WxPath("same.kxrk"), meta, c.version);
+        CBINFileOutputStream toMemory(COutputSink("same.kxrk", memory), meta, c.version);
+        ASSERT_TRUE(toFile.IsOk());
+        ASSERT_TRUE(toMemory.IsOk());
+        EXPECT_EQ(toMemory.GetResult(), eSuccess);
+        EXPECT_EQ(toMemory.GetFileName(), "same.kxrk");
+        EXPECT_EQ(toMemory.GetSize(), toFile.GetSize());
+        for (const SStep& step : c.steps)
+        {
+            if (step.pos >= 0)
+            {
+                EXPECT_EQ(toMemory.SetPos(step.pos), toFile.SetPos(step.pos));
+            }
+            const auto size = static_cast<unsigned long>(step.data.size());
+            toFile.Write(step.data.data(), size);
+            toMemory.Write(step.data.data(), size);
+            EXPECT_EQ(toMemory.LastWrite(), size);
+            EXPECT_EQ(toFile.LastWrite(), size);
+            EXPECT_EQ(toMemory.GetPos(), toFile.GetPos());
+            EXPECT_EQ(toMemory.GetSize(), toFile.GetSize());
+        }
+        EXPECT_TRUE(toFile.Close());
+        EXPECT_TRUE(toMemory.Close());
+        EXPECT_FALSE(toMemory.IsOk());
+        EXPECT_EQ(memory, ReadBytes(Path("same.kxrk")));
+    }
+}
+
 TEST(PlainFile, MetadataComesFromTheFileNameAndSystem)
 {
     CScratchDir dir;

@@ -317,7 +317,13 @@ bool CBINFileInputStream::S_IsBIN(CKelmFileInputStreamBase& stream)
 
 CBINFileOutputStream::CBINFileOutputStream(const wxString& path, const CMetaData& meta,
                                            EVersion version)
-    : CKelmFileStreamBase(path), m_pFile(std::make_unique<CIOFileStream>(path, "w+b")),
+    : CBINFileOutputStream(COutputSink(path), meta, version)
+{
+}
+
+CBINFileOutputStream::CBINFileOutputStream(const COutputSink& sink, const CMetaData& meta,
+                                           EVersion version)
+    : CKelmFileStreamBase(sink.GetName()), m_sink(sink), m_pFile(sink.OpenStream("w+b")),
       m_pHeader(std::make_unique<CBINHeader>()),
       m_headerSize(version == eVersion1 ? CBINHeader::s_kSizeV1 : CBINHeader::s_kSizeV0),
       m_meta(meta)
@@ -339,7 +345,7 @@ bool CBINFileOutputStream::IsOk() const
 
 Stream::IOutput& CBINFileOutputStream::Write(const void* data, unsigned long size)
 {
-    wxFFileOutputStream& out = *m_pFile;
+    wxOutputStream& out = m_pFile->Output();
     out.Write(data, size);
     if (out.LastWrite() != size && m_result == eSuccess)
         m_result = out.GetLastError() == wxSTREAM_WRITE_ERROR ? eError : eUndefinedError;
@@ -348,21 +354,18 @@ Stream::IOutput& CBINFileOutputStream::Write(const void* data, unsigned long siz
 
 unsigned long CBINFileOutputStream::LastWrite() const
 {
-    const wxFFileOutputStream& out = *m_pFile;
-    return out.LastWrite();
+    return m_pFile->Output().LastWrite();
 }
 
 long long CBINFileOutputStream::SetPos(long long pos)
 {
-    wxFFileOutputStream& out = *m_pFile;
-    const wxFileOffset result = out.SeekO(pos + m_headerSize, wxFromStart);
+    const wxFileOffset result = m_pFile->Output().SeekO(pos + m_headerSize, wxFromStart);
     return result == wxInvalidOffset ? -1 : result - m_headerSize;
 }
 
 long long CBINFileOutputStream::GetPos() const
 {
-    const wxFFileOutputStream& out = *m_pFile;
-    return out.TellO() - m_headerSize;
+    return m_pFile->Output().TellO() - m_headerSize;
 }
 
 long long CBINFileOutputStream::GetSize() const
@@ -385,8 +388,8 @@ EResult CBINFileOutputStream::WriteHeader()
         const unsigned known = m_meta.GetCRC();
         if (known != 0xFFFFFFFF)
             header.m_bodyCRC = known;
-        else if (S_CalcCRC(*m_pFile, CBINHeader::s_kSizeV1, 0, nullptr, &header.m_bodyCRC) !=
-                 eSuccess)
+        else if (S_CalcCRC(m_pFile->Input(), CBINHeader::s_kSizeV1, 0, nullptr,
+                           &header.m_bodyCRC) != eSuccess)
             // The header is not written: a file whose body CRC could not be computed keeps
             // its zeroed header space and is refused by every reader, instead of carrying a
             // CRC that was never checked.
@@ -402,7 +405,7 @@ EResult CBINFileOutputStream::WriteHeader()
 
         unsigned char bytes[CBINHeader::s_kSizeV1];
         header.Serialise(bytes);
-        wxFFileOutputStream& out = *m_pFile;
+        wxOutputStream& out = m_pFile->Output();
         if (out.SeekO(0, wxFromStart) != 0)
             result = eStreamSeekError;
         else if (out.Write(bytes, m_headerSize).LastWrite() != m_headerSize)
@@ -414,7 +417,7 @@ EResult CBINFileOutputStream::WriteHeader()
 
 EResult CBINFileOutputStream::UpdateHeaderBinCRC()
 {
-    if (S_CalcCRC(*m_pFile, m_headerSize, 0, nullptr, &m_pHeader->m_bodyCRC) != eSuccess)
+    if (S_CalcCRC(m_pFile->Input(), m_headerSize, 0, nullptr, &m_pHeader->m_bodyCRC) != eSuccess)
         return eStreamError;
     return eSuccess;
 }
@@ -422,23 +425,23 @@ EResult CBINFileOutputStream::UpdateHeaderBinCRC()
 EResult CBINFileOutputStream::UpdateTotalCRC()
 {
     EResult result = eSuccess;
-    CIOFileStream file(m_strFileName, "a+b");
-    if (!file.IsOk())
+    const std::unique_ptr<IIOStream> file = m_sink.OpenStream("a+b");
+    if (!file->IsOk())
         result = eStreamError;
     else
     {
         unsigned short crc16 = 0;
-        result = S_CalcCRC(file, m_headerSize, 0, &crc16, nullptr);
+        result = S_CalcCRC(file->Input(), m_headerSize, 0, &crc16, nullptr);
         if (result == eSuccess)
         {
             unsigned char bytes[kFooterSize];
             PutLe16(bytes, crc16);
-            wxFFileOutputStream& out = file;
+            wxOutputStream& out = file->Output();
             out.SeekO(0, wxFromEnd);
             if (out.Write(bytes, kFooterSize).LastWrite() != kFooterSize)
                 result = eUndefinedError;
         }
-        if (!file.Close() && result == eSuccess)
+        if (!file->Close() && result == eSuccess)
             result = eStreamCloseError;
     }
     m_result = result;
@@ -452,7 +455,7 @@ EResult CBINFileOutputStream::PostClose()
 
 bool CBINFileOutputStream::PreserveFileDate(const wxDateTime& date)
 {
-    if (!date.IsValid())
+    if (!date.IsValid() || m_sink.IsMemory())
         return true;
     if (!wxFileName(m_strFileName).IsOk())
         return false;

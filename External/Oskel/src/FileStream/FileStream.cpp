@@ -1,5 +1,8 @@
 #include "Oskel/FileStream/FileStream.h"
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
 #include <vector>
 
 #include <wx/filename.h>
@@ -297,12 +300,106 @@ bool CIOFileStream::Close()
     return m_pFile->Close();
 }
 
+namespace
+{
+
+// A caller's buffer written and read back like a file: writing past the end fills the gap with
+// zeros, reading at the end gives end of file.
+class CIOMemoryStream : public wxInputStream, public wxOutputStream, public IIOStream
+{
+public:
+    CIOMemoryStream(std::vector<unsigned char>& buffer, bool append)
+        : m_buffer(buffer), m_bAppend(append)
+    {
+    }
+
+    wxInputStream& Input() override { return *this; }
+    wxOutputStream& Output() override { return *this; }
+    bool IsOk() const override { return m_bOpen; }
+    wxFileOffset GetLength() const override { return static_cast<wxFileOffset>(m_buffer.size()); }
+    bool IsSeekable() const override { return true; }
+    bool Close() override
+    {
+        m_bOpen = false;
+        return true;
+    }
+
+protected:
+    size_t OnSysRead(void* data, size_t size) override
+    {
+        const size_t count = m_pos < m_buffer.size() ? std::min(size, m_buffer.size() - m_pos) : 0;
+        if (count > 0)
+            std::memcpy(data, m_buffer.data() + m_pos, count);
+        m_pos += count;
+        if (count < size)
+            wxInputStream::m_lasterror = wxSTREAM_EOF;
+        return count;
+    }
+
+    size_t OnSysWrite(const void* data, size_t size) override
+    {
+        if (m_bAppend)
+            m_pos = m_buffer.size();
+        if (m_pos + size > m_buffer.size())
+        {
+            try
+            {
+                m_buffer.resize(m_pos + size);
+            }
+            catch (const std::exception&)
+            {
+                // Out of memory: a failed write, as on a full disk.
+                wxOutputStream::m_lasterror = wxSTREAM_WRITE_ERROR;
+                return 0;
+            }
+        }
+        if (size > 0)
+            std::memcpy(m_buffer.data() + m_pos, data, size);
+        m_pos += size;
+        return size;
+    }
+
+    wxFileOffset OnSysSeek(wxFileOffset offset, wxSeekMode mode) override
+    {
+        wxFileOffset base = 0;
+        if (mode == wxFromCurrent)
+            base = static_cast<wxFileOffset>(m_pos);
+        else if (mode == wxFromEnd)
+            base = GetLength();
+        if (offset < -base)
+            return wxInvalidOffset;
+        m_pos = static_cast<size_t>(base + offset);
+        return base + offset;
+    }
+
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_pos); }
+
+private:
+    std::vector<unsigned char>& m_buffer;
+    size_t m_pos = 0;
+    bool m_bAppend;
+    bool m_bOpen = true;
+};
+
+} // namespace
+
+std::unique_ptr<IIOStream> COutputSink::OpenStream(const char* mode) const
+{
+    if (m_pBuffer == nullptr)
+        return std::make_unique<CIOFileStream>(m_strName, mode);
+    if (mode[0] == 'w')
+        m_pBuffer->clear();
+    return std::make_unique<CIOMemoryStream>(*m_pBuffer, mode[0] == 'a');
+}
+
 // ---------------------------------------------------------------------------------------------
 
 EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned short* crc16,
                   unsigned* crc32)
 {
-    constexpr size_t kBufferSize = 0x80000;
+    // On the stack: a pass allocates nothing, however often it runs.
+    constexpr size_t kBufferSize = 0x4000;
+    unsigned char buffer[kBufferSize];
     Tirra::CRC::CCRC16 acc16;
     Tirra::CRC::CCRC32X acc32;
 
@@ -317,25 +414,23 @@ EResult S_CalcCRC(wxInputStream& stream, unsigned start, unsigned tail, unsigned
         const unsigned long long length = size > static_cast<wxFileOffset>(tail)
                                               ? static_cast<unsigned long long>(size) - tail
                                               : 0;
-        std::vector<unsigned char> buffer(length < kBufferSize ? static_cast<size_t>(length)
-                                                               : kBufferSize);
         unsigned long long offset = 0;
         while (offset < length)
         {
             const size_t chunk =
                 length - offset < kBufferSize ? static_cast<size_t>(length - offset) : kBufferSize;
-            stream.Read(buffer.data(), chunk);
+            stream.Read(buffer, chunk);
             if (stream.LastRead() != chunk)
             {
                 result = eStreamReadError;
                 break;
             }
             if (crc16 != nullptr)
-                acc16.CalcBuffer(buffer.data(), static_cast<unsigned>(chunk));
+                acc16.CalcBuffer(buffer, static_cast<unsigned>(chunk));
             if (crc32 != nullptr && offset + chunk > start)
             {
                 const size_t skip = offset >= start ? 0 : static_cast<size_t>(start - offset);
-                acc32.CalcBuffer(buffer.data() + skip, static_cast<unsigned>(chunk - skip));
+                acc32.CalcBuffer(buffer + skip, static_cast<unsigned>(chunk - skip));
             }
             offset += chunk;
         }

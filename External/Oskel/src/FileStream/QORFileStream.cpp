@@ -1,7 +1,6 @@
 #include "Oskel/FileStream/QORFileStream.h"
 
 #include <cstring>
-#include <vector>
 
 #include <wx/filename.h>
 
@@ -16,7 +15,8 @@ namespace
 {
 
 constexpr char kMagic[4] = {'C', 'Q', 'O', 'R'};
-constexpr size_t kSumChunk = 0x10000;
+// On the stack: a sum allocates nothing, however often it runs.
+constexpr size_t kSumChunk = 0x4000;
 // Offsets inside the 103-byte block that starts at offset 22.
 constexpr size_t kBlockFormat = 0;
 constexpr size_t kBlockMainType = 2;
@@ -95,7 +95,7 @@ EResult CheckHeaderAndBlock(const SHeaderAndBlock& h)
     return eSuccess;
 }
 
-// Byte sum from offset 22 to the end of the stream, in 64 KiB chunks; position restored.
+// Byte sum from offset 22 to the end of the stream, in 16 KiB chunks; position restored.
 bool SumBody(CKelmFileInputStreamBase& stream, unsigned* sum)
 {
     const long long saved = stream.GetPos();
@@ -104,7 +104,7 @@ bool SumBody(CKelmFileInputStreamBase& stream, unsigned* sum)
     bool complete = true;
     if (size > CQORFileInputStream::s_kHeaderSize)
     {
-        std::vector<unsigned char> buffer(kSumChunk);
+        unsigned char buffer[kSumChunk];
         complete =
             stream.SetPos(CQORFileInputStream::s_kHeaderSize) == CQORFileInputStream::s_kHeaderSize;
         long long left = size - CQORFileInputStream::s_kHeaderSize;
@@ -113,11 +113,11 @@ bool SumBody(CKelmFileInputStreamBase& stream, unsigned* sum)
             const unsigned long chunk = left < static_cast<long long>(kSumChunk)
                                             ? static_cast<unsigned long>(left)
                                             : kSumChunk;
-            stream.Read(buffer.data(), chunk);
+            stream.Read(buffer, chunk);
             if (stream.LastRead() != chunk)
                 complete = false;
             else
-                *sum = Tirra::Checksum::Get32(buffer.data(), static_cast<unsigned>(chunk), *sum);
+                *sum = Tirra::Checksum::Get32(buffer, static_cast<unsigned>(chunk), *sum);
             left -= static_cast<long long>(chunk);
         }
     }

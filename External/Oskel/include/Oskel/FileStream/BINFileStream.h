@@ -117,9 +117,10 @@ private:
     long long m_absPos = 0;
 };
 
-// Writes a BIN program file. The header space stays zero until Close() writes the header
-// (and, for version 0, appends the footer); a file is complete only after Close().
-// The metadata is the caller's and must stay alive until Close() has returned.
+// Writes a BIN program file, or the same bytes into a buffer (COutputSink). The header space
+// stays zero until Close() writes the header (and, for version 0, appends the footer); a file
+// is complete only after Close(). The metadata is the caller's and must stay alive until
+// Close() has returned.
 class CBINFileOutputStream : public Stream::IOutput, public CKelmFileStreamBase
 {
 public:
@@ -130,6 +131,7 @@ public:
     };
 
     CBINFileOutputStream(const wxString& path, const CMetaData& meta, EVersion version);
+    CBINFileOutputStream(const COutputSink& sink, const CMetaData& meta, EVersion version);
 
     // The file is open.
     bool IsOk() const override;
@@ -142,7 +144,7 @@ public:
     // The file's current length, header space included.
     long long GetSize() const override;
     // Writes the header, closes the file, appends the footer (version 0) and sets the file's
-    // times from the metadata's date. True when everything succeeded.
+    // times from the metadata's date (a buffer has none). True when everything succeeded.
     bool Close() override;
     EStreamType GetStreamType() const override { return eStreamBIN; }
 
@@ -153,7 +155,8 @@ public:
     bool PreserveFileDate(const wxDateTime& date);
 
 private:
-    std::unique_ptr<CIOFileStream> m_pFile;
+    COutputSink m_sink;
+    std::unique_ptr<IIOStream> m_pFile;
     std::unique_ptr<CBINHeader> m_pHeader;
     unsigned m_headerSize;
     const CMetaData& m_meta;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/datetime.h>
 #include <wx/ffile.h>
@@ -251,18 +252,63 @@ struct SFileHolder
 };
 } // namespace Detail
 
+// Bytes that are written and read back through one position: a file (CIOFileStream) or a
+// buffer in memory (COutputSink::OpenStream).
+class IIOStream
+{
+public:
+    IIOStream() = default;
+    IIOStream(const IIOStream&) = delete;
+    IIOStream& operator=(const IIOStream&) = delete;
+    virtual ~IIOStream() = default;
+
+    virtual wxInputStream& Input() = 0;
+    virtual wxOutputStream& Output() = 0;
+    // Open (a file) or not yet closed (a buffer).
+    virtual bool IsOk() const = 0;
+    virtual wxFileOffset GetLength() const = 0;
+    virtual bool Close() = 0;
+};
+
 class CIOFileStream : private Detail::SFileHolder,
                       public wxFFileInputStream,
-                      public wxFFileOutputStream
+                      public wxFFileOutputStream,
+                      public IIOStream
 {
 public:
     CIOFileStream(const wxString& path, const wxString& mode);
     ~CIOFileStream() override;
 
+    wxInputStream& Input() override { return *this; }
+    wxOutputStream& Output() override { return *this; }
     // The file is open.
     bool IsOk() const override;
     wxFileOffset GetLength() const override;
     bool Close() override;
+};
+
+// Where an output stream's bytes go: a file, or a buffer of the caller's that the caller keeps
+// alive while the stream lives (a program kept or sent without a file). A buffer has a name
+// that stands for the file name, and no dates.
+class COutputSink
+{
+public:
+    explicit COutputSink(const wxString& path) : m_strName(path) {}
+    COutputSink(const wxString& name, std::vector<unsigned char>& buffer)
+        : m_strName(name), m_pBuffer(&buffer)
+    {
+    }
+
+    const wxString& GetName() const { return m_strName; }
+    bool IsMemory() const { return m_pBuffer != nullptr; }
+    // A new stream over the bytes, opened with a C mode string ("w+b", "a+b"): the file, or
+    // the buffer with the same meaning of the mode ("w" empties it, "a" writes at its end).
+    // Reading and seeking start at 0.
+    std::unique_ptr<IIOStream> OpenStream(const char* mode) const;
+
+private:
+    wxString m_strName;
+    std::vector<unsigned char>* m_pBuffer = nullptr; // not owned
 };
 
 // One pass over a file: the CRC-16 of the bytes [0, L) and the CRC-32X of the bytes
