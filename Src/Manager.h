@@ -107,5 +107,5 @@ private:
     unsigned int m_nBank = 0;
     bool m_bWritten = false;       // a Send's program was acknowledged as stored
     bool m_bWriteInFlight = false; // a Send's program is on the wire, its fate unknown
-    wxString m_strEmptyNote; // a Send's closing words on the slots the archive leaves out
+    wxString m_strEmptyNote;       // a Send's closing words on the slots the archive leaves out
 };

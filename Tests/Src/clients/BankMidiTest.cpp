@@ -656,10 +656,11 @@ TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
     SendKits(rig, files);
     ASSERT_EQ(rig.progress.questions.size(), 1u);
     EXPECT_EQ(rig.progress.questions[0].caption, "Send Bank");
-    EXPECT_EQ(rig.progress.questions[0].message,
-              "The archive holds 47 of the 50 Kits of Bank B.\n\n"
-              "Slots 012, 031 and 044 are not in it. A slot cannot be cleared, so they will keep what "
-              "each holds now.\n\nSend the 47 Kits?");
+    EXPECT_EQ(
+        rig.progress.questions[0].message,
+        "The archive holds 47 of the 50 Kits of Bank B.\n\n"
+        "Slots 012, 031 and 044 are not in it. A slot cannot be cleared, so they will keep what "
+        "each holds now.\n\nSend the 47 Kits?");
     EXPECT_EQ(rig.progress.LastStatus(), "Send Bank cancelled");
     EXPECT_EQ(rig.progress.busy, 0);
     EXPECT_TRUE(rig.link.GetPort().sent.empty()) << "No sends nothing";
