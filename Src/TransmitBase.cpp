@@ -3,7 +3,12 @@
 #include <messaging/BitStream.h>
 #include <messaging/Port.h>
 
-CTransmitBase::CTransmitBase() : m_pBuffer(std::make_unique<unsigned char[]>(s_kBufferSize)) {}
+// A new client's first request also waits the whole pause.
+CTransmitBase::CTransmitBase()
+    : m_pBuffer(std::make_unique<unsigned char[]>(s_kBufferSize)),
+      m_tLastSent(std::chrono::steady_clock::now())
+{
+}
 
 CTransmitBase::~CTransmitBase()
 {

@@ -63,5 +63,6 @@ private:
     std::unique_ptr<unsigned char[]> m_pBuffer;
     unsigned int m_nReplyTimeoutMs = s_kReplyTimeoutMs;
     bool m_bPausing = false;
-    std::chrono::steady_clock::time_point m_tLastSent; // of this client's previous request
+    // When this client's previous request left (its creation before the first one).
+    std::chrono::steady_clock::time_point m_tLastSent;
 };
