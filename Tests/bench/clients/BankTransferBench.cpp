@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -141,6 +142,30 @@ SFloor MeasureFloor(bool cable, bool send)
     return floor;
 }
 
+// A filled stand-in, a stream to it and a bank manager on that stream; error says why not.
+struct SLink
+{
+    explicit SLink(bool cable) : sim(SimOptions(cable))
+    {
+        if (!sim.Open(&error))
+            return;
+        FillBank(sim.GetInstrument());
+        const Oskel::MIDI::CStreamSpec spec(sim.GetOutputPortName(), sim.GetInputPortName(), 8,
+                                            2048);
+        pStream = std::make_unique<Oskel::MIDI::CStream>(spec, &port, wxID_ANY);
+        port.SetOutStream(*pStream);
+        pManager = std::make_unique<CManager>(port, progress);
+    }
+
+    Kettro::Test::CScratchDir scratch{Kettro::Test::CScratchDir::eAsTmpDir};
+    Sim::CSimulator sim;
+    std::string error;
+    CTapPort port{true};
+    std::unique_ptr<Oskel::MIDI::CStream> pStream;
+    CRecordingProgress progress;
+    std::unique_ptr<CManager> pManager;
+};
+
 void BankTransfer(benchmark::State& state, bool cable, bool send)
 {
     Jack();
@@ -149,22 +174,15 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
     Product::SetBuild(129);
     for (auto _ : state)
     {
-        Kettro::Test::CScratchDir scratch(Kettro::Test::CScratchDir::eAsTmpDir);
-        Sim::CSimulator sim(SimOptions(cable));
-        std::string error;
-        if (!sim.Open(&error))
+        SLink link(cable);
+        if (!link.error.empty())
         {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(link.error.c_str());
             return;
         }
-        FillBank(sim.GetInstrument());
-        CTapPort port(true);
-        const Oskel::MIDI::CStreamSpec spec(sim.GetOutputPortName(), sim.GetInputPortName(), 8,
-                                            2048);
-        Oskel::MIDI::CStream stream(spec, &port, wxID_ANY);
-        port.SetOutStream(stream);
-        CRecordingProgress progress;
-        CManager manager(port, progress);
+        Kettro::Test::CScratchDir& scratch = link.scratch;
+        CRecordingProgress& progress = link.progress;
+        CManager& manager = *link.pManager;
         const std::string archive = scratch / "bench.kxr_kitbank";
 
         int readyBefore = 0;
@@ -217,22 +235,15 @@ void GuiLatencyDuringGet(benchmark::State& state)
     Product::SetBuild(129);
     for (auto _ : state)
     {
-        Kettro::Test::CScratchDir scratch(Kettro::Test::CScratchDir::eAsTmpDir);
-        Sim::CSimulator sim(SimOptions(false));
-        std::string error;
-        if (!sim.Open(&error))
+        SLink link(false);
+        if (!link.error.empty())
         {
-            state.SkipWithError(error.c_str());
+            state.SkipWithError(link.error.c_str());
             return;
         }
-        FillBank(sim.GetInstrument());
-        CTapPort port(true);
-        const Oskel::MIDI::CStreamSpec spec(sim.GetOutputPortName(), sim.GetInputPortName(), 8,
-                                            2048);
-        Oskel::MIDI::CStream stream(spec, &port, wxID_ANY);
-        port.SetOutStream(stream);
-        CRecordingProgress progress;
-        CManager manager(port, progress);
+        Kettro::Test::CScratchDir& scratch = link.scratch;
+        CRecordingProgress& progress = link.progress;
+        CManager& manager = *link.pManager;
 
         std::atomic<bool> stop{false};
         std::vector<std::thread> load;
