@@ -22,7 +22,7 @@ for f in "$app" "$frame"; do
     [ -x "$f" ] || { echo "$0: $f is missing; build with -DKETTRO_BUILD_BENCHMARKS=ON" >&2; exit 2; }
 done
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" "$runs"
 fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/kettro-startup-XXXXXX")
 trap 'rm -rf "$home"' EXIT

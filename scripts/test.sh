@@ -26,7 +26,9 @@ KETTRO_TIDY_JOBS=1 scripts/tidy.sh build >build/tidy.log 2>&1 &
 tidy_pid=$!
 
 echo "== tests"
-xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" \
+# -noreset: by default Xvfb resets when its last client leaves, and a program starting during
+# the reset fails with "Unable to initialize GTK+".
+xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir build --output-on-failure -j "$jobs" -LE fuzz 2>&1 | tee build/ctest.log
 summary_main=$(grep -E '^[0-9]+% tests passed' build/ctest.log | tail -1)
 
