@@ -11,11 +11,19 @@
 #include "Product.h"
 #include "Protocol/ProgDump.h"
 #include "Queue/Entries.h"
-#include "UniqueDir.h"
 
 namespace Bank
 {
 namespace FS = Oskel::FileStream;
+
+namespace
+{
+// Reading an archive reports no progress.
+class CNoProgress : public Oskel::Zip::IZip
+{
+    int OnProgress(double) override { return 0; }
+} s_quiet;
+} // namespace
 
 wxString GetEntityName(EKind kind)
 {
@@ -98,23 +106,32 @@ SArchive ReadArchive(const wxString& path)
         archive.strError = "Bank archive not found: " + path;
         return archive;
     }
-    CUniqueDir dir;
-    if (!dir.IsOk())
-    {
-        archive.strError = "Unable to create temp dir";
-        return archive;
-    }
-    Queue::CFolderUnzip unzip(path, dir.GetDir());
-    if (unzip.Execute() != Queue::eSuccess)
+    // Unpacked in memory, with the limits and checks of the unpacking before a Send.
+    Oskel::Zip::CArchive zip(path, s_quiet);
+    zip.SetLimits(Queue::CFolderUnzip::s_kMaxEntrySize, Queue::CFolderUnzip::s_kMaxTotalSize);
+    std::vector<Oskel::Zip::CArchive::SEntry> entries;
+    if (zip.UnZip(entries) != Oskel::Zip::CArchive::s_kDone)
     {
         // The window's text for an archive it cannot unpack, with the step's reason.
-        archive.strError = "Bank archive seems corrupt (" + unzip.GetResultString() + ")";
+        archive.strError = "Bank archive seems corrupt (" + zip.GetErrorString() + ")";
+        return archive;
+    }
+    // As a Send lists an unpacked folder: the files whose names hold a dot, in name order.
+    std::vector<const Oskel::Zip::CArchive::SEntry*> files;
+    for (const auto& entry : entries)
+        if (wxFileName(entry.strName).GetFullName().Contains("."))
+            files.push_back(&entry);
+    std::sort(files.begin(), files.end(),
+              [](const auto* a, const auto* b) { return a->strName < b->strName; });
+    if (files.empty())
+    {
+        archive.strError = "Bank archive seems corrupt (no programs in it)";
         return archive;
     }
 
     std::map<wxString, int> kinds; // program-file extension -> count
-    for (const wxString& file : unzip.GetFiles())
-        ++kinds[wxFileName(file).GetExt().Lower()];
+    for (const auto* file : files)
+        ++kinds[wxFileName(file->strName).GetExt().Lower()];
     for (EKind kind : {eKit, eDrum})
         if (kinds.size() == 1 && kinds.begin()->first == GetProgramExt(kind))
         {
@@ -128,21 +145,22 @@ SArchive ReadArchive(const wxString& path)
         return archive;
     }
     archive.nEntryCnt = GetEntryCnt(archive.eKind);
-    if (unzip.GetFiles().GetCount() > archive.nEntryCnt)
+    if (files.size() > archive.nEntryCnt)
     {
-        archive.strError =
-            wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                             int(unzip.GetFiles().GetCount()), int(archive.nEntryCnt));
+        archive.strError = wxString::Format("Bank archive contains too many files (%d, max is %d)",
+                                            int(files.size()), int(archive.nEntryCnt));
         return archive;
     }
 
     CDestCheck check(archive.nEntryCnt);
-    for (const wxString& file : unzip.GetFiles())
+    for (const auto* file : files)
     {
         SProgram program;
-        program.strName = file.Mid(dir.GetDir().length() + 1);
+        program.strName = file->strName;
         FS::CMetaData meta;
-        FS::CBINFileInputStream in(file, meta, FS::eVerify);
+        FS::CBINFileInputStream in(
+            FS::CInputSource(file->strName, file->data.data(), file->data.size()), meta,
+            FS::eVerify);
         if (!in.IsOk())
         {
             archive.strError = "Unable to open file " + program.strName + ": " +

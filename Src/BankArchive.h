@@ -59,7 +59,7 @@ struct SArchive
     std::vector<SProgram> programs;
 };
 
-// Unpacks the archive into a private folder of its own (removed before returning) and checks
+// Unpacks the archive in memory (nothing is written to disk) and checks
 // every program as a Send does before it sends anything: the archive's structure, each file's
 // container and checksum, one kind of program file, destinations inside the bank and used
 // once, sizes that fit one data message. Stops at the first problem, which names the program.

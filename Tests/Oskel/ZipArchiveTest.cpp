@@ -159,6 +159,21 @@ TEST_F(ZipArchive, PackedBankUnpacksWithIdenticalBytesAndTimesToTheSecond)
     for (size_t i = 1; i < progress.m_calls.size(); ++i)
         EXPECT_GE(progress.m_calls[i], progress.m_calls[i - 1]);
     EXPECT_DOUBLE_EQ(progress.m_calls.back(), 100.0);
+
+    // Unpacked into memory: the same names, bytes and times, and nothing on disk.
+    const std::vector<std::string> before = ListTree(m_work.Path());
+    std::vector<CArchive::SEntry> inMemory;
+    CArchive reader(Wx(ArchivePath()), m_quiet);
+    ASSERT_EQ(reader.UnZip(inMemory), CArchive::s_kDone);
+    ASSERT_EQ(inMemory.size(), std::size(files));
+    for (size_t i = 0; i < std::size(files); ++i)
+    {
+        SCOPED_TRACE(files[i].name);
+        EXPECT_EQ(inMemory[i].strName, files[i].name);
+        EXPECT_EQ(inMemory[i].data, ReadBytes(m_src.Sub(files[i].name)));
+        EXPECT_EQ(inMemory[i].modified.GetTicks(), files[i].mtime);
+    }
+    EXPECT_EQ(ListTree(m_work.Path()), before);
 }
 
 TEST_F(ZipArchive, FilesInSubfoldersKeepTheirRelativeNames)
@@ -488,6 +503,9 @@ TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
         CArchive unpacker(wxString::FromUTF8(archive), progress);
         CLogRecorder log;
         EXPECT_EQ(unpacker.UnZip(wxString::FromUTF8(dest)), CArchive::s_kFailed);
+        std::vector<CArchive::SEntry> inMemory;
+        EXPECT_EQ(unpacker.UnZip(inMemory), CArchive::s_kFailed);
+        EXPECT_TRUE(inMemory.empty());
         wxLog::FlushActive();
         EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();
 

@@ -322,22 +322,136 @@ bool CArchive::ReadBack(const wxString& path, const wxArrayString& files, const 
     return true;
 }
 
+// Where Unpack puts each checked file entry: a folder on disk, or memory.
+class CArchive::IEntrySink
+{
+public:
+    IEntrySink() = default;
+    virtual ~IEntrySink() = default;
+    IEntrySink(const IEntrySink&) = delete;
+    IEntrySink& operator=(const IEntrySink&) = delete;
+
+    // Each returns false when the entry cannot be taken; Unpack then fails naming it.
+    virtual bool Begin(const wxString& name, const wxDateTime& modified) = 0;
+    virtual bool Write(const char* data, size_t size) = 0;
+    // complete: every byte arrived and the toolkit checked the entry's CRC.
+    virtual bool End(bool complete) = 0;
+};
+
+namespace
+{
+
+class CFolderSink : public CArchive::IEntrySink
+{
+public:
+    explicit CFolderSink(const wxString& folder) : m_strFolder(folder) {}
+
+    bool Begin(const wxString& name, const wxDateTime& modified) override
+    {
+        if (CrossesLink(m_strFolder, name))
+            return false;
+        const wxString folderPart = wxFileName(name).GetPath();
+        if (!folderPart.empty() &&
+            !Fix_CreateDir(m_strFolder + wxFileName::GetPathSeparator() + folderPart))
+            return false;
+        if (CrossesLink(m_strFolder, name))
+            return false;
+        m_strPath = m_strFolder + wxFileName::GetPathSeparator() + name;
+        m_modified = modified;
+        m_pOut = std::make_unique<wxFFileOutputStream>(m_strPath, "wb");
+        return m_pOut->IsOk();
+    }
+    bool Write(const char* data, size_t size) override
+    {
+        m_pOut->Write(data, size);
+        return m_pOut->IsOk() && m_pOut->LastWrite() == size;
+    }
+    bool End(bool complete) override
+    {
+        const bool closed = m_pOut->Close();
+        m_pOut.reset();
+        return complete && closed &&
+               Fix_SetFileTimes(m_strPath, &m_modified, &m_modified, &m_modified);
+    }
+
+private:
+    wxString m_strFolder;
+    wxString m_strPath;
+    wxDateTime m_modified;
+    std::unique_ptr<wxFFileOutputStream> m_pOut;
+};
+
+class CMemorySink : public CArchive::IEntrySink
+{
+public:
+    explicit CMemorySink(std::vector<CArchive::SEntry>& entries) : m_entries(entries) {}
+
+    bool Begin(const wxString& name, const wxDateTime& modified) override
+    {
+        m_entries.push_back({name, {}, modified});
+        return true;
+    }
+    bool Write(const char* data, size_t size) override
+    {
+        auto& bytes = m_entries.back().data;
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    }
+    bool End(bool complete) override { return complete; }
+
+private:
+    std::vector<CArchive::SEntry>& m_entries;
+};
+
+} // namespace
+
 int CArchive::UnZip(const wxString& destFolder)
+{
+    m_strError.clear();
+    std::vector<Detail::SEntryInfo> checked;
+    if (CheckForUnpack(checked) != s_kDone)
+        return s_kFailed;
+    if (!Fix_CreateDir(destFolder))
+        return Fail("cannot create " + destFolder);
+    CFolderSink sink(destFolder);
+    return Unpack(checked, sink);
+}
+
+int CArchive::UnZip(std::vector<SEntry>& entries)
+{
+    entries.clear();
+    m_strError.clear();
+    std::vector<Detail::SEntryInfo> checked;
+    if (CheckForUnpack(checked) != s_kDone)
+        return s_kFailed;
+    CMemorySink sink(entries);
+    const int result = Unpack(checked, sink);
+    if (result != s_kDone)
+        entries.clear();
+    return result;
+}
+
+int CArchive::CheckForUnpack(std::vector<Detail::SEntryInfo>& checked)
 {
     // As in Zip: a damaged archive ("bad crc") is a result, not a toolkit log message.
     wxLogNull quiet;
-    m_strError.clear();
-    std::vector<Detail::SEntryInfo> checked;
-    {
-        wxFFile file(m_strPath, "rb");
-        if (!file.IsOpened())
-            return Fail("cannot be read");
-        if (file.Length() == 0)
-            return Fail("empty file");
-        std::string why;
-        if (!Detail::CheckArchive(file, checked, &why))
-            return Fail("not a zip archive or damaged: " + wxString::FromUTF8(why.c_str()));
-    }
+    checked.clear();
+    wxFFile file(m_strPath, "rb");
+    if (!file.IsOpened())
+        return Fail("cannot be read");
+    if (file.Length() == 0)
+        return Fail("empty file");
+    std::string why;
+    if (!Detail::CheckArchive(file, checked, &why))
+        return Fail("not a zip archive or damaged: " + wxString::FromUTF8(why.c_str()));
+    if (checked.empty())
+        return Fail("no entries");
+    return s_kDone;
+}
+
+int CArchive::Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink& sink)
+{
+    wxLogNull quiet;
     // Every size is known before anything is written: an archive that would expand beyond
     // the limits is refused as a whole. The copy below never writes more than an entry's
     // announced size.
@@ -361,103 +475,84 @@ int CArchive::UnZip(const wxString& destFolder)
     if (!in.IsOk())
         return Fail("cannot be read");
     wxZipInputStream zip(in, wxConvLocal);
-    if (checked.empty())
-        return Fail("no entries");
-    if (!Fix_CreateDir(destFolder))
-        return Fail("cannot create " + destFolder);
 
     std::vector<char> buffer(kCopyBufferSize);
     wxULongLong_t done = 0;
     for (const Detail::SEntryInfo& info : checked)
     {
+        const wxString unsafe =
+            "entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe";
         std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
         // The toolkit must see the very entries that were checked.
         if (!entry || entry->GetOffset() != static_cast<wxFileOffset>(info.localOffset) ||
             entry->GetSize() != static_cast<wxFileOffset>(info.size) ||
             entry->GetCompressedSize() != static_cast<wxFileOffset>(info.compressedSize) ||
             entry->GetMethod() != info.method || entry->IsDir() != info.isDir)
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
+            return Fail(unsafe);
         if (entry->IsDir() || S_IsSystemEntry(wxString::FromUTF8(info.name.c_str())))
             continue;
 
         const wxString name = entry->GetName();
-        if (!IsSafeEntryName(name) || CrossesLink(destFolder, name))
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
-        const wxString folderPart = wxFileName(name).GetPath();
-        if (!folderPart.empty() &&
-            !Fix_CreateDir(destFolder + wxFileName::GetPathSeparator() + folderPart))
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
-        if (CrossesLink(destFolder, name))
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
-
+        if (!IsSafeEntryName(name))
+            return Fail(unsafe);
         const wxULongLong_t size = info.size;
         wxDateTime modified;
         GetZipEntryModDate(entry.get(), modified);
         // A time the file system cannot take marks a damaged entry.
-        if (!modified.IsValid())
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
-        const wxString path = destFolder + wxFileName::GetPathSeparator() + name;
+        if (!modified.IsValid() || !sink.Begin(name, modified))
+            return Fail(unsafe);
 
         bool failed = false;
         bool cancelled = false;
+        wxULongLong_t copied = 0;
+        while (copied < size)
         {
-            wxFFileOutputStream out(path, "wb");
-            if (!out.IsOk())
-                return Fail("entry " + wxString::FromUTF8(info.name.c_str()) +
-                            " is damaged or unsafe");
-            wxULongLong_t copied = 0;
-            while (copied < size)
+            const wxULongLong_t left = size - copied;
+            const size_t chunk = left < kUnzipChunk ? static_cast<size_t>(left) : kUnzipChunk;
+            zip.Read(buffer.data(), chunk);
+            const size_t got = zip.LastRead();
+            copied += got;
+            if (!zip.IsOk())
             {
-                const wxULongLong_t left = size - copied;
-                const size_t chunk = left < kUnzipChunk ? static_cast<size_t>(left) : kUnzipChunk;
-                zip.Read(buffer.data(), chunk);
-                const size_t got = zip.LastRead();
-                copied += got;
-                if (!zip.IsOk())
-                {
-                    // End of entry is an error unless this read completed it (the toolkit
-                    // reports a CRC or length mismatch as a read error).
-                    if (zip.GetLastError() != wxSTREAM_EOF || copied != size)
-                    {
-                        failed = true;
-                        break;
-                    }
-                }
-                else if (got == 0)
+                // End of entry is an error unless this read completed it (the toolkit
+                // reports a CRC or length mismatch as a read error).
+                if (zip.GetLastError() != wxSTREAM_EOF || copied != size)
                 {
                     failed = true;
-                    break;
-                }
-                out.Write(buffer.data(), got);
-                if (!out.IsOk() || out.LastWrite() != got)
-                {
-                    failed = true;
-                    break;
-                }
-                if (m_progress.OnProgress(Percent(done + copied, total)) != 0)
-                {
-                    cancelled = true;
                     break;
                 }
             }
-            // An entry is complete only when the toolkit reached its end and checked its CRC:
-            // data beyond the announced size is a damaged or crafted entry.
-            if (!failed && !cancelled && zip.GetLastError() != wxSTREAM_EOF)
+            else if (got == 0)
             {
-                char extra = 0;
-                zip.Read(&extra, 1);
-                if (zip.LastRead() != 0 || zip.GetLastError() != wxSTREAM_EOF)
-                    failed = true;
+                failed = true;
+                break;
             }
-            if (!out.Close())
+            if (!sink.Write(buffer.data(), got))
+            {
+                failed = true;
+                break;
+            }
+            if (m_progress.OnProgress(Percent(done + copied, total)) != 0)
+            {
+                cancelled = true;
+                break;
+            }
+        }
+        // An entry is complete only when the toolkit reached its end and checked its CRC:
+        // data beyond the announced size is a damaged or crafted entry.
+        if (!failed && !cancelled && zip.GetLastError() != wxSTREAM_EOF)
+        {
+            char extra = 0;
+            zip.Read(&extra, 1);
+            if (zip.LastRead() != 0 || zip.GetLastError() != wxSTREAM_EOF)
                 failed = true;
         }
+        if (!sink.End(!failed && !cancelled) && !cancelled)
+            failed = true;
         if (failed)
             return Fail("entry " + name + " is damaged or cannot be written");
         if (cancelled)
             return s_kCancelled;
-        if (!Fix_SetFileTimes(path, &modified, &modified, &modified))
-            return Fail("entry " + wxString::FromUTF8(info.name.c_str()) + " is damaged or unsafe");
         done += size;
     }
     return s_kDone;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
@@ -10,6 +11,10 @@ class wxZipEntry;
 
 namespace Oskel::Zip
 {
+namespace Detail
+{
+struct SEntryInfo;
+}
 
 // Progress of a packing or unpacking, called on the caller's thread.
 class IZip
@@ -60,6 +65,17 @@ public:
     // left out. Files unpacked before a later failure or a cancel stay.
     int UnZip(const wxString& destFolder);
 
+    // A file entry unpacked into memory.
+    struct SEntry
+    {
+        wxString strName; // as in the archive, folders separated by '/'
+        std::vector<unsigned char> data;
+        wxDateTime modified;
+    };
+    // The same checks and limits as UnZip into a folder, with every file entry kept in
+    // memory, in archive order; nothing is written to disk. entries is empty after a failure.
+    int UnZip(std::vector<SEntry>& entries);
+
     // The limits of UnZip in bytes.
     void SetLimits(std::uint64_t maxEntrySize, std::uint64_t maxTotalSize);
 
@@ -69,8 +85,14 @@ public:
     // True for an entry name that UnZip leaves out.
     static bool S_IsSystemEntry(const wxString& name);
 
+    class IEntrySink;
+
 private:
     int Fail(const wxString& why);
+    // The archive's structure, checked before anything is unpacked; s_kDone or s_kFailed.
+    int CheckForUnpack(std::vector<Detail::SEntryInfo>& checked);
+    // Every checked file entry through the sink, within the limits.
+    int Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink& sink);
     // Writes the archive into the open temporary file; s_kDone, s_kFailed or s_kCancelled.
     int WriteTo(FILE* file, const wxArrayString& files, const wxString& folder);
     // True when the archive at path holds exactly the files, in order, with their bytes.
