@@ -30,7 +30,9 @@ void CFrmMain::ViewBankFile(const wxString& path)
     const Bank::SArchive archive = Bank::ReadArchive(path);
     const bool canSend = m_bConnected && !m_bBusy && m_pEngine != nullptr;
     CDialogBankView view(this, path, archive, canSend);
-    if (view.ShowModal() != wxID_OK || !m_pEngine || !archive.bKnownKind)
+    // The connection may have gone, or a transfer begun, while the view was open.
+    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !m_bConnected || m_bBusy ||
+        !m_pEngine)
         return;
     // The Send dialog of the archive's kind, with the file chosen; nothing goes out before
     // the user presses Send there.

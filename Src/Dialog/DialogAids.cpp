@@ -11,14 +11,15 @@ namespace DialogAids
 void PressOnReturn(wxDialog& dialog, wxWindow& button)
 {
     dialog.Bind(wxEVT_CHAR_HOOK,
-                [&button](wxKeyEvent& event)
+                [&dialog, &button](wxKeyEvent& event)
                 {
                     const int key = event.GetKeyCode();
-                    wxWindow* focus = wxWindow::FindFocus();
-                    const bool otherButton =
-                        dynamic_cast<wxButton*>(focus) != nullptr && focus != &button;
+                    const wxWindow* focus = wxWindow::FindFocus();
+                    const bool onCancel =
+                        focus != nullptr && dynamic_cast<const wxButton*>(focus) != nullptr &&
+                        (focus->GetId() == dialog.GetEscapeId() || focus->GetId() == wxID_CANCEL);
                     if ((key != WXK_RETURN && key != WXK_NUMPAD_ENTER) ||
-                        event.GetModifiers() != wxMOD_NONE || otherButton || !button.IsEnabled())
+                        event.GetModifiers() != wxMOD_NONE || onCancel || !button.IsEnabled())
                     {
                         event.Skip();
                         return;

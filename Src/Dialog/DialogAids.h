@@ -11,8 +11,8 @@ class wxWindow;
 namespace DialogAids
 {
 // Return (or the keypad's Enter) in `dialog` presses `button` while it is enabled, as a click
-// does; while another button has the focus, Return stays that button's. Neither is owned;
-// the button must be a child of the dialog.
+// does, wherever the focus is; only a focused Cancel (the dialog's escape button) keeps
+// Return for itself. Neither is owned; the button must be a child of the dialog.
 void PressOnReturn(wxDialog& dialog, wxWindow& button);
 
 // Shows the file's name (its last component) in `label`, shortened in the middle to at most

@@ -546,10 +546,21 @@ TEST(DialogBank, ReturnPressesTheMainButtonWhileItIsEnabled)
     config.strFile = "/data/banks/Dropped.kxr_kitbank";
     SConfig none = KitConfig(8);
 
+    // Wherever the focus is: Select File... has it at first.
     CDownload send(config);
     EXPECT_EQ(PressModal(send, WXK_RETURN), 0);
     CDownload keypad(config);
     EXPECT_EQ(PressModal(keypad, WXK_NUMPAD_ENTER), 0);
+    // A focused Cancel keeps Return for itself.
+    CDownload cancel(config);
+    EXPECT_EQ(RunModal(cancel,
+                       [&cancel]
+                       {
+                           Find<wxButton>(cancel, "ID_BUTTON_CANCEL")->SetFocus();
+                           PressKey(cancel, WXK_RETURN);
+                           cancel.CallAfter([&cancel] { cancel.EndModal(kNotEnded); });
+                       }),
+              kNotEnded);
     // Without a file Send is off, and so is Return.
     CDownload off(none);
     EXPECT_EQ(PressModal(off, WXK_RETURN), kNotEnded);
@@ -574,7 +585,7 @@ TEST(DialogBank, ALongFileNameIsShortenedInTheMiddleWithTheWholePathAsTooltip)
     const wxString shown = label->GetLabelText();
     EXPECT_TRUE(shown.StartsWith("Live Set")) << shown;
     EXPECT_TRUE(shown.EndsWith(".kxr_kitbank")) << shown;
-    EXPECT_NE(shown.Find(wxString::FromUTF8("\xE2\x80\xA6")), wxNOT_FOUND) << shown; // "…"
+    EXPECT_NE(shown.Find("..."), wxNOT_FOUND) << shown;
     EXPECT_LT(shown.length(), longName.length());
     ASSERT_NE(label->GetToolTip(), nullptr);
     EXPECT_EQ(label->GetToolTip()->GetTip(), folder + longName);
