@@ -4,7 +4,10 @@
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 namespace DialogAids
 {
@@ -41,8 +44,20 @@ void ShowFileName(wxStaticText& label, const wxString& path, const wxString& non
     const wxString name = wxFileName(path).GetFullName();
     wxClientDC dc(&label);
     dc.SetFont(label.GetFont());
-    label.SetLabelText(
-        wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, width, wxELLIPSIZE_FLAGS_NONE));
+    const wxString shown =
+        wxControl::Ellipsize(name, dc, wxELLIPSIZE_MIDDLE, width, wxELLIPSIZE_FLAGS_NONE);
+    label.SetLabelText(shown);
+    // A label of fixed size would cut the name at its end: it is widened to the name, and its
+    // window laid out again.
+    const int needed = dc.GetTextExtent(shown).x;
+    if (label.HasFlag(wxST_NO_AUTORESIZE) &&
+        needed > std::max(label.GetSize().x, label.GetMinSize().x))
+    {
+        label.SetMinSize(wxSize(needed, label.GetMinSize().y));
+        wxWindow* top = wxGetTopLevelParent(&label);
+        if (top != nullptr && top->GetSizer() != nullptr)
+            top->GetSizer()->SetSizeHints(top);
+    }
     label.SetToolTip(path);
 }
 } // namespace DialogAids

@@ -16,7 +16,8 @@ namespace DialogAids
 void PressOnReturn(wxDialog& dialog, wxWindow& button);
 
 // Shows the file's name (its last component) in `label`, shortened in the middle to at most
-// `width` pixels, with the whole path as the tooltip; `none` and no tooltip when path is
+// `width` pixels, with the whole path as the tooltip (a label of fixed size is widened to
+// what it shows); `none` and no tooltip when path is
 // empty. The text is shown as it is ('&' included).
 void ShowFileName(wxStaticText& label, const wxString& path, const wxString& none, int width);
 } // namespace DialogAids

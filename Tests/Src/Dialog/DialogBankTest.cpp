@@ -587,6 +587,9 @@ TEST(DialogBank, ALongFileNameIsShortenedInTheMiddleWithTheWholePathAsTooltip)
     EXPECT_TRUE(shown.EndsWith(".kxr_kitbank")) << shown;
     EXPECT_NE(shown.Find("..."), wxNOT_FOUND) << shown;
     EXPECT_LT(shown.length(), longName.length());
+    // The label's size is fixed in the resource: it grows to the name, which would otherwise
+    // be cut at its end after all.
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent(shown).x) << shown;
     ASSERT_NE(label->GetToolTip(), nullptr);
     EXPECT_EQ(label->GetToolTip()->GetTip(), folder + longName);
 
