@@ -10,6 +10,8 @@ The real program under X (Xvfb) against kettro-sim (seed 6: kit bank A holds 47 
    slots named, and a table of 47 rows.
 3. "Send To Drum..." there opens the Send Kit Bank dialog with the file chosen (its long name
    shortened in the middle, the whole path as tooltip); it is cancelled and nothing is sent.
+4. A copy whose first program fails its checksum: that row reads "damaged", the reason is
+   shown, and "Send To Drum..." is off.
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- bankview_test.py <kettro-manager> <kettro-sim>
            [screenshot folder]
@@ -18,6 +20,7 @@ import os
 import shutil
 import sys
 import tempfile
+import zipfile
 
 from banks_test import save_as
 from harness import (Home, MainWindow, Program, Screenshots, StandIn, choose_menu, click, fail,
@@ -36,6 +39,17 @@ def open_bank_file(program, path):
     cell = wait_for("%s in the file list" % name, lambda: find(files, "table cell", name))
     click(cell, times=2)
     program.wait_closed(title)
+
+
+def damaged_copy(source, target):
+    """A copy of the archive whose first program has one body byte changed: the zip entry is
+    sound, the program's own checksum no longer matches."""
+    with zipfile.ZipFile(source) as src, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as dst:
+        for index, info in enumerate(src.infolist()):
+            data = bytearray(src.read(info))
+            if index == 0:
+                data[30] ^= 0x5A  # after the 24-byte header
+            dst.writestr(info.filename, bytes(data))
 
 
 def label_starting(node, prefix):
@@ -122,6 +136,24 @@ def main():
         main_window.expect_commands(midi=True, bank=True)
         if [int(line.split()[0]) for line in sim.bank("kit:A")] != held:
             fail("the stand-in's bank A changed")
+
+        # 4. A damaged copy.
+        damaged = os.path.join(banks, "damaged.kxr_kitbank")
+        damaged_copy(archive, damaged)
+        choose_menu(frame, "File", "Open Bank File\u2026")
+        open_bank_file(program, damaged)
+        view = program.window("Bank File")
+        table = wait_for("the table of programs", lambda: find(view, "table"))
+        marked = [cell for cell in find_all(table, "table cell") if cell.name == "damaged"]
+        if len(marked) != 1 or table.queryTable().nRows != 47:
+            fail("%d rows marked damaged of %d" % (len(marked), table.queryTable().nRows))
+        if label_starting(view, "This file cannot be sent: Unable to open file") is None:
+            fail("the view does not say why the file cannot be sent")
+        if is_enabled(find(view, "push button", "Send To Drum...")):
+            fail("'Send To Drum...' is on for a damaged file")
+        shots.take("bank-view-damaged", [view])
+        click(find(view, "push button", "Close"))
+        program.wait_closed("Bank File")
 
         program.exit(frame)
     except BaseException:
