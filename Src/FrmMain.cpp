@@ -360,6 +360,9 @@ void CFrmMain::OnBusy()
     m_bBusy = true;
     m_bCancel = false; // a Cancel belongs to one transfer
     m_pButtonCancel->Enable();
+    // The other buttons go off: without a focused control the window would hear no key, and
+    // Escape must reach OnCharHook.
+    m_pButtonCancel->SetFocus();
     if (m_pMenuHandler)
         m_pMenuHandler->OnBusy();
 }

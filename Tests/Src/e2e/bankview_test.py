@@ -12,19 +12,22 @@ The real program under X (Xvfb) against kettro-sim (seed 6: kit bank A holds 47 
    shortened in the middle, the whole path as tooltip); it is cancelled and nothing is sent.
 4. A copy whose first program fails its checksum: that row reads "damaged", the reason is
    shown, and "Send To Drum..." is off.
+5. Keys: Return in the Get Drum Bank dialog is "Save To File...", and Escape during that Get
+   cancels it: "Get Bank cancelled", no archive.
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- bankview_test.py <kettro-manager> <kettro-sim>
            [screenshot folder]
 """
 import os
+import subprocess
 import shutil
 import sys
 import tempfile
 import zipfile
 
 from banks_test import save_as
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, choose_menu, click, fail,
-                     find, find_all, is_enabled, run, wait_for)
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, choose_menu, click,
+                     extents, fail, find, find_all, is_enabled, run, wait_for)
 
 LONG_NAME = "Kit Bank A for the December club tour, second night, final mix with extra toms"
 
@@ -50,6 +53,15 @@ def damaged_copy(source, target):
             if index == 0:
                 data[30] ^= 0x5A  # after the 24-byte header
             dst.writestr(info.filename, bytes(data))
+
+
+def key(name, over):
+    """The key, to the window under the pointer, which is put over the widget `over` first
+    (without a window manager the keyboard goes where the pointer is)."""
+    x, y, w, h = extents(over)
+    subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2)],
+                   check=True)
+    subprocess.run(["xdotool", "key", name], check=True)
 
 
 def label_starting(node, prefix):
@@ -154,6 +166,17 @@ def main():
         shots.take("bank-view-damaged", [view])
         click(find(view, "push button", "Close"))
         program.wait_closed("Bank File")
+
+        # 5. Return and Escape, as a keyboard gives them to the window under the pointer.
+        main_window.click_button("Get Bank", column=1)
+        dialog = program.window("Get Kettro Drum Bank")
+        key("Return", over=find(dialog, "combo box"))
+        save_as(program, "drums")
+        main_window.wait_status("Getting Drum Bank...", timeout=10)
+        key("Escape", over=main_window.button("Get Bank", column=1))
+        main_window.wait_status("Get Bank cancelled", timeout=10)
+        if os.path.exists(os.path.join(banks, "drums.kxr_drumbank")):
+            fail("a Get cancelled with Escape left a bank archive")
 
         program.exit(frame)
     except BaseException:
