@@ -98,6 +98,58 @@ bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& e
     return false;
 }
 
+namespace
+{
+// Reads one unpacked program into program (entry, version, bytes) and checks it as a
+// Send does; the problem, or "" when the program can be sent. A file that fails its checksum
+// is read once more unchecked, so that what it claims to hold can still be shown.
+wxString ReadProgram(const FS::CInputSource& file, SProgram& program, CDestCheck& check)
+{
+    FS::CMetaData meta;
+    FS::CBINFileInputStream in(file, meta, FS::eVerify);
+    if (!in.IsOk())
+    {
+        program.bChecksumOk = false;
+        const wxString problem =
+            "Unable to open file " + program.strName + ": " + FS::GetErrorString(in.GetLastError());
+        FS::CMetaData claimed;
+        FS::CBINFileInputStream unchecked(file, claimed, FS::eNoVerify);
+        program.nEntry = kNoEntry;
+        if (unchecked.IsOk())
+        {
+            program.nEntry = claimed.GetEntry();
+            program.nVersion = claimed.GetVersion();
+            program.data.resize(static_cast<size_t>(std::max(0LL, unchecked.GetSize())));
+            if (!program.data.empty())
+            {
+                unchecked.Read(program.data.data(),
+                               static_cast<unsigned long>(program.data.size()));
+                program.data.resize(unchecked.LastRead());
+            }
+        }
+        return problem;
+    }
+    program.nEntry = meta.GetEntry();
+    program.nVersion = meta.GetVersion();
+    const auto size = static_cast<unsigned long long>(in.GetSize());
+    program.data.resize(static_cast<size_t>(size));
+    if (size > 0)
+        in.Read(program.data.data(), static_cast<unsigned long>(size));
+    if (in.LastRead() != size)
+        return "Unable to open file " + program.strName + ": " +
+               FS::GetErrorString(FS::eStreamReadError);
+    if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
+        return wxString::Format("There was a problem with the bank archive:\n\nProgram %s is too "
+                                "large (%llu bytes, max is %u)",
+                                program.strName, size,
+                                Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+    if (!check.AddDest(meta.GetEntry()))
+        return "There was a problem with the bank archive:\n\n" + check.GetErrorString() + " (" +
+               program.strName + ")";
+    return wxEmptyString;
+}
+} // namespace
+
 SArchive ReadArchive(const wxString& path)
 {
     SArchive archive;
@@ -157,47 +209,15 @@ SArchive ReadArchive(const wxString& path)
     {
         SProgram program;
         program.strName = file->strName;
-        FS::CMetaData meta;
-        FS::CBINFileInputStream in(
-            FS::CInputSource(file->strName, file->data.data(), file->data.size()), meta,
-            FS::eVerify);
-        if (!in.IsOk())
-        {
-            archive.strError = "Unable to open file " + program.strName + ": " +
-                               FS::GetErrorString(in.GetLastError());
-            return archive;
-        }
-        const auto size = static_cast<unsigned long long>(in.GetSize());
-        if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
-        {
-            archive.strError = wxString::Format(
-                "There was a problem with the bank archive:\n\nProgram %s is too large (%llu "
-                "bytes, max is %u)",
-                program.strName, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
-            return archive;
-        }
-        if (!check.AddDest(meta.GetEntry()))
-        {
-            archive.strError = "There was a problem with the bank archive:\n\n" +
-                               check.GetErrorString() + " (" + program.strName + ")";
-            return archive;
-        }
-        program.nEntry = meta.GetEntry();
-        program.nVersion = meta.GetVersion();
-        program.data.resize(static_cast<size_t>(size));
-        if (size > 0)
-            in.Read(program.data.data(), static_cast<unsigned long>(size));
-        if (in.LastRead() != size)
-        {
-            archive.strError = "Unable to open file " + program.strName + ": " +
-                               FS::GetErrorString(FS::eStreamReadError);
-            return archive;
-        }
+        program.strProblem = ReadProgram(
+            FS::CInputSource(file->strName, file->data.data(), file->data.size()), program, check);
+        if (!program.strProblem.empty() && archive.strError.empty())
+            archive.strError = program.strProblem;
         archive.programs.push_back(std::move(program));
     }
     std::sort(archive.programs.begin(), archive.programs.end(),
               [](const SProgram& a, const SProgram& b) { return a.nEntry < b.nEntry; });
-    archive.bOk = true;
+    archive.bOk = archive.strError.empty();
     return archive;
 }
 

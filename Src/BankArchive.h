@@ -43,7 +43,15 @@ struct SProgram
     unsigned int nEntry = 0;         // destination entry in the bank, 0-based
     unsigned int nVersion = 0;       // version of the program data
     std::vector<unsigned char> data; // the program's bytes (the file's body)
+    // Why this program cannot be sent (a damaged container, a bad destination, too large);
+    // empty when it can. A program whose header cannot be read has nEntry kNoEntry.
+    wxString strProblem;
+    // Whether the container's checksum matched (false also when it could not be read).
+    bool bChecksumOk = true;
 };
+
+// nEntry of a program whose destination could not be read.
+constexpr unsigned int kNoEntry = 0xFFFFFFFFu;
 
 // An archive read offline. Programs are in entry order.
 struct SArchive
@@ -56,13 +64,16 @@ struct SArchive
     EKind eKind = eKit;
     // The bank's entry count the destinations were checked against.
     unsigned int nEntryCnt = 0;
+    // Every program file, the damaged ones too (with strProblem set).
     std::vector<SProgram> programs;
 };
 
 // Unpacks the archive in memory (nothing is written to disk) and checks
 // every program as a Send does before it sends anything: the archive's structure, each file's
 // container and checksum, one kind of program file, destinations inside the bank and used
-// once, sizes that fit one data message. Stops at the first problem, which names the program.
+// once, sizes that fit one data message. A problem of the archive as a whole ends the reading;
+// a problem of one program is noted on it and the others are still read. strError is the
+// first problem, naming the program.
 SArchive ReadArchive(const wxString& path);
 
 // Why archive cannot be sent as a bank of kind, or "" when it can: a damaged archive, or one

@@ -50,10 +50,12 @@ const int kStatusLift = 2; // pixels
 const char* const kPerfBankExt = "kxr_kitbank";
 const char* const kPatchBankExt = "kxr_drumbank";
 
-// The buttons that take dropped files besides the frame and its status controls.
-const char* const kDropButtons[] = {"ID_TOOL_PERF_BANK_DOWNLOAD",  "ID_TOOL_PERF_BANK_UPLOAD",
-                                    "ID_TOOL_PATCH_BANK_DOWNLOAD", "ID_TOOL_PATCH_BANK_UPLOAD",
-                                    "ID_TOOL_MIDI_PORTS",          "ID_TOOL_MIDI_TEST"};
+// The buttons that take dropped files besides the frame and its status controls; a file
+// dropped on a Send button goes to the Send dialog, anywhere else it is shown first.
+const char* const kDropButtons[] = {"ID_TOOL_PERF_BANK_UPLOAD", "ID_TOOL_PATCH_BANK_UPLOAD",
+                                    "ID_TOOL_MIDI_PORTS", "ID_TOOL_MIDI_TEST"};
+const char* const kSendDropButtons[] = {"ID_TOOL_PERF_BANK_DOWNLOAD",
+                                        "ID_TOOL_PATCH_BANK_DOWNLOAD"};
 
 // The part of the file name after its last dot; "" when there is none.
 wxString ExtensionOf(const wxString& path)
@@ -80,9 +82,11 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
     EVT_BUTTON(XRCID("ID_TOOL_PATCH_BANK_UPLOAD"), CFrmMain::OnPatchBankUpload)
     EVT_MENU(XRCID("ID_MENUITEM_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
     EVT_BUTTON(XRCID("ID_TOOL_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
+    EVT_MENU(XRCID("ID_MENUITEM_OPEN_BANK_FILE"), CFrmMain::OnOpenBankFile)
     EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
     EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
     EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)
+    EVT_CHAR_HOOK(CFrmMain::OnCharHook)
     EVT_PAINT(CFrmMain::OnPaint)
     EVT_CLOSE(CFrmMain::OnClose)
 wxEND_EVENT_TABLE();
@@ -127,6 +131,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pBitmapConnected = XRCCTRL(*this, "ID_BITMAP_CONNECTED", wxStaticBitmap);
     m_pBitmapNotConnected = XRCCTRL(*this, "ID_BITMAP_NOT_CONNECTED", wxStaticBitmap);
     m_pButtonCancel->Disable();
+    CreatePositionLabels();
 
     m_pToolBarHandler = std::make_unique<CToolBarHandler>();
     m_pBackdrop = std::make_unique<wxBitmap>(wxXmlResource::Get()->LoadBitmap(kBackdropResource));
@@ -277,6 +282,11 @@ void CFrmMain::AttachDropTargets()
         if (wxWindow* button = FindWindow(XRCID(name)))
             button->SetDropTarget(new CDropTarget(*this));
     }
+    for (const char* name : kSendDropButtons)
+    {
+        if (wxWindow* button = FindWindow(XRCID(name)))
+            button->SetDropTarget(new CDropTarget(*this, CDropTarget::eSend));
+    }
 }
 
 void CFrmMain::SetStatusLabel(const wxString& label)
@@ -320,6 +330,7 @@ bool CFrmMain::SetProgress(float percent)
     else if (value > 0)
         steps = static_cast<int>(value);
     m_pGauge->SetValue(steps);
+    ShowPosition();
 
     if (m_bCancel)
     {
@@ -349,6 +360,9 @@ void CFrmMain::OnBusy()
     m_bBusy = true;
     m_bCancel = false; // a Cancel belongs to one transfer
     m_pButtonCancel->Enable();
+    // The other buttons go off: without a focused control the window would hear no key, and
+    // Escape must reach OnCharHook.
+    m_pButtonCancel->SetFocus();
     if (m_pMenuHandler)
         m_pMenuHandler->OnBusy();
 }
@@ -357,26 +371,37 @@ void CFrmMain::OnReady()
 {
     m_bBusy = false;
     m_pButtonCancel->Disable();
+    ShowPosition();
     if (m_pMenuHandler)
         m_pMenuHandler->OnReady();
 }
 
-void CFrmMain::IEngine_OnDropBank(const wxString& path)
+bool CFrmMain::IsBankFile(const wxString& path)
 {
-    if (!m_bConnected || m_bBusy || !m_pEngine)
-        return;
     // The extensions are compared exactly: "bank.KXR_KITBANK" is not a kit bank.
     const wxString ext = ExtensionOf(path);
-    if (ext == kPerfBankExt)
+    if (ext == kPerfBankExt || ext == kPatchBankExt)
+        return true;
+    wxMessageDialog box(this, "Unrecognized file extension: " + ext, "Download Failed",
+                        wxOK | wxCENTRE | wxICON_NONE);
+    box.ShowModal();
+    return false;
+}
+
+void CFrmMain::IEngine_OnDropBank(const wxString& path)
+{
+    if (!m_bConnected || m_bBusy || !m_pEngine || !IsBankFile(path))
+        return;
+    if (ExtensionOf(path) == kPerfBankExt)
         m_pEngine->PerfBankDownload(path);
-    else if (ext == kPatchBankExt)
-        m_pEngine->PatchBankDownload(path);
     else
-    {
-        wxMessageDialog box(this, "Unrecognized file extension: " + ext, "Download Failed",
-                            wxOK | wxCENTRE | wxICON_NONE);
-        box.ShowModal();
-    }
+        m_pEngine->PatchBankDownload(path);
+}
+
+void CFrmMain::IEngine_OnViewBank(const wxString& path)
+{
+    if (!m_bBusy && IsBankFile(path))
+        ViewBankFile(path);
 }
 
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent& /*event*/)

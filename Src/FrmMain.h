@@ -75,6 +75,11 @@ public:
 
     // IEngine
     void IEngine_OnDropBank(const wxString& path) override;
+    void IEngine_OnViewBank(const wxString& path) override;
+
+    // Shows what the bank file holds (FrmMainBankView.cpp); from there the user may send it
+    // on to the Send dialog of its kind, while connected and idle.
+    void ViewBankFile(const wxString& path);
 
 private:
     // The folder a new engine starts in: the stored working folder when it still exists,
@@ -82,6 +87,12 @@ private:
     wxString ResolveWorkingDir() const;
     // Gives the frame, its status controls and its buttons a drop target each.
     void AttachDropTargets();
+    // True for a file with a bank file's extension; else says so in a box.
+    bool IsBankFile(const wxString& path);
+    // The texts beside Cancel during a transfer: its bank, and "program 12 of 47"
+    // (FrmMainBankView.cpp); also the gauge's tooltip. Empty while idle.
+    void CreatePositionLabels();
+    void ShowPosition();
 
     void OnSelectMIDIPorts(wxCommandEvent& event);
     void OnTestMIDIConnection(wxCommandEvent& event);
@@ -92,6 +103,9 @@ private:
     void OnAbout(wxCommandEvent& event);
     void OnMenuExit(wxCommandEvent& event);
     void OnButtonCancel(wxCommandEvent& event);
+    void OnOpenBankFile(wxCommandEvent& event);
+    // Escape during a transfer cancels it, as the Cancel button does.
+    void OnCharHook(wxKeyEvent& event);
     void OnPaint(wxPaintEvent& event);
     void OnClose(wxCloseEvent& event);
 
@@ -103,6 +117,8 @@ private:
     wxGauge* m_pGauge = nullptr;
     wxButton* m_pButtonCancel = nullptr;
     wxStaticText* m_pTextStatus = nullptr;
+    wxStaticText* m_pTextBank = nullptr;    // the transfer's bank, left of Cancel
+    wxStaticText* m_pTextProgram = nullptr; // "program 12 of 47", right of Cancel
     wxStaticText* m_pTextConnected = nullptr;
     wxStaticBitmap* m_pBitmapConnected = nullptr;
     wxStaticBitmap* m_pBitmapNotConnected = nullptr;

@@ -1,5 +1,6 @@
 #include "Manager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <wx/filename.h>
@@ -104,6 +105,18 @@ wxString CManager::GetBankName() const
     return "Bank " + DescribeEntity(m_eEntity, m_nBank).strBank;
 }
 
+bool CManager::GetPosition(wxString& bank, unsigned int& program, unsigned int& count) const
+{
+    if (m_eState == eIdle || !m_pQueue || m_nPrograms == 0)
+        return false;
+    const SEntity info = DescribeEntity(m_eEntity, m_nBank);
+    bank = info.strName + " Bank " + info.strBank;
+    count = m_nPrograms;
+    // Between two steps the queue has started the programs done so far: the next is in hand.
+    program = std::min(m_pQueue->GetStarted() + 1, m_nPrograms);
+    return true;
+}
+
 wxString CManager::GetWorkDir() const
 {
     return m_pTempDir ? m_pTempDir->GetDir() : wxString();
@@ -148,6 +161,7 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
                                             info.strBank, wxFileName(file).GetName()));
     m_eEntity = entity;
     m_nBank = bank;
+    m_nPrograms = info.nEntryCnt;
     const wxString folder = m_pTempDir->GetDir();
     for (unsigned int i = 0; i < info.nEntryCnt; ++i)
     {
@@ -324,6 +338,7 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
     }
     m_eEntity = entity;
     m_nBank = bank;
+    m_nPrograms = count;
     m_bWritten = false;
     m_bWriteInFlight = false;
     QueueStart(entity == ePerf ? ePerfDownload : ePatchDownload);

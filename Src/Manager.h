@@ -60,6 +60,10 @@ public:
     bool IsBusy() const { return m_eState != eIdle; }
     // "Bank B": the bank of the running or last transfer, as the window names it.
     wxString GetBankName() const;
+    // Where the running transfer stands: its bank as the window names it ("Kit Bank B"), the
+    // program in hand counted from 1 and the programs it moves in all (every slot for a Get,
+    // the archive's programs for a Send). False when idle.
+    bool GetPosition(wxString& bank, unsigned int& program, unsigned int& count) const;
     // The running transfer's working folder ("" when idle).
     wxString GetWorkDir() const;
 
@@ -102,6 +106,7 @@ private:
     wxString m_strSuccess;
     std::unique_ptr<CTempDir> m_pTempDir;
     unsigned int m_nCount = 0;
+    unsigned int m_nPrograms = 0; // programs the running transfer moves
     EState m_eState = eIdle;
     EEntity m_eEntity = ePerf;
     unsigned int m_nBank = 0;

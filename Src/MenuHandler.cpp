@@ -33,12 +33,14 @@ void CMenuHandler::OnBusy()
 {
     Enable_MIDI(false);
     Enable_Device(false);
+    EnablePair("ID_MENUITEM_OPEN_BANK_FILE", nullptr, false);
 }
 
 void CMenuHandler::OnReady()
 {
     Enable_MIDI(true);
     Enable_Device(true);
+    EnablePair("ID_MENUITEM_OPEN_BANK_FILE", nullptr, true);
 }
 
 void CMenuHandler::Enable_MIDI(bool enable)
@@ -62,6 +64,6 @@ void CMenuHandler::EnablePair(const char* menuItem, const char* button, bool ena
     const int menuId = wxXmlResource::GetXRCID(menuItem);
     if (m_pMenuBar != nullptr && m_pMenuBar->FindItem(menuId) != nullptr)
         m_pMenuBar->Enable(menuId, enable);
-    if (m_pToolBar != nullptr)
+    if (m_pToolBar != nullptr && button != nullptr)
         m_pToolBar->ToolEnable(wxXmlResource::GetXRCID(button), enable);
 }

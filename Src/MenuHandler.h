@@ -19,14 +19,14 @@ public:
     void OnConnect();    // handshake succeeded: everything on
     void OnDisconnect(); // new engine or failed handshake: MIDI on, bank commands off
     void OnBusy();       // a transfer runs: everything off
-    void OnReady();      // the transfer ended: everything on
+    void OnReady();      // the transfer ended: everything on (Open Bank File stays on otherwise)
 
     void Enable_MIDI(bool enable);
     void Enable_Device(bool enable);
     void Enable_Selection(bool enable);
 
 private:
-    // Switches the menu item and the button of the same name together.
+    // Switches the menu item and the button (none when null) of the same name together.
     void EnablePair(const char* menuItem, const char* button, bool enable);
 
     wxMenuBar* m_pMenuBar;

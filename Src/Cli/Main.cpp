@@ -311,10 +311,17 @@ int CmdShow(const std::string& file, bool json)
             out["kind"] = nullptr;
         out["programs"] = nlohmann::json::array();
         for (const Bank::SProgram& program : archive.programs)
-            out["programs"].push_back({{"entry", program.nEntry},
-                                       {"version", program.nVersion},
-                                       {"size", program.data.size()},
-                                       {"name", Narrow(program.strName)}});
+        {
+            nlohmann::json entry = {{"entry", program.nEntry},
+                                    {"version", program.nVersion},
+                                    {"size", program.data.size()},
+                                    {"name", Narrow(program.strName)}};
+            if (program.nEntry == Bank::kNoEntry)
+                entry["entry"] = nullptr;
+            if (!program.strProblem.empty())
+                entry["problem"] = Narrow(program.strProblem);
+            out["programs"].push_back(entry);
+        }
         if (!archive.bOk)
             out["error"] = Narrow(archive.strError);
         std::printf("%s\n", out.dump(2).c_str());

@@ -1,14 +1,21 @@
 #include "Dialog/DialogBankDownload.h"
 
+#include "Dialog/DialogAids.h"
+
 #include <wx/app.h>
 #include <wx/combobox.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/xrc/xmlres.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDialogBankDownload, wxDialog);
+
+namespace
+{
+// The widest the chosen file's name is shown, in pixels; a longer one is shortened.
+const int kFileNameWidth = 260;
+} // namespace
 
 CDialogBankDownload::CDialogBankDownload() : CDialogBase(SConfig()) {}
 
@@ -49,6 +56,8 @@ bool CDialogBankDownload::CreateControls()
     Bind(wxEVT_BUTTON, &CDialogBankDownload::OnButtonCancel, this, XRCID("ID_BUTTON_CANCEL"));
     Bind(wxEVT_CLOSE_WINDOW, &CDialogBankDownload::OnCloseWindow, this);
     SetEscapeId(XRCID("ID_BUTTON_CANCEL"));
+    if (wxWindow* send = FindWindow(XRCID("ID_BUTTON_DOWNLOAD")))
+        DialogAids::PressOnReturn(*this, *send);
 
     // The file label first: filling the controls may already show a preselected file.
     m_pStaticFile = XRCCTRL(*this, "ID_STATIC_FILE", wxStaticText);
@@ -72,9 +81,7 @@ void CDialogBankDownload::SetFile(const wxString& file)
     }
     if (m_pStaticFile != nullptr)
     {
-        // SetLabelText: a '&' in a file name is shown, not taken for a mnemonic.
-        m_pStaticFile->SetLabelText(file.empty() ? wxString("No file selected")
-                                                 : wxFileName(file).GetFullName());
+        DialogAids::ShowFileName(*m_pStaticFile, file, "No file selected", kFileNameWidth);
     }
 }
 

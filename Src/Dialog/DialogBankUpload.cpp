@@ -1,5 +1,7 @@
 #include "Dialog/DialogBankUpload.h"
 
+#include "Dialog/DialogAids.h"
+
 #include <wx/app.h>
 #include <wx/combobox.h>
 #include <wx/log.h>
@@ -45,6 +47,8 @@ bool CDialogBankUpload::CreateControls()
     Bind(wxEVT_BUTTON, &CDialogBankUpload::OnButtonCancel, this, XRCID("ID_BUTTON_CANCEL"));
     Bind(wxEVT_CLOSE_WINDOW, &CDialogBankUpload::OnCloseWindow, this);
     SetEscapeId(XRCID("ID_BUTTON_CANCEL"));
+    if (wxWindow* save = FindWindow(XRCID("ID_BUTTON_UPLOAD")))
+        DialogAids::PressOnReturn(*this, *save);
 
     AttachControls(
         FindWindow(XRCID("ID_BUTTON_UPLOAD")), XRCCTRL(*this, "ID_COMBOBOX_BANK", wxComboBox),

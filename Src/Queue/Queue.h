@@ -74,6 +74,8 @@ public:
     bool IsActionCompleted() const;
     // Share of steps started, 0..100.
     unsigned int GetProgress() const;
+    // Steps started so far (the current one included).
+    unsigned int GetStarted() const { return m_nIndex; }
     wxString GetExecuteResultString() const;
     wxString GetExecuteDetailString() const;
 

@@ -1,10 +1,12 @@
 // The main window connected to the stand-in instrument, in-process under Xvfb over a private
 // JACK server: the bank commands reach the engine's dialogs, the dialogs share folder and bank,
-// and dropped files open the Send dialog or the "Download Failed" box. A drop is delivered by
-// calling the window's drop target as the toolkit does when a file is let go over it.
+// dropped files open the Send dialog, the bank-file view or the "Download Failed" box, and a
+// transfer shows where it stands. A drop is delivered by calling the window's drop target as
+// the toolkit does when a file is let go over it.
 #include "App.h"
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
+#include "Dialog/DialogBankView.h"
 #include "DropTarget.h"
 #include "Engine.h"
 #include "FrmMain.h"
@@ -15,14 +17,18 @@
 #include "ScratchDir.h"
 #include "WxTest.h"
 
+#include "BankFiles.h"
 #include "kettro-sim/Simulator.h"
 
 #include <wx/button.h>
+#include <wx/dataview.h>
+#include <wx/gauge.h>
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/tooltip.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -53,7 +59,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment
 // What a modal dialog showed when it came up.
 struct SShown
 {
-    wxString kind; // "send", "get", "box" or "other"
+    wxString kind; // "send", "get", "view", "box" or "other"
     wxString title;
     wxString message; // message boxes
     long style = 0;   // message boxes
@@ -63,6 +69,7 @@ struct SShown
     bool bSendEnabled = false;
     wxString fileLabel;
     CManager::EState managerState = CManager::eIdle;
+    int rows = 0; // bank-file view
 };
 
 // Answers every modal dialog without showing it: records it, lets `act` change a bank dialog,
@@ -104,6 +111,15 @@ protected:
             s.kind = "get";
             bank = get;
         }
+        else if (auto* view = dynamic_cast<CDialogBankView*>(dialog))
+        {
+            s.kind = "view";
+            const wxWindow* send = view->FindWindow(wxID_OK);
+            s.bSendEnabled = send != nullptr && send->IsEnabled();
+            for (wxWindow* child : view->GetChildren())
+                if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
+                    s.rows = list->GetItemCount();
+        }
         else if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
         {
             s.kind = "box";
@@ -133,7 +149,7 @@ private:
 
 int Confirm(const SShown& s)
 {
-    return s.kind == "box" ? wxID_OK : 0;
+    return s.kind == "box" || s.kind == "view" ? wxID_OK : 0;
 }
 
 int Cancel(const SShown& s)
@@ -312,7 +328,7 @@ TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
     EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
 }
 
-TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAfterSend)
+TEST_F(FrameMidiTest, FileDroppedOnASendButtonOpensItsSendDialogPreselectedAndSendsOnlyAfterSend)
 {
     const struct
     {
@@ -320,11 +336,9 @@ TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAf
         const char* window; // where it is let go
         const char* title;
     } cases[] = {
-        {"kits.kxr_kitbank", "", "Send Kettro Kit Bank"},
-        {"drums.kxr_drumbank", "ID_TEXT_STATUS", "Send Kettro Drum Bank"},
-        // The Sound Bank buttons take drops as well.
+        // The kind comes from the file, not from the button's column.
         {"more kits.kxr_kitbank", "ID_TOOL_PATCH_BANK_DOWNLOAD", "Send Kettro Kit Bank"},
-        {"x.y.kxr_drumbank", "ID_TOOL_PATCH_BANK_UPLOAD", "Send Kettro Drum Bank"},
+        {"x.y.kxr_drumbank", "ID_TOOL_PERF_BANK_DOWNLOAD", "Send Kettro Drum Bank"},
     };
     for (const auto& c : cases)
     {
@@ -351,6 +365,98 @@ TEST_F(FrameMidiTest, DroppedBankFileOpensItsSendDialogPreselectedAndSendsOnlyAf
                       ": not a bank archive (not a zip archive or damaged: too small for a zip "
                       "archive)");
     }
+}
+
+TEST_F(FrameMidiTest, FileDroppedElsewhereIsShownAndGoesToTheSendDialogOnlyWhenAsked)
+{
+    // 47 kits: slots 47 to 49 are left empty.
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned entry = 0; entry < 47; ++entry)
+        files.emplace_back(wxString::Format("Kit %03u.kxrk", entry).ToStdString(),
+                           MakeBin({"kxrk", 0, entry, 1, Bytes(247, entry)}));
+    const wxString archive = m_strFolder + "/set.kxr_kitbank";
+    ASSERT_TRUE(MakeZip(archive.ToStdString(), files));
+    const wxString junk = MakeFile("junk.kxr_drumbank");
+
+    const struct
+    {
+        const char* name;
+        wxString path;
+        const char* window;
+        CDialogAnswerer::TAnswer answer;
+        int rows;
+        bool sendable;
+        int shown; // dialogs in all: the view, then the Send dialog when it was asked for
+    } cases[] = {
+        {"closed again", archive, "", Cancel, 47, true, 1},
+        {"sent on", archive, "ID_TEXT_STATUS", Confirm, 47, true, 2},
+        {"no archive: nothing to send", junk, "ID_TOOL_PERF_BANK_UPLOAD", Confirm, 0, false, 1},
+    };
+    const unsigned requests = m_pSim->GetInstrument().GetRequestCnt();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The Send dialog is cancelled: nothing is sent in any case.
+        CDialogAnswerer answerer(*m_frame, [&c](const SShown& s)
+                                 { return s.kind == "send" ? 1 : c.answer(s); });
+        EXPECT_TRUE(Drop(wxArrayString(1, &c.path), c.window));
+        ASSERT_EQ(answerer.shown.size(), size_t(c.shown));
+        EXPECT_EQ(answerer.shown[0].kind, "view");
+        EXPECT_EQ(answerer.shown[0].rows, c.rows);
+        EXPECT_EQ(answerer.shown[0].bSendEnabled, c.sendable);
+        if (c.shown == 2)
+        {
+            EXPECT_EQ(answerer.shown[1].kind, "send");
+            EXPECT_EQ(answerer.shown[1].title, "Send Kettro Kit Bank");
+            EXPECT_EQ(answerer.shown[1].file, c.path);
+            EXPECT_TRUE(answerer.shown[1].bSendEnabled);
+        }
+    }
+    PumpFor(300ms);
+    EXPECT_EQ(m_pSim->GetInstrument().GetRequestCnt(), requests);
+
+    // Disconnected, the file is still shown, without Send; a Send button takes no drop.
+    m_frame->OnConnect(false);
+    CDialogAnswerer answerer(*m_frame, Confirm);
+    EXPECT_TRUE(Drop(wxArrayString(1, &archive), "ID_TOOL_MIDI_PORTS"));
+    EXPECT_TRUE(Drop(wxArrayString(1, &archive), "ID_TOOL_PERF_BANK_DOWNLOAD"));
+    ASSERT_EQ(answerer.shown.size(), 1u);
+    EXPECT_EQ(answerer.shown[0].kind, "view");
+    EXPECT_EQ(answerer.shown[0].rows, 47);
+    EXPECT_FALSE(answerer.shown[0].bSendEnabled);
+}
+
+TEST_F(FrameMidiTest, ATransferShowsItsBankAndProgramAndEscapeCancelsItAsCancelDoes)
+{
+    auto text = [this](const char* name)
+    { return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID(name)))->GetLabelText(); };
+    auto escape = [this]
+    {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(key);
+    };
+    auto* gauge = dynamic_cast<wxGauge*>(m_frame->FindWindow(XRCID("ID_GAUGE")));
+    ASSERT_NE(gauge, nullptr);
+    escape(); // idle: nothing to cancel
+    EXPECT_EQ(Status(), "Ready to roll");
+
+    m_frame->GetEngine()->GetManager()->PerfBankUpload(2, m_strFolder + "/c.kxr_kitbank");
+    ASSERT_TRUE(
+        PumpUntil([&] { return text("ID_TEXT_POSITION_PROGRAM") == "program 3 of 50"; }, 20s))
+        << text("ID_TEXT_POSITION_PROGRAM");
+    EXPECT_EQ(text("ID_TEXT_POSITION_BANK"), "Kit Bank C");
+    ASSERT_NE(gauge->GetToolTip(), nullptr);
+    EXPECT_EQ(gauge->GetToolTip()->GetTip(), "Kit Bank C: program 3 of 50");
+
+    escape();
+    EXPECT_TRUE(PumpUntil([this] { return Status() == "Get Bank cancelled"; }, 5s)) << Status();
+    EXPECT_FALSE(m_frame->GetEngine()->IsBusy());
+    EXPECT_EQ(text("ID_TEXT_POSITION_BANK"), "");
+    EXPECT_EQ(text("ID_TEXT_POSITION_PROGRAM"), "");
+    EXPECT_EQ(gauge->GetToolTip(), nullptr);
+    EXPECT_FALSE(wxFileName::FileExists(m_strFolder + "/c.kxr_kitbank"));
 }
 
 TEST_F(FrameMidiTest, DroppedFileOfAnotherExtensionShowsDownloadFailed)
@@ -383,7 +489,7 @@ TEST_F(FrameMidiTest, DroppedFileOfAnotherExtensionShowsDownloadFailed)
     }
 }
 
-TEST_F(FrameMidiTest, DropsOfTwoFilesOrWhileBusyOrDisconnectedDoNothing)
+TEST_F(FrameMidiTest, DropsOfTwoFilesOrWhileBusyDoNothing)
 {
     const wxString kits = MakeFile("kits.kxr_kitbank");
     const wxString drums = MakeFile("drums.kxr_drumbank");
@@ -396,11 +502,10 @@ TEST_F(FrameMidiTest, DropsOfTwoFilesOrWhileBusyOrDisconnectedDoNothing)
 
     m_frame->OnBusy();
     EXPECT_TRUE(Drop(wxArrayString(1, &kits), "ID_GAUGE"));
-    m_frame->OnReady();
-    m_frame->OnConnect(false);
-    EXPECT_TRUE(Drop(wxArrayString(1, &kits), "ID_TOOL_MIDI_PORTS"));
+    EXPECT_TRUE(Drop(wxArrayString(1, &kits), "ID_TOOL_PERF_BANK_DOWNLOAD"));
     const wxString other = MakeFile("bank.txt");
     EXPECT_TRUE(Drop(wxArrayString(1, &other), "ID_TOOL_MIDI_TEST"));
+    m_frame->OnReady();
     EXPECT_TRUE(answerer.shown.empty());
 }
 

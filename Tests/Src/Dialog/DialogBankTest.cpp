@@ -3,6 +3,7 @@
 // through the two protected virtuals of CDialogBase.
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
+#include "Dialog/DialogBankView.h"
 #include "Product.h"
 #include "WxTest.h"
 
@@ -11,6 +12,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/dataview.h>
 #include <wx/ffile.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -21,6 +23,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/tooltip.h>
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
@@ -507,6 +510,179 @@ TEST(DialogBank, CancelEscapeAndCloseBoxEndBothDialogsWithOne)
         EXPECT_TRUE(get.m_fileCalls.empty());
         EXPECT_TRUE(send.m_fileCalls.empty());
     }
+}
+
+// A key as the toolkit hands it to a dialog before any control sees it.
+void PressKey(wxDialog& dialog, int key)
+{
+    wxKeyEvent event(wxEVT_CHAR_HOOK);
+    event.m_keyCode = key;
+    event.SetEventObject(&dialog);
+    dialog.ProcessWindowEvent(event);
+}
+
+constexpr int kNotEnded = 77;
+
+// Presses `key` inside the dialog's modal loop; what ShowModal returned, or kNotEnded when
+// the key left the dialog open.
+int PressModal(wxDialog& dialog, int key)
+{
+    return RunModal(dialog,
+                    [&dialog, key]
+                    {
+                        PressKey(dialog, key);
+                        dialog.CallAfter(
+                            [&dialog]
+                            {
+                                if (dialog.IsModal())
+                                    dialog.EndModal(kNotEnded);
+                            });
+                    });
+}
+
+TEST(DialogBank, ReturnPressesTheMainButtonWhileItIsEnabled)
+{
+    SConfig config = KitConfig(8);
+    config.strFile = "/data/banks/Dropped.kxr_kitbank";
+    SConfig none = KitConfig(8);
+
+    // Wherever the focus is: Select File... has it at first.
+    CDownload send(config);
+    EXPECT_EQ(PressModal(send, WXK_RETURN), 0);
+    CDownload keypad(config);
+    EXPECT_EQ(PressModal(keypad, WXK_NUMPAD_ENTER), 0);
+    // A focused Cancel keeps Return for itself.
+    CDownload cancel(config);
+    EXPECT_EQ(RunModal(cancel,
+                       [&cancel]
+                       {
+                           Find<wxButton>(cancel, "ID_BUTTON_CANCEL")->SetFocus();
+                           PressKey(cancel, WXK_RETURN);
+                           cancel.CallAfter([&cancel] { cancel.EndModal(kNotEnded); });
+                       }),
+              kNotEnded);
+    // Without a file Send is off, and so is Return.
+    CDownload off(none);
+    EXPECT_EQ(PressModal(off, WXK_RETURN), kNotEnded);
+    // Get: Return is "Save To File...", which asks for the file first.
+    CUpload get(none);
+    get.m_answers = {"/data/banks/new.kxr_kitbank"};
+    EXPECT_EQ(PressModal(get, WXK_RETURN), 0);
+    EXPECT_EQ(get.m_fileCalls.size(), 1u);
+    EXPECT_EQ(get.GetFile(), "/data/banks/new.kxr_kitbank");
+}
+
+TEST(DialogBank, ALongFileNameIsShortenedInTheMiddleWithTheWholePathAsTooltip)
+{
+    const wxString folder = "/data/banks/2026/";
+    const wxString longName = "Live Set for the December Club Tour, second night, final mix with "
+                              "the extra toms and the new snare.kxr_kitbank";
+    SConfig config = KitConfig(8);
+    config.strFile = folder + longName;
+    CDownload send(config);
+    wxStaticText* label = Find<wxStaticText>(send, "ID_STATIC_FILE");
+    ASSERT_NE(label, nullptr);
+    const wxString shown = label->GetLabelText();
+    EXPECT_TRUE(shown.StartsWith("Live Set")) << shown;
+    EXPECT_TRUE(shown.EndsWith(".kxr_kitbank")) << shown;
+    EXPECT_NE(shown.Find("..."), wxNOT_FOUND) << shown;
+    EXPECT_LT(shown.length(), longName.length());
+    // The label's size is fixed in the resource: it grows to the name, which would otherwise
+    // be cut at its end after all.
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent(shown).x) << shown;
+    ASSERT_NE(label->GetToolTip(), nullptr);
+    EXPECT_EQ(label->GetToolTip()->GetTip(), folder + longName);
+
+    // A short name is shown whole; no file, no tooltip.
+    send.SetFile(folder + "Short & sweet.kxr_kitbank");
+    EXPECT_EQ(label->GetLabelText(), "Short & sweet.kxr_kitbank");
+    EXPECT_EQ(label->GetToolTip()->GetTip(), folder + "Short & sweet.kxr_kitbank");
+    send.SetFile("");
+    EXPECT_EQ(label->GetLabelText(), "No file selected");
+    EXPECT_EQ(label->GetToolTip(), nullptr);
+}
+
+// A kit archive as the reader gives it: programs at the entries given, the one at `damaged`
+// (if any) failing its checksum.
+Bank::SArchive KitArchive(const std::vector<unsigned>& entries, int damaged = -1)
+{
+    Bank::SArchive archive;
+    archive.bKnownKind = true;
+    archive.eKind = Bank::eKit;
+    archive.nEntryCnt = 50;
+    archive.bOk = damaged < 0;
+    for (unsigned entry : entries)
+    {
+        Bank::SProgram program;
+        program.strName = wxString::Format("Kit %03u.kxrk", entry);
+        program.nEntry = entry;
+        program.nVersion = 2;
+        program.data.assign(247, 0x11);
+        if (int(entry) == damaged)
+        {
+            program.bChecksumOk = false;
+            program.strProblem = "Unable to open file " + program.strName + ": checksum error";
+            archive.strError = program.strProblem;
+        }
+        archive.programs.push_back(program);
+    }
+    return archive;
+}
+
+wxDataViewListCtrl* FindList(wxWindow& dialog)
+{
+    for (wxWindow* child : dialog.GetChildren())
+        if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
+            return list;
+    return nullptr;
+}
+
+TEST(DialogBankView, EveryProgramIsARowAndADamagedOneIsMarkedWithItsReason)
+{
+    CDialogBankView view(nullptr, "/data/banks/Kits.kxr_kitbank", KitArchive({0, 3, 12}, 3), true);
+    wxDataViewListCtrl* list = FindList(view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    const char* const expected[][5] = {
+        {"000", "2", "247", "OK", ""},
+        {"003", "2", "247", "damaged", "Unable to open file Kit 003.kxrk: checksum error"},
+        {"012", "2", "247", "OK", ""},
+    };
+    for (int row = 0; row < 3; ++row)
+        for (unsigned column = 0; column < 5; ++column)
+        {
+            SCOPED_TRACE(testing::Message() << "row " << row << " column " << column);
+            EXPECT_EQ(list->GetTextValue(row, column), expected[row][column]);
+        }
+    EXPECT_EQ(CDialogBankView::S_Summary(KitArchive({0, 3, 12}, 3)),
+              "Kit bank archive: 3 programs");
+}
+
+TEST(DialogBankView, SendToDrumIsOfferedOnlyForASendableFileWhileTheWindowCanSend)
+{
+    const struct
+    {
+        const char* name;
+        int damaged;
+        bool canSend;
+        int returned; // what Return ends the dialog with
+    } cases[] = {
+        {"sendable and connected", -1, true, wxID_OK},
+        {"not connected or busy", -1, false, kNotEnded},
+        {"a damaged program", 3, true, kNotEnded},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDialogBankView view(nullptr, "/data/banks/Kits.kxr_kitbank",
+                             KitArchive({0, 3, 12}, c.damaged), c.canSend);
+        wxWindow* send = view.FindWindow(wxID_OK);
+        ASSERT_NE(send, nullptr);
+        EXPECT_EQ(send->IsEnabled(), c.returned == wxID_OK);
+        EXPECT_EQ(PressModal(view, WXK_RETURN), c.returned);
+    }
+    CDialogBankView view(nullptr, "/data/banks/Kits.kxr_kitbank", KitArchive({0}), true);
+    EXPECT_EQ(PressModal(view, WXK_ESCAPE), wxID_CANCEL);
 }
 
 TEST(DialogBank, MissingResourceIsLoggedAndTheDialogEndsWithOneWithoutShowing)

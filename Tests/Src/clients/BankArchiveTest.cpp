@@ -1,5 +1,6 @@
 // Bank archives read offline, banks named by users, and the comparison of a sent archive with
 // the bank fetched back: the core both front ends share (no instrument needed).
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
@@ -104,6 +105,58 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
     WriteBytes(scratch / "junk.kxr_kitbank", {'P', 'K', 0, 0});
     EXPECT_FALSE(Bank::ReadArchive(scratch / "junk.kxr_kitbank").bOk);
     EXPECT_FALSE(Bank::ReadArchive(scratch / "missing.kxr_kitbank").bOk);
+}
+
+TEST_F(BankArchiveTest, AProblemOfOneProgramIsNotedOnItAndTheOthersAreStillRead)
+{
+    Bytes damaged = MakeBin({"kxrk", 0, 4, 6, Body(50, 4)});
+    damaged[30] ^= 0xFF; // a body byte: the footer's checksum no longer matches
+    const Bank::SArchive archive = Read({Program("Kit 009.kxrk", "kxrk", 9, 60),
+                                         {"Kit 004.kxrk", damaged},
+                                         Program("Kit 001.kxrk", "kxrk", 1, 50),
+                                         Program("Kit 1b.kxrk", "kxrk", 1, 70),
+                                         {"Kit 020.kxrk", {'C', 'B', 'I', 'N'}}});
+    EXPECT_FALSE(archive.bOk);
+    // The first problem in the archive's order is the one a Send names.
+    EXPECT_NE(archive.strError.Find("Kit 004.kxrk"), wxNOT_FOUND) << archive.strError;
+    ASSERT_EQ(archive.programs.size(), 5u);
+
+    struct SCase
+    {
+        const char* name;
+        unsigned entry; // what the file claims, kNoEntry when its header cannot be read
+        unsigned version;
+        size_t size;
+        bool checksumOk;
+        const char* problem; // a part of the reason, "" for none
+    };
+    const SCase cases[] = {
+        {"Kit 001.kxrk", 1, 3, 50, true, ""},
+        // A checksum that does not match: shown with what the file claims to hold.
+        {"Kit 004.kxrk", 4, 6, 50, false, "Unable to open file Kit 004.kxrk"},
+        {"Kit 009.kxrk", 9, 3, 60, true, ""},
+        {"Kit 1b.kxrk", 1, 3, 70, true, "Several programs want program destination 2"},
+        {"Kit 020.kxrk", Bank::kNoEntry, 0, 0, false, "Unable to open file Kit 020.kxrk"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto it = std::find_if(archive.programs.begin(), archive.programs.end(),
+                                     [&](const Bank::SProgram& p) { return p.strName == c.name; });
+        ASSERT_NE(it, archive.programs.end());
+        EXPECT_EQ(it->nEntry, c.entry);
+        EXPECT_EQ(it->nVersion, c.version);
+        EXPECT_EQ(it->data.size(), c.size);
+        EXPECT_EQ(it->bChecksumOk, c.checksumOk);
+        if (*c.problem == '\0')
+            EXPECT_EQ(it->strProblem, "");
+        else
+            EXPECT_NE(it->strProblem.Find(c.problem), wxNOT_FOUND) << it->strProblem;
+    }
+    // Of two programs for one slot, the second read is the one refused; both are listed.
+    const auto slot1 = std::count_if(archive.programs.begin(), archive.programs.end(),
+                                     [](const Bank::SProgram& p) { return p.nEntry == 1; });
+    EXPECT_EQ(slot1, 2);
 }
 
 TEST_F(BankArchiveTest, BanksAreNamedAsTheWindowShowsThemOrNumberedFromOneWithinTheBankCount)

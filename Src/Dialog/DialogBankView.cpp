@@ -1,0 +1,124 @@
+#include "Dialog/DialogBankView.h"
+
+#include "Dialog/DialogAids.h"
+
+#include <wx/button.h>
+#include <wx/dataview.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <set>
+
+namespace
+{
+const int kFileNameWidth = 420; // pixels; a longer name is shortened in the middle
+const int kWrapWidth = 440;     // pixels, for the reason an archive cannot be sent
+const wxSize kListSize(460, 320);
+} // namespace
+
+std::vector<CDialogBankView::SRow> CDialogBankView::S_Rows(const Bank::SArchive& archive)
+{
+    std::vector<SRow> rows;
+    for (const Bank::SProgram& program : archive.programs)
+    {
+        SRow row;
+        row.strSlot = program.nEntry == Bank::kNoEntry ? wxString("?")
+                                                       : wxString::Format("%03u", program.nEntry);
+        row.strVersion = wxString::Format("%u", program.nVersion);
+        row.strSize = wxString::Format("%zu", program.data.size());
+        row.strChecksum = program.bChecksumOk ? "OK" : "damaged";
+        // The reasons are written for a message box; one line here.
+        row.strProblem = program.strProblem;
+        row.strProblem.Replace("There was a problem with the bank archive:\n\n", "");
+        row.strProblem.Replace("\n", " ");
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+wxString CDialogBankView::S_Summary(const Bank::SArchive& archive)
+{
+    if (!archive.bKnownKind)
+        return "Not a kit or drum bank archive";
+    const size_t count = archive.programs.size();
+    return wxString::Format("%s bank archive: %zu program%s", Bank::GetEntityName(archive.eKind),
+                            count, count == 1 ? "" : "s");
+}
+
+wxString CDialogBankView::S_EmptySlots(const Bank::SArchive& archive)
+{
+    if (!archive.bKnownKind)
+        return wxEmptyString;
+    std::set<unsigned int> held;
+    for (const Bank::SProgram& program : archive.programs)
+        held.insert(program.nEntry);
+    wxString empty;
+    for (unsigned int entry = 0; entry < archive.nEntryCnt; ++entry)
+        if (held.count(entry) == 0)
+            empty += (empty.empty() ? "" : ", ") + wxString::Format("%03u", entry);
+    return empty.empty() ? wxString("No empty slots") : "Empty slots: " + empty;
+}
+
+CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
+                                 const Bank::SArchive& archive, bool canSend)
+    : wxDialog(parent, wxID_ANY, "Bank File", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+
+    auto* file = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    DialogAids::ShowFileName(*file, path, wxEmptyString, kFileNameWidth);
+    file->SetFont(file->GetFont().Bold());
+    sizer->Add(file, 0, wxALL, 8);
+    sizer->Add(new wxStaticText(this, wxID_ANY, S_Summary(archive)), 0, wxLEFT | wxRIGHT | wxBOTTOM,
+               8);
+    const wxString empty = S_EmptySlots(archive);
+    if (!empty.empty())
+    {
+        auto* slots = new wxStaticText(this, wxID_ANY, empty);
+        slots->Wrap(kWrapWidth);
+        sizer->Add(slots, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
+    if (!archive.bOk)
+    {
+        wxString reason = archive.strError;
+        reason.Replace("\n\n", " ");
+        auto* problem = new wxStaticText(this, wxID_ANY, "This file cannot be sent: " + reason);
+        problem->SetForegroundColour(*wxRED);
+        problem->Wrap(kWrapWidth);
+        sizer->Add(problem, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
+
+    m_pList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, kListSize,
+                                     wxDV_ROW_LINES | wxDV_SINGLE);
+    m_pList->AppendTextColumn("Slot", wxDATAVIEW_CELL_INERT, 50);
+    m_pList->AppendTextColumn("Version", wxDATAVIEW_CELL_INERT, 70, wxALIGN_RIGHT);
+    m_pList->AppendTextColumn("Size", wxDATAVIEW_CELL_INERT, 60, wxALIGN_RIGHT);
+    m_pList->AppendTextColumn("Checksum", wxDATAVIEW_CELL_INERT, 90);
+    m_pList->AppendTextColumn("Problem", wxDATAVIEW_CELL_INERT, 300);
+    for (const SRow& row : S_Rows(archive))
+    {
+        wxVector<wxVariant> values;
+        for (const wxString* text :
+             {&row.strSlot, &row.strVersion, &row.strSize, &row.strChecksum, &row.strProblem})
+            values.push_back(wxVariant(*text));
+        m_pList->AppendItem(values);
+    }
+    sizer->Add(m_pList, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* close = new wxButton(this, wxID_CANCEL, "Close");
+    auto* send = new wxButton(this, wxID_OK, "Send To Drum...");
+    send->Enable(canSend && archive.bOk);
+    buttons->Add(close, 0, wxALL, 5);
+    buttons->AddStretchSpacer();
+    buttons->Add(send, 0, wxALL, 5);
+    sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
+    SetEscapeId(wxID_CANCEL);
+    SetAffirmativeId(wxID_OK);
+    DialogAids::PressOnReturn(*this, *send);
+
+    SetSizerAndFit(sizer);
+    Centre(wxBOTH);
+}

@@ -1,0 +1,83 @@
+// The main window's look inside bank files (File > Open Bank File..., drops) and the texts
+// that show where a running transfer stands.
+#include "BankArchive.h"
+#include "Dialog/DialogBankView.h"
+#include "Engine.h"
+#include "FrmMain.h"
+#include "Manager.h"
+
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/xrc/xmlres.h>
+
+void CFrmMain::OnOpenBankFile(wxCommandEvent& /*event*/)
+{
+    if (m_bBusy)
+        return;
+    const wxString folder = m_pEngine ? m_pEngine->GetWorkingDir() : m_strWorkingDir;
+    wxFileDialog dialog(this, "Please select a bank file to open", folder, wxEmptyString,
+                        "Bank files (*.kxr_kitbank;*.kxr_drumbank)|*.kxr_kitbank;*.kxr_drumbank|"
+                        "All files (*)|*",
+                        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() == wxID_OK)
+        ViewBankFile(dialog.GetPath());
+}
+
+void CFrmMain::ViewBankFile(const wxString& path)
+{
+    const Bank::SArchive archive = Bank::ReadArchive(path);
+    const bool canSend = m_bConnected && !m_bBusy && m_pEngine != nullptr;
+    CDialogBankView view(this, path, archive, canSend);
+    // The connection may have gone, or a transfer begun, while the view was open.
+    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !m_bConnected || m_bBusy ||
+        !m_pEngine)
+        return;
+    // The Send dialog of the archive's kind, with the file chosen; nothing goes out before
+    // the user presses Send there.
+    if (archive.eKind == Bank::eKit)
+        m_pEngine->PerfBankDownload(path);
+    else
+        m_pEngine->PatchBankDownload(path);
+}
+
+void CFrmMain::CreatePositionLabels()
+{
+    // The resource places them on both sides of Cancel; they stand level with its label.
+    m_pTextBank = XRCCTRL(*this, "ID_TEXT_POSITION_BANK", wxStaticText);
+    m_pTextProgram = XRCCTRL(*this, "ID_TEXT_POSITION_PROGRAM", wxStaticText);
+    const wxRect cancel = m_pButtonCancel->GetRect();
+    for (wxStaticText* label : {m_pTextBank, m_pTextProgram})
+        label->Move(label->GetPosition().x, cancel.y + (cancel.height - label->GetSize().y) / 2);
+}
+
+void CFrmMain::ShowPosition()
+{
+    wxString bank;
+    unsigned int program = 0;
+    unsigned int count = 0;
+    const CManager* manager = m_pEngine ? m_pEngine->GetManager() : nullptr;
+    if (m_bBusy && manager != nullptr && manager->GetPosition(bank, program, count))
+    {
+        const wxString text = wxString::Format("program %u of %u", program, count);
+        m_pTextBank->SetLabelText(bank);
+        m_pTextProgram->SetLabelText(text);
+        m_pGauge->SetToolTip(bank + ": " + text);
+        return;
+    }
+    m_pTextBank->SetLabelText(wxEmptyString);
+    m_pTextProgram->SetLabelText(wxEmptyString);
+    m_pGauge->UnsetToolTip();
+}
+
+void CFrmMain::OnCharHook(wxKeyEvent& event)
+{
+    if (event.GetKeyCode() == WXK_ESCAPE && m_bBusy)
+    {
+        wxCommandEvent cancel(wxEVT_BUTTON, m_pButtonCancel->GetId());
+        OnButtonCancel(cancel);
+        return;
+    }
+    event.Skip();
+}
