@@ -7,6 +7,7 @@
 #include "IBankDialogs.h"
 #include "IEngine.h"
 #include "IProgress.h"
+#include "PortFollow.h"
 
 #include <wx/frame.h>
 
@@ -22,7 +23,11 @@ class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
 
-class CFrmMain : public wxFrame, public IProgress, public IBankDialogs, public IEngine
+class CFrmMain : public wxFrame,
+                 public IProgress,
+                 public IBankDialogs,
+                 public IEngine,
+                 public IPortFollow
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -76,7 +81,23 @@ public:
     // IEngine
     void IEngine_OnDropBank(const wxString& path) override;
 
+    // IPortFollow (FrmMainConnect.cpp)
+    void PortFollow_OnGone(const wxString& missing) override;
+    void PortFollow_OnBack() override;
+
 private:
+    // FrmMainConnect.cpp: the search for the instrument when no remembered pair can be
+    // opened; exactly one answer connects, anything else opens the port dialog with it.
+    void SearchAtStart();
+    // The port dialog with "Find Drum", then a new engine; the follower rests meanwhile.
+    void ChoosePorts(const wxString& in, const wxString& out, const wxString& note);
+    // The status when no engine could be made: the missing remembered ports, if any.
+    void ShowNotConnected();
+    // "In: A · Out: B · software 2.60 build 129" for the open pair; "" when not connected.
+    wxString PortsInUse() const;
+    // Shows PortsInUse (or that there is no connection) as the indicator's tooltip.
+    void UpdatePortsShown();
+
     // The folder a new engine starts in: the stored working folder when it still exists,
     // else the user's documents folder when it exists, else the current folder.
     wxString ResolveWorkingDir() const;
@@ -99,6 +120,8 @@ private:
     std::unique_ptr<CToolBarHandler> m_pToolBarHandler;
     std::unique_ptr<CMIDIHandler> m_pMIDIHandler; // created by Run
     std::unique_ptr<CEngine> m_pEngine;           // exists while a port pair is open
+    std::unique_ptr<CDrumFinder> m_pFinder;       // created by Run
+    std::unique_ptr<CPortFollow> m_pFollow;       // created by Run
     // The controls belong to the frame.
     wxGauge* m_pGauge = nullptr;
     wxButton* m_pButtonCancel = nullptr;

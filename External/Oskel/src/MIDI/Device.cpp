@@ -107,6 +107,11 @@ int32_t GetClientRefCnt()
     return s_clientRefCnt;
 }
 
+void SetClientName(const wxString& name)
+{
+    Service::SetClientName(name);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const

@@ -15,7 +15,12 @@ namespace Oskel::MIDI::Service
 namespace
 {
 
-const char* const kClientName = "MIDI Client";
+// The name the service shows for every client of this program.
+std::string& ClientName()
+{
+    static std::string s_name = "MIDI Client";
+    return s_name;
+}
 
 // A refused send is retried for this long: JACK's output ring empties once per period.
 constexpr auto kSendRetryWindow = std::chrono::milliseconds(500);
@@ -56,7 +61,7 @@ JackClientPtr OpenJackClient()
 {
     SilenceJack();
     jack_status_t status{};
-    return JackClientPtr(jack_client_open(kClientName, JackNoStartServer, &status));
+    return JackClientPtr(jack_client_open(ClientName().c_str(), JackNoStartServer, &status));
 }
 
 // One backend of the session with its two enumerators.
@@ -66,9 +71,17 @@ struct SBackend
     CErrorSink sink;
     std::unique_ptr<RtMidiIn> pIn;   // lists sources
     std::unique_ptr<RtMidiOut> pOut; // lists destinations
-    JackClientPtr pJack;             // JACK only: watches connections
+    JackClientPtr pJack;             // JACK only: watches connections and the server
+    // Set on the server's thread when the server went away: the enumerators then list
+    // nothing more, and are opened afresh on the next listing.
+    std::atomic<bool> bServerGone{false};
 
     bool IsActive() const { return pIn != nullptr; }
+
+    static void OnServerGone(void* pThis)
+    {
+        static_cast<SBackend*>(pThis)->bServerGone.store(true, std::memory_order_release);
+    }
 
     void Activate()
     {
@@ -81,12 +94,15 @@ struct SBackend
             pJack = OpenJackClient();
             if (!pJack)
                 return;
+            bServerGone.store(false, std::memory_order_release);
+            jack_on_shutdown(pJack.get(), &SBackend::OnServerGone, this);
+            jack_activate(pJack.get());
         }
         try
         {
-            auto in = std::make_unique<RtMidiIn>(api, kClientName);
+            auto in = std::make_unique<RtMidiIn>(api, ClientName().c_str());
             in->setErrorCallback(&CErrorSink::Callback, &sink);
-            auto out = std::make_unique<RtMidiOut>(api, kClientName);
+            auto out = std::make_unique<RtMidiOut>(api, ClientName().c_str());
             out->setErrorCallback(&CErrorSink::Callback, &sink);
             pIn = std::move(in);
             pOut = std::move(out);
@@ -137,7 +153,11 @@ std::vector<std::unique_ptr<SBackend>>& Backends()
 void ActivateAll()
 {
     for (auto& backend : Backends())
+    {
+        if (backend->bServerGone.load(std::memory_order_acquire))
+            backend->Deactivate();
         backend->Activate();
+    }
 }
 
 SBackend* FindBackend(RtMidi::Api api)
@@ -201,6 +221,11 @@ int32_t Connect()
         if (backend->IsActive())
             return eStatusOK;
     return eStatusNoService;
+}
+
+void SetClientName(const wxString& name)
+{
+    ClientName() = name.utf8_string();
 }
 
 void Disconnect()
@@ -294,7 +319,7 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
 {
     try
     {
-        m_pIn = std::make_unique<RtMidiIn>(endpoint.api, kClientName);
+        m_pIn = std::make_unique<RtMidiIn>(endpoint.api, ClientName().c_str());
     }
     catch (const RtMidiError&)
     {
@@ -343,7 +368,7 @@ COutPort::COutPort(const SEndpoint& endpoint)
 {
     try
     {
-        m_pOut = std::make_unique<RtMidiOut>(endpoint.api, kClientName);
+        m_pOut = std::make_unique<RtMidiOut>(endpoint.api, ClientName().c_str());
     }
     catch (const RtMidiError&)
     {

@@ -42,6 +42,9 @@ enum EStatus : int32_t
 int32_t ClientCreate(uint32_t* pClient); // status; *pClient receives the session handle
 int32_t ClientDispose();                 // releases one reference; returns the remaining count
 int32_t GetClientRefCnt();               // the current count (0 before the first acquisition)
+// The name under which the service lists this program's clients from now on (the program's
+// own name); "MIDI Client" until it is set.
+void SetClientName(const wxString& name);
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
