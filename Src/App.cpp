@@ -116,9 +116,8 @@ void CApp::CreateMainWindow()
     frame->PreRun();
     frame->Show(true);
     SetTopWindow(frame);
-    // The ports are opened and the handshake started from the event loop, once the window
-    // shows.
-    frame->CallAfter([frame] { frame->Run(); });
+    // The ports are opened and the handshake started once the window shows.
+    frame->RunWhenShown();
 }
 
 void CApp::BringToFront()

@@ -183,8 +183,28 @@ void CFrmMain::Run()
         SearchAtStart();
 }
 
+void CFrmMain::RunWhenShown()
+{
+    m_bRunPending = true;
+    // For a window that is never painted (hidden, or no display server drawing it).
+    constexpr int kLatestMs = 300;
+    m_runTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunPending(); });
+    m_runTimer.StartOnce(kLatestMs);
+}
+
+void CFrmMain::RunPending()
+{
+    if (!m_bRunPending)
+        return;
+    m_bRunPending = false;
+    m_runTimer.Stop();
+    CallAfter([this] { Run(); });
+}
+
 void CFrmMain::Dispose()
 {
+    m_bRunPending = false;
+    m_runTimer.Stop();
     m_pEngine.reset();
     m_pFollow.reset();
     m_pFinder.reset();
@@ -451,6 +471,7 @@ void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
         dc.DrawBitmap(*m_pBackdrop, 0, 0, false);
     else
         dc.Clear();
+    RunPending();
 }
 
 void CFrmMain::OnClose(wxCloseEvent& event)

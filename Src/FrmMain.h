@@ -10,6 +10,7 @@
 #include "PortFollow.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -48,6 +49,9 @@ public:
     // port pair, the port dialog is offered once; without a choice the window waits,
     // disconnected, for Setup.
     void Run();
+    // Run from the event loop once the window has been painted first (at the latest after a
+    // short while), so that opening the ports never holds up the window's first showing.
+    void RunWhenShown();
     // Discards the engine, then the MIDI port handler, the menu and toolbar handlers and the
     // backdrop; the window stays usable only for destruction.
     void Dispose();
@@ -93,6 +97,8 @@ private:
     void ChoosePorts(const wxString& in, const wxString& out, const wxString& note);
     // The status when no engine could be made: the missing remembered ports, if any.
     void ShowNotConnected();
+    // Run, from the event loop, if RunWhenShown asked for it and it has not run yet.
+    void RunPending();
     // "In: A · Out: B · software 2.60 build 129" for the open pair; "" when not connected.
     wxString PortsInUse() const;
     // Shows PortsInUse (or that there is no connection) as the indicator's tooltip.
@@ -134,6 +140,8 @@ private:
     wxString m_strWorkingDir;              // the working folder, kept across engines
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
+    bool m_bRunPending = false;            // RunWhenShown called, Run not yet
+    wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
 
     wxDECLARE_CLASS(CFrmMain);
