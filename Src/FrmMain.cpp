@@ -178,7 +178,7 @@ void CFrmMain::Run()
     m_pFinder = std::make_unique<CDrumFinder>(CMIDIHandler::s_kModelID);
     m_pFollow = std::make_unique<CPortFollow>(*m_pMIDIHandler, *this);
     if (EngineCreate())
-        m_pFollow->Start();
+        m_pFollow->Follow();
     else
         SearchAtStart();
 }

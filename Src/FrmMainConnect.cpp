@@ -38,7 +38,7 @@ void CFrmMain::SearchAtStart()
             }
             else
                 ChoosePorts(in, out, note);
-            m_pFollow->Start();
+            m_pFollow->Follow();
         });
 }
 

@@ -33,7 +33,7 @@ CPortFollow::~CPortFollow()
     Stop();
 }
 
-void CPortFollow::Start()
+void CPortFollow::Follow()
 {
     wxTimer::Start(s_kPeriodMs);
 }

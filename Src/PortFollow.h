@@ -39,13 +39,13 @@ public:
     // How often the lists are read, in milliseconds.
     static constexpr int s_kPeriodMs = 1000;
 
-    // handler and owner must outlive the follower. Nothing happens before Start.
+    // handler and owner must outlive the follower. Nothing happens before Follow.
     CPortFollow(CMIDIHandler& handler, IPortFollow& owner);
     ~CPortFollow() override;
     CPortFollow(const CPortFollow&) = delete;
     CPortFollow& operator=(const CPortFollow&) = delete;
 
-    void Start();
+    void Follow();
     // While paused (a port dialog or a search runs) the lists are not read.
     void Pause(bool paused) { m_bPaused = paused; }
 

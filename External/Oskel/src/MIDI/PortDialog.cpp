@@ -191,7 +191,7 @@ void CDlgMIDI::SetOptions(const SPortDialogOptions& options)
     Layout();
 }
 
-bool CDlgMIDI::Refresh()
+bool CDlgMIDI::RefreshLists()
 {
     const std::vector<wxString> ins = ListedNames(eDirectionIn);
     const std::vector<wxString> outs = ListedNames(eDirectionOut);
@@ -207,12 +207,12 @@ bool CDlgMIDI::Refresh()
 
 void CDlgMIDI::OnRefreshTimer(wxTimerEvent& /*event*/)
 {
-    Refresh();
+    RefreshLists();
 }
 
 void CDlgMIDI::SelectPair(const wxString& in, const wxString& out)
 {
-    Refresh();
+    RefreshLists();
     TransferDataFromWindow();
     m_spec.m_strInName = in;
     m_spec.m_strOutName = out;

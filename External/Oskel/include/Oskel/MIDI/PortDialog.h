@@ -101,7 +101,7 @@ public:
     void SetOptions(const SPortDialogOptions& options);
     // Reads the service's lists again; when they changed, refills both lists and keeps the
     // selected names that are still there. True when they changed.
-    bool Refresh();
+    bool RefreshLists();
 
 private:
     void CreateControls();
