@@ -8,6 +8,8 @@ it stops and starts again.
    program connects ("Ready to roll") without ever showing the port dialog.
 2. The stand-in stops: "Disconnected" within 3 s, and the status line names the ports gone.
    It starts again: "Ready to roll" within 5 s, with nobody touching the program.
+   It stops in the middle of a Get: the Get fails at once, in the status line and an error
+   box, not after the reply time-out.
 3. The JACK server stops and starts again (and the stand-in with it): the same.
 
 Usage: dbus-run-session -- follow_test.py <kettro-manager> <kettro-sim> <kettro-midi-peer>
@@ -20,8 +22,8 @@ import sys
 import tempfile
 import time
 
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, fail, run, wait_for,
-                     window)
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, click, fail,
+                     find, get_kits, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
 GONE = "Drum MIDI ports gone: "
@@ -143,6 +145,22 @@ def main():
         shots.take("03-replugged", [frame])
         print("stand-in: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
 
+        # A Get that loses its ports on the way.
+        get_kits(program, main_window, "kits")
+        sim.stop()
+        start = time.monotonic()
+        alert = wait_for("the error box of the Get", lambda: find(application(program.pid), "alert"),
+                         timeout=GONE_WITHIN)
+        failed = time.monotonic() - start
+        status = main_window.status()
+        if not status.startswith("Get Bank failed: " + GONE):
+            fail("status '%s' after the ports went during a Get" % status)
+        shots.take("04-get-failed", [frame])
+        click(find(alert, "push button", "OK"))
+        print("Get: failed %.1f s after the ports went" % failed)
+        sim = StandIn(sim_exe, work)
+        expect_back(main_window, "the stand-in came back after the Get")
+
         # 3. The MIDI service restarts.
         sim.stop()
         stop_all(procs)
@@ -151,7 +169,7 @@ def main():
         server.start()
         sim = StandIn(sim_exe, work)
         back = expect_back(main_window, "the JACK server came back")
-        shots.take("04-server-restarted", [frame])
+        shots.take("05-server-restarted", [frame])
         print("server: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
         program.exit(frame)
     except BaseException:

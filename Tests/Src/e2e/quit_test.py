@@ -24,21 +24,9 @@ import sys
 import tempfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, run, set_text,
-                     wait_for, window)
+                     choose_menu, click, fail, find, find_all, get_kits, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
-
-
-def get_kits(program, main_window, name):
-    main_window.click_button("Get Bank", column=0)
-    dialog = program.window("Get Kettro Kit Bank")
-    click(find(dialog, "push button", "Save To File..."))
-    chooser = program.window("Save file as...")
-    set_text(wait_for("the name field", lambda: find(chooser, "text")), name)
-    click(find(chooser, "push button", "Save"))
-    program.wait_closed("Get Kettro Kit Bank")
-    main_window.wait_status("Getting Kit Bank...", timeout=5)
 
 
 def terminate(program, what):
