@@ -20,7 +20,8 @@ const char* const kDisabled = "<Disabled>";
 const char* const kExplain = "MIDI in lists the ports the drum sends to this computer on, MIDI "
                              "out the ports it listens on.";
 const char* const kFinding = "Looking for the drum...";
-constexpr int kNoteWrap = 380; // pixels
+constexpr int kNoteWrap = 380;   // pixels
+const wxSize kListSize(-1, 120); // room for five ports or so
 
 // The names a list shows for the service's devices of one direction, "<Disabled>" first.
 std::vector<wxString> ListedNames(CDlgMIDIBase::EDirection direction)
@@ -189,6 +190,8 @@ void CDlgMIDI::SetOptions(const SPortDialogOptions& options)
     }
     SetNote(options.strNote);
     Layout();
+    if (GetParent() != nullptr)
+        CentreOnParent(wxBOTH); // again, at its size with the note
 }
 
 bool CDlgMIDI::RefreshLists()
@@ -224,8 +227,11 @@ void CDlgMIDI::SetNote(const wxString& note)
     const wxString text = note.empty() ? wxString(kExplain) : wxString(kExplain) + "\n" + note;
     m_pNote->SetLabelText(text);
     m_pNote->Wrap(kNoteWrap);
+    // Grows for a longer note; never shrinks the lists.
+    wxSize size = GetClientSize();
+    size.IncTo(GetSizer()->GetMinSize());
+    SetClientSize(size);
     Layout();
-    GetSizer()->Fit(this);
 }
 
 void CDlgMIDI::OnFind(wxCommandEvent& /*event*/)
@@ -259,15 +265,15 @@ void CDlgMIDI::CreateControls()
     auto* pLeft = new wxBoxSizer(wxVERTICAL);
     pRow->Add(pLeft, 1, wxEXPAND | wxALL, 5);
     pLeft->Add(new wxStaticText(this, wxID_STATIC, _("MIDI in")), 0, wxALL, 5);
-    m_pListIn = new wxListBox(this, s_kIdInputList, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE);
+    m_pListIn =
+        new wxListBox(this, s_kIdInputList, wxDefaultPosition, kListSize, 0, nullptr, wxLB_SINGLE);
     pLeft->Add(m_pListIn, 1, wxEXPAND, 5);
 
     auto* pRight = new wxBoxSizer(wxVERTICAL);
     pRow->Add(pRight, 1, wxEXPAND | wxALL, 5);
     pRight->Add(new wxStaticText(this, wxID_STATIC, _("MIDI out")), 0, wxALL, 5);
-    m_pListOut = new wxListBox(this, s_kIdOutputList, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxLB_SINGLE);
+    m_pListOut =
+        new wxListBox(this, s_kIdOutputList, wxDefaultPosition, kListSize, 0, nullptr, wxLB_SINGLE);
     pRight->Add(m_pListOut, 1, wxEXPAND, 5);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
