@@ -149,8 +149,8 @@ def main():
         get_kits(program, main_window, "kits")
         sim.stop()
         start = time.monotonic()
-        alert = wait_for("the error box of the Get", lambda: find(application(program.pid), "alert"),
-                         timeout=GONE_WITHIN)
+        alert = wait_for("the error box of the Get",
+                         lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)
         failed = time.monotonic() - start
         status = main_window.status()
         if not status.startswith("Get Bank failed: " + GONE):
