@@ -138,6 +138,11 @@ unsigned CMIDIIn::GetNumDevs()
     return Service::Count(Service::EDir::eSource);
 }
 
+std::vector<wxString> CMIDIIn::GetNames()
+{
+    return Service::ListNames(Service::EDir::eSource);
+}
+
 bool CMIDIIn::GetDevCaps(unsigned index, CMIDICapsBase* pCaps)
 {
     return ReadName(Service::EDir::eSource, index, pCaps);
@@ -201,6 +206,11 @@ void CMIDIIn::OnMIDI(const SPacketList& list, void* pPortContext, void*)
 unsigned CMIDIOut::GetNumDevs()
 {
     return Service::Count(Service::EDir::eDestination);
+}
+
+std::vector<wxString> CMIDIOut::GetNames()
+{
+    return Service::ListNames(Service::EDir::eDestination);
 }
 
 bool CMIDIOut::GetDevCaps(unsigned index, CMIDICapsBase* pCaps)

@@ -27,15 +27,9 @@ const wxSize kListSize(-1, 120); // room for five ports or so
 std::vector<wxString> ListedNames(CDlgMIDIBase::EDirection direction)
 {
     std::vector<wxString> names{kDisabled};
-    const unsigned count =
-        direction == CDlgMIDIBase::eDirectionIn ? CMIDIIn::GetNumDevs() : CMIDIOut::GetNumDevs();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        CMIDICapsBase caps;
-        const bool bRead = direction == CDlgMIDIBase::eDirectionIn ? CMIDIIn::GetDevCaps(i, &caps)
-                                                                   : CMIDIOut::GetDevCaps(i, &caps);
-        names.push_back(bRead ? caps.GetName() : wxString("Undefined"));
-    }
+    for (const wxString& name :
+         direction == CDlgMIDIBase::eDirectionIn ? CMIDIIn::GetNames() : CMIDIOut::GetNames())
+        names.push_back(name.empty() ? wxString("Undefined") : name);
     return names;
 }
 

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace Oskel::MIDI
 {
@@ -218,6 +219,9 @@ class CMIDIIn
 {
 public:
     static unsigned GetNumDevs();
+    // Every source's display name in index order, read in one listing ("" for one that cannot
+    // be read).
+    static std::vector<wxString> GetNames();
     // The display name of the source at index; false (caps unchanged) when it cannot be read.
     // Display names leave out the numbers the service hands out afresh whenever a device is
     // plugged in, so that a remembered name finds the device again.
@@ -257,6 +261,7 @@ class CMIDIOut
 {
 public:
     static unsigned GetNumDevs();
+    static std::vector<wxString> GetNames(); // as CMIDIIn::GetNames, for destinations
     static bool GetDevCaps(unsigned index, CMIDICapsBase* pCaps);
 
     // Opens the destination at index. Throws XMMBase<CMIDIOut> with the service's status.
