@@ -4,6 +4,8 @@
 #include "CmdLine.h"
 #include "FrmMain.h"
 
+#include <Oskel/MIDI/Device.h>
+
 #include <wx/config.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -68,6 +70,7 @@ bool CApp::OnInit()
     KettroManagerInitXML();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         SetSignalHandler(signal, OnQuitSignal);
+    Oskel::MIDI::SetClientName(kAppName);
     CreateMainWindow();
     BringToFront();
     return true;
@@ -113,7 +116,8 @@ void CApp::CreateMainWindow()
     frame->PreRun();
     frame->Show(true);
     SetTopWindow(frame);
-    frame->Run();
+    // The ports are opened and the handshake started once the window shows.
+    frame->RunWhenShown();
 }
 
 void CApp::BringToFront()

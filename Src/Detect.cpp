@@ -54,9 +54,11 @@ void CDetect::Search(const std::vector<wxString>& skip)
 void CDetect::ProbeNext()
 {
     EndProbe();
-    if (IsFound() || m_nNext >= m_outputs.size() || m_inputs.empty())
+    if ((IsFound() && !m_bProbeAll) || m_nNext >= m_outputs.size() || m_inputs.empty())
     {
         m_bRunning = false;
+        if (m_onDone)
+            m_onDone();
         return;
     }
     const wxString& out = m_outputs[m_nNext++];
@@ -90,8 +92,17 @@ void CDetect::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int)
     if (result == Protocol::ICtrl::eSuccess && m_nLastInput >= 0 &&
         static_cast<size_t>(m_nLastInput) < m_inputs.size())
     {
-        m_strIn = m_inputs[static_cast<size_t>(m_nLastInput)];
-        m_strOut = m_probed.back();
+        SFound found;
+        found.strIn = m_inputs[static_cast<size_t>(m_nLastInput)];
+        found.strOut = m_probed.back();
+        found.nVersion = m_pCtrl->GetVersion();
+        found.nBuild = m_pCtrl->GetBuild();
+        if (!IsFound())
+        {
+            m_strIn = found.strIn;
+            m_strOut = found.strOut;
+        }
+        m_found.push_back(found);
     }
     // Not from inside the client's own report: the next probe replaces the client.
     m_pPort->CallAfter([this] { ProbeNext(); });

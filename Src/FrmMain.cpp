@@ -180,15 +180,39 @@ void CFrmMain::PreRun()
 void CFrmMain::Run()
 {
     m_pMIDIHandler = std::make_unique<CMIDIHandler>(CMIDIHandler::s_kModelID);
+    m_pFinder = std::make_unique<CDrumFinder>(CMIDIHandler::s_kModelID);
+    m_pFollow = std::make_unique<CPortFollow>(*m_pMIDIHandler, *this);
     if (EngineCreate())
+        m_pFollow->Follow();
+    else
+        SearchAtStart();
+}
+
+void CFrmMain::RunWhenShown()
+{
+    m_bRunPending = true;
+    // For a window that is never painted (hidden, or no display server drawing it).
+    constexpr int kLatestMs = 300;
+    m_runTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunPending(); });
+    m_runTimer.StartOnce(kLatestMs);
+}
+
+void CFrmMain::RunPending()
+{
+    if (!m_bRunPending)
         return;
-    m_pMIDIHandler->OnPortSelect();
-    EngineCreate();
+    m_bRunPending = false;
+    m_runTimer.Stop();
+    CallAfter([this] { Run(); });
 }
 
 void CFrmMain::Dispose()
 {
+    m_bRunPending = false;
+    m_runTimer.Stop();
     m_pEngine.reset();
+    m_pFollow.reset();
+    m_pFinder.reset();
     m_pMIDIHandler.reset();
     m_pMenuHandler.reset();
     m_pToolBarHandler.reset();
@@ -346,6 +370,7 @@ void CFrmMain::OnConnect(bool connected)
     m_pBitmapConnected->Show(connected);
     m_pBitmapNotConnected->Show(!connected);
     m_pTextConnected->SetLabel(connected ? kConnected : kDisconnected);
+    UpdatePortsShown();
     if (m_pMenuHandler)
     {
         if (connected)
@@ -406,15 +431,17 @@ void CFrmMain::IEngine_OnViewBank(const wxString& path)
 
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent& /*event*/)
 {
-    if (!m_pMIDIHandler)
-        return;
-    m_pMIDIHandler->OnPortSelect();
-    EngineCreate();
+    if (m_pMIDIHandler)
+        ChoosePorts(wxEmptyString, wxEmptyString, wxEmptyString);
 }
 
 void CFrmMain::OnTestMIDIConnection(wxCommandEvent& /*event*/)
 {
-    EngineCreate();
+    // Ports that went away and came back are reopened by name, not used stale.
+    if (m_pMIDIHandler)
+        m_pMIDIHandler->OpenRegistry();
+    if (!EngineCreate())
+        ShowNotConnected();
 }
 
 void CFrmMain::OnPerfBankUpload(wxCommandEvent& /*event*/)
@@ -443,7 +470,9 @@ void CFrmMain::OnPatchBankDownload(wxCommandEvent& /*event*/)
 
 void CFrmMain::OnAbout(wxCommandEvent& /*event*/)
 {
+    const wxString ports = PortsInUse();
     const wxString message = wxString::Format("%s v%.02f build %d.", kAppName, kVersion, kBuild) +
+                             "\n\n" + (ports.empty() ? wxString("Not connected.") : ports) +
                              "\n\n" + wxString::FromUTF8(kNotice); // UTF-8 whatever the locale
     wxMessageBox(message, wxString::Format("About %s", kAppName), wxOK | wxICON_INFORMATION, this);
 }
@@ -467,6 +496,7 @@ void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
         dc.DrawBitmap(*m_pBackdrop, 0, 0, false);
     else
         dc.Clear();
+    RunPending();
 }
 
 void CFrmMain::OnClose(wxCloseEvent& event)

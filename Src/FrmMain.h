@@ -7,8 +7,10 @@
 #include "IBankDialogs.h"
 #include "IEngine.h"
 #include "IProgress.h"
+#include "PortFollow.h"
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <memory>
 
@@ -22,7 +24,11 @@ class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
 
-class CFrmMain : public wxFrame, public IProgress, public IBankDialogs, public IEngine
+class CFrmMain : public wxFrame,
+                 public IProgress,
+                 public IBankDialogs,
+                 public IEngine,
+                 public IPortFollow
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -43,6 +49,9 @@ public:
     // port pair, the port dialog is offered once; without a choice the window waits,
     // disconnected, for Setup.
     void Run();
+    // Run from the event loop once the window has been painted first (at the latest after a
+    // short while), so that opening the ports never holds up the window's first showing.
+    void RunWhenShown();
     // Discards the engine, then the MIDI port handler, the menu and toolbar handlers and the
     // backdrop; the window stays usable only for destruction.
     void Dispose();
@@ -81,7 +90,25 @@ public:
     // on to the Send dialog of its kind, while connected and idle.
     void ViewBankFile(const wxString& path);
 
+    // IPortFollow (FrmMainConnect.cpp)
+    void PortFollow_OnGone(const wxString& missing) override;
+    void PortFollow_OnBack() override;
+
 private:
+    // FrmMainConnect.cpp: the search for the instrument when no remembered pair can be
+    // opened; exactly one answer connects, anything else opens the port dialog with it.
+    void SearchAtStart();
+    // The port dialog with "Find Drum", then a new engine; the follower rests meanwhile.
+    void ChoosePorts(const wxString& in, const wxString& out, const wxString& note);
+    // The status when no engine could be made: the missing remembered ports, if any.
+    void ShowNotConnected();
+    // Run, from the event loop, if RunWhenShown asked for it and it has not run yet.
+    void RunPending();
+    // "In: A · Out: B · software 2.60 build 129" for the open pair; "" when not connected.
+    wxString PortsInUse() const;
+    // Shows PortsInUse (or that there is no connection) as the indicator's tooltip.
+    void UpdatePortsShown();
+
     // The folder a new engine starts in: the stored working folder when it still exists,
     // else the user's documents folder when it exists, else the current folder.
     wxString ResolveWorkingDir() const;
@@ -113,6 +140,8 @@ private:
     std::unique_ptr<CToolBarHandler> m_pToolBarHandler;
     std::unique_ptr<CMIDIHandler> m_pMIDIHandler; // created by Run
     std::unique_ptr<CEngine> m_pEngine;           // exists while a port pair is open
+    std::unique_ptr<CDrumFinder> m_pFinder;       // created by Run
+    std::unique_ptr<CPortFollow> m_pFollow;       // created by Run
     // The controls belong to the frame.
     wxGauge* m_pGauge = nullptr;
     wxButton* m_pButtonCancel = nullptr;
@@ -127,6 +156,8 @@ private:
     wxString m_strWorkingDir;              // the working folder, kept across engines
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
+    bool m_bRunPending = false;            // RunWhenShown called, Run not yet
+    wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
 
     wxDECLARE_CLASS(CFrmMain);

@@ -41,8 +41,14 @@ void CMIDIHandler::OpenRegistry()
 
 void CMIDIHandler::OpenDialog()
 {
+    OpenDialog(Oskel::MIDI::SPortDialogOptions());
+}
+
+void CMIDIHandler::OpenDialog(const Oskel::MIDI::SPortDialogOptions& options)
+{
     DropStream();
-    std::unique_ptr<Oskel::MIDI::CStream> stream = m_factory.OpenDialog(m_pPort.get(), wxID_ANY);
+    std::unique_ptr<Oskel::MIDI::CStream> stream =
+        m_factory.OpenDialog(m_pPort.get(), wxID_ANY, options);
     if (stream)
         Adopt(std::move(stream));
     else

@@ -7,6 +7,7 @@ namespace Oskel::MIDI
 {
 class CFactory;
 class CStream;
+struct SPortDialogOptions;
 } // namespace Oskel::MIDI
 
 namespace Oskel::Port
@@ -29,7 +30,11 @@ public:
     void OpenRegistry();
     // Lets the user choose a port pair; when cancelled, the remembered pair is reopened.
     void OpenDialog();
+    // The same with a finder, a pair to select and a line to show (see SPortDialogOptions).
+    void OpenDialog(const Oskel::MIDI::SPortDialogOptions& options);
     void OnPortSelect() { OpenDialog(); }
+    // Closes the port pair (the ports have gone); OpenRegistry opens it again.
+    void Close() { DropStream(); }
     // A stream exists and reports itself open.
     bool IsPortSelected() const;
     Oskel::Port::CPortMIDI& GetPort() { return *m_pPort; }

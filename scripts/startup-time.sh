@@ -9,24 +9,42 @@
 # same load. A private home keeps the user's settings untouched. Runs itself under Xvfb when
 # there is no display.
 #
-# Usage: scripts/startup-time.sh [BUILD_DIR] [RUNS]
-#   BUILD_DIR  a build with benchmarks (-DKETTRO_BUILD_BENCHMARKS=ON), default build
-#   RUNS       runs of each program, default 11
+# Usage: scripts/startup-time.sh [BUILD_DIR] [RUNS] [remembered]
+#   BUILD_DIR   a build with benchmarks (-DKETTRO_BUILD_BENCHMARKS=ON), default build
+#   RUNS        runs of each program, default 11
+#   remembered  start with the stand-in's ports remembered, the stand-in running on a private
+#               JACK server (the program then opens them and handshakes at every start)
 # Prints every run (wall and CPU time), the medians and the ratio program / frame.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-11}
+mode=${3:-}
 app=$build/Src/kettro-manager
 frame=$build/Tests/bench/startup-minimal-frame
 for f in "$app" "$frame"; do
     [ -x "$f" ] || { echo "$0: $f is missing; build with -DKETTRO_BUILD_BENCHMARKS=ON" >&2; exit 2; }
 done
+if [ "$mode" = remembered ] && [ -z "${JACK_DEFAULT_SERVER:-}" ]; then
+    exec "$(dirname "$(realpath "$0")")/../Tests/support/with-jack.sh" -p 1024 \
+        "$0" "$build" "$runs" "$mode"
+fi
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" "$runs"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$build" "$runs" "$mode"
 fi
 home=$(mktemp -d "${TMPDIR:-/tmp}/kettro-startup-XXXXXX")
-trap 'rm -rf "$home"' EXIT
+sim_pid=""
+trap '[ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true; rm -rf "$home"' EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/.config
+if [ "$mode" = remembered ]; then
+    mkdir -p "$XDG_CONFIG_HOME"
+    printf '[MIDI/In]\nName=Kettro Out:Kettro\n[MIDI/Out]\nName=Kettro In:Kettro\n' \
+        >"$XDG_CONFIG_HOME/Kettro Manager.conf"
+    coproc SIM { "$build/Tools/kettro-sim/kettro-sim" --api jack --state "$home/state" 2>/dev/null; }
+    # shellcheck disable=SC2153 # set by coproc
+    sim_pid=$SIM_PID
+    read -r -t 30 line <&"${SIM[0]}" || true
+    [ "${line:-}" = ready ] || { echo "$0: the stand-in did not start" >&2; exit 1; }
+fi
 tick=$(getconf CLK_TCK)
 give_up=30 # seconds a start or an exit may take before the run counts as failed
 

@@ -13,6 +13,7 @@
 #include <wx/fileconf.h>
 #include <wx/filename.h>
 #include <wx/listbox.h>
+#include <wx/stattext.h>
 
 #include <functional>
 
@@ -202,4 +203,107 @@ TEST_F(PortDialog, OkWithNothingSelectedStoresEmptyNames)
     EXPECT_TRUE(m_pConfig->HasEntry("/MIDI/In/Name"));
     EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name", "x"), "");
     EXPECT_EQ(m_pConfig->Read("/MIDI/Out/Name", "x"), "");
+}
+
+namespace
+{
+// A finder that answers when the test says so.
+class CHeldFinder : public IPortFinder
+{
+public:
+    void Find(DoneFn done) override
+    {
+        ++finds;
+        pending = std::move(done);
+    }
+    void Cancel() override { pending = nullptr; }
+
+    int finds = 0;
+    DoneFn pending;
+};
+} // namespace
+
+TEST_F(PortDialog, ListsFollowPortsThatComeAndGoAndKeepTheSelection)
+{
+    const wxString kept = m_other.GetDestinationName();
+    wxArrayString grown, shrunk;
+    int keptAfterGrow = wxNOT_FOUND, keptAfterShrink = wxNOT_FOUND;
+    wxString lateSource;
+    SShown shown;
+    RunDialog(
+        shown,
+        [&](CDlgMIDI& dlg)
+        {
+            dlg.GetOutputList()->SetStringSelection(kept);
+            EXPECT_FALSE(dlg.RefreshLists()); // nothing changed
+            {
+                CMidiPeer late("kettro-late");
+                lateSource = late.GetSourceName();
+                EXPECT_TRUE(dlg.RefreshLists());
+                grown = dlg.GetInputList()->GetStrings();
+                keptAfterGrow = dlg.GetOutputList()->GetSelection();
+            }
+            EXPECT_TRUE(dlg.RefreshLists());
+            shrunk = dlg.GetInputList()->GetStrings();
+            keptAfterShrink = dlg.GetOutputList()->GetSelection();
+            EXPECT_EQ(dlg.GetOutputList()->GetString(static_cast<unsigned>(keptAfterShrink)), kept);
+        },
+        wxID_CANCEL);
+    ASSERT_TRUE(shown.bFound);
+    EXPECT_NE(grown.Index(lateSource), wxNOT_FOUND);
+    EXPECT_EQ(shrunk.Index(lateSource), wxNOT_FOUND);
+    EXPECT_EQ(shrunk, shown.inputs);
+    EXPECT_NE(keptAfterGrow, wxNOT_FOUND);
+    EXPECT_NE(keptAfterShrink, wxNOT_FOUND);
+}
+
+TEST_F(PortDialog, FindDrumSelectsThePairFoundAndSaysWhatWasFound)
+{
+    CHeldFinder finder;
+    SPortDialogOptions options;
+    options.pFinder = &finder;
+    const wxString in = m_peer.GetSourceName();
+    const wxString out = m_other.GetDestinationName();
+    wxString noteWhileFinding, noteFound, noteNone;
+    bool findShown = false;
+    int inSel = wxNOT_FOUND, outSel = wxNOT_FOUND;
+    SShown shown;
+    wxTheApp->CallAfter(
+        [&]
+        {
+            Drive(
+                shown,
+                [&](CDlgMIDI& dlg)
+                {
+                    wxWindow* find = dlg.FindWindow(CDlgMIDI::s_kIdFind);
+                    findShown = find != nullptr && find->IsShown();
+                    wxCommandEvent click(wxEVT_BUTTON, CDlgMIDI::s_kIdFind);
+                    dlg.GetEventHandler()->ProcessEvent(click);
+                    noteWhileFinding = dlg.GetNote()->GetLabelText();
+                    ASSERT_TRUE(finder.pending);
+                    IPortFinder::DoneFn done = std::move(finder.pending);
+                    done(in, out, "Found the drum: software 2.60 build 129.");
+                    noteFound = dlg.GetNote()->GetLabelText();
+                    inSel = dlg.GetInputList()->GetSelection();
+                    outSel = dlg.GetOutputList()->GetSelection();
+                    dlg.GetEventHandler()->ProcessEvent(click);
+                    done = std::move(finder.pending);
+                    done(wxEmptyString, wxEmptyString, "No drum answered.");
+                    noteNone = dlg.GetNote()->GetLabelText();
+                },
+                wxID_OK, 0);
+        });
+    auto stream = CFactory::Get().OpenDialog(&m_recorder, 7, options);
+    ASSERT_TRUE(shown.bFound);
+    EXPECT_TRUE(findShown);
+    EXPECT_EQ(finder.finds, 2);
+    EXPECT_NE(noteWhileFinding.Find("Looking for the drum"), wxNOT_FOUND);
+    EXPECT_NE(noteFound.Find("software 2.60 build 129"), wxNOT_FOUND);
+    EXPECT_NE(inSel, wxNOT_FOUND);
+    EXPECT_NE(outSel, wxNOT_FOUND);
+    // A search that finds nothing keeps the pair selected before; OK stores it.
+    EXPECT_NE(noteNone.Find("No drum answered."), wxNOT_FOUND);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name"), in);
+    EXPECT_EQ(m_pConfig->Read("/MIDI/Out/Name"), out);
 }

@@ -5,10 +5,12 @@ The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DE
 with a private home. The stand-in answers 600 ms late, so that the short disconnected state
 during a new handshake can be seen.
 
-1. First start: the port dialog opens once; Cancel leaves the window disconnected with
-   "Please select MIDI ports to get started", the MIDI commands on and the bank commands off.
-2. Next start (nothing was chosen): the dialog again; choosing the stand-in's ports gives
-   "Ready to roll", "Connected" and every command on. Test drops the indicator to
+1. First start, no instrument anywhere: the search finds nothing and the port dialog opens
+   once, centred on the window; Cancel leaves the window disconnected with "Please select MIDI
+   ports to get started", the MIDI commands on and the bank commands off.
+2. Next start (nothing was chosen, still no instrument): the dialog again. The stand-in starts
+   while it is open and its ports appear in the lists; choosing them gives "Ready to roll",
+   "Connected" and every command on. Test drops the indicator to
    "Disconnected" with the bank commands off, then comes back to "Connected".
    At exit the working folder is stored: the documents folder, as nothing was stored before.
 3. A start with the ports remembered reopens them without the dialog. A stored working folder
@@ -24,7 +26,7 @@ import tempfile
 import time
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, choose_ports,
-                     click, fail, find, find_all, run, wait_for, window)
+                     click, extents, fail, find, find_all, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
 SELECT_PORTS = "Please select MIDI ports to get started"
@@ -36,6 +38,15 @@ def expect_no_window(program, title, seconds):
         if window(program.pid, title) is not None:
             fail("window '%s' is open" % title)
         time.sleep(0.1)
+
+
+def expect_centred(dialog, frame):
+    dx, dy, dw, dh = extents(dialog)
+    fx, fy, fw, fh = extents(frame)
+    off = (abs((dx + dw / 2) - (fx + fw / 2)), abs((dy + dh / 2) - (fy + fh / 2)))
+    if max(off) > 40:
+        fail("port dialog at %r, the window at %r: not centred on it"
+             % ((dx, dy, dw, dh), (fx, fy, fw, fh)))
 
 
 def stored_working_dir(home):
@@ -55,7 +66,7 @@ def main():
         f.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
     start_dir = os.path.join(work, "cwd")
     os.makedirs(start_dir)
-    sim = StandIn(sim_exe, work, "--delay", "600")
+    sim = None
     programs = []
 
     def start():
@@ -68,6 +79,7 @@ def main():
         first = start()
         frame = first.frame()
         dialog = first.window(PORT_DIALOG)
+        expect_centred(dialog, frame)
         shots.take("01-port-dialog", [frame, dialog])
         click(find(dialog, "push button", "Cancel"))
         first.wait_closed(PORT_DIALOG)
@@ -84,7 +96,9 @@ def main():
         second = start()
         frame = second.frame()
         main_window = MainWindow(frame)
-        choose_ports(second.window(PORT_DIALOG))
+        dialog = second.window(PORT_DIALOG)
+        sim = StandIn(sim_exe, work, "--delay", "600")
+        choose_ports(dialog)
         second.wait_closed(PORT_DIALOG)
         main_window.wait_status("Ready to roll")
         if main_window.indicator() != "Connected":
@@ -131,7 +145,8 @@ def main():
     finally:
         for program in programs:
             program.kill()
-        sim.stop()
+        if sim is not None:
+            sim.stop()
         home.remove()
         shutil.rmtree(work, ignore_errors=True)
 

@@ -154,6 +154,18 @@ def choose_ports(dialog, names=("Kettro Out", "Kettro In")):
     click(find(dialog, "push button", "OK"))
 
 
+def get_kits(program, main_window, name):
+    """Starts a Get of the kit bank the Get dialog offers into <name> in the working folder."""
+    main_window.click_button("Get Bank", column=0)
+    dialog = program.window("Get Kettro Kit Bank")
+    click(find(dialog, "push button", "Save To File..."))
+    chooser = program.window("Save file as...")
+    set_text(wait_for("the name field", lambda: find(chooser, "text")), name)
+    click(find(chooser, "push button", "Save"))
+    program.wait_closed("Get Kettro Kit Bank")
+    main_window.wait_status("Getting Kit Bank...", timeout=5)
+
+
 class Screenshots:
     """Pictures of the screen, kept in folder (if given).
 

@@ -5,8 +5,7 @@ The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DE
 with a private home and temporary folder. The stand-in answers 60 ms late, so that a bank
 transfer lasts long enough to be interrupted.
 
-1. A fresh home: the port dialog; the stand-in's ports are chosen, then SIGTERM (a logout,
-   `kill`). The program ends with 0 and the ports are in the settings: the next start opens
+1. A fresh home: the program finds the stand-in by itself, then SIGTERM (a logout, `kill`). The program ends with 0 and the ports are in the settings: the next start opens
    them without the dialog.
 2. A Get of kit bank A, then a Send of that archive to bank B. While the Send runs, File > Exit
    asks first and says that the bank will be partly written; "No" keeps the Send going, and
@@ -25,21 +24,9 @@ import sys
 import tempfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, choose_ports, click, fail, find, find_all, run, set_text,
-                     wait_for, window)
+                     choose_menu, click, fail, find, find_all, get_kits, run, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
-
-
-def get_kits(program, main_window, name):
-    main_window.click_button("Get Bank", column=0)
-    dialog = program.window("Get Kettro Kit Bank")
-    click(find(dialog, "push button", "Save To File..."))
-    chooser = program.window("Save file as...")
-    set_text(wait_for("the name field", lambda: find(chooser, "text")), name)
-    click(find(chooser, "push button", "Save"))
-    program.wait_closed("Get Kettro Kit Bank")
-    main_window.wait_status("Getting Kit Bank...", timeout=5)
 
 
 def terminate(program, what):
@@ -69,11 +56,9 @@ def main():
         return program
 
     try:
-        # 1. Ports chosen, then SIGTERM.
+        # 1. Ports found, then SIGTERM.
         first = start()
         frame = first.frame()
-        choose_ports(first.window(PORT_DIALOG))
-        first.wait_closed(PORT_DIALOG)
         MainWindow(frame).wait_status("Ready to roll")
         terminate(first, "the program after SIGTERM")
         if not ports_remembered(home):

@@ -107,6 +107,11 @@ int32_t GetClientRefCnt()
     return s_clientRefCnt;
 }
 
+void SetClientName(const wxString& name)
+{
+    Service::SetClientName(name);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const
@@ -131,6 +136,11 @@ CMIDIBuffer::~CMIDIBuffer()
 unsigned CMIDIIn::GetNumDevs()
 {
     return Service::Count(Service::EDir::eSource);
+}
+
+std::vector<wxString> CMIDIIn::GetNames()
+{
+    return Service::ListNames(Service::EDir::eSource);
 }
 
 bool CMIDIIn::GetDevCaps(unsigned index, CMIDICapsBase* pCaps)
@@ -196,6 +206,11 @@ void CMIDIIn::OnMIDI(const SPacketList& list, void* pPortContext, void*)
 unsigned CMIDIOut::GetNumDevs()
 {
     return Service::Count(Service::EDir::eDestination);
+}
+
+std::vector<wxString> CMIDIOut::GetNames()
+{
+    return Service::ListNames(Service::EDir::eDestination);
 }
 
 bool CMIDIOut::GetDevCaps(unsigned index, CMIDICapsBase* pCaps)

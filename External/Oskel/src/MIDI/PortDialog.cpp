@@ -17,12 +17,36 @@ namespace
 {
 
 const char* const kDisabled = "<Disabled>";
+const char* const kExplain = "MIDI in lists the ports the drum sends to this computer on, MIDI "
+                             "out the ports it listens on.";
+const char* const kFinding = "Looking for the drum...";
+constexpr int kNoteWrap = 380;   // pixels
+const wxSize kListSize(-1, 120); // room for five ports or so
+
+// The names a list shows for the service's devices of one direction, "<Disabled>" first.
+std::vector<wxString> ListedNames(CDlgMIDIBase::EDirection direction)
+{
+    std::vector<wxString> names{kDisabled};
+    for (const wxString& name :
+         direction == CDlgMIDIBase::eDirectionIn ? CMIDIIn::GetNames() : CMIDIOut::GetNames())
+        names.push_back(name.empty() ? wxString("Undefined") : name);
+    return names;
+}
+
+std::vector<wxString> ItemsOf(const wxListBox* pList)
+{
+    std::vector<wxString> items;
+    for (unsigned i = 0; i < pList->GetCount(); ++i)
+        items.push_back(pList->GetString(i));
+    return items;
+}
 
 constexpr int kDialogId = 10000;
 
 } // namespace
 
-std::unique_ptr<CStream> CFactory::OpenDialog(wxEvtHandler* pHandler, int id)
+std::unique_ptr<CStream> CFactory::OpenDialog(wxEvtHandler* pHandler, int id,
+                                              const SPortDialogOptions& options)
 {
     // A console program has no top window (and no wxApp to ask).
     wxApp* pApp = wxDynamicCast(wxAppConsole::GetInstance(), wxApp);
@@ -32,6 +56,7 @@ std::unique_ptr<CStream> CFactory::OpenDialog(wxEvtHandler* pHandler, int id)
     CStreamSpec spec;
     spec.ConfigRead();
     dlg.Select(spec);
+    dlg.SetOptions(options);
     if (dlg.ShowModal() != wxID_OK)
         return nullptr;
 
@@ -88,16 +113,8 @@ void CDlgMIDIBase::Populate(wxListBox* pList, EDirection direction)
     if (pList == nullptr)
         return;
     pList->Clear();
-    pList->Append(kDisabled);
-    const unsigned count =
-        direction == eDirectionIn ? CMIDIIn::GetNumDevs() : CMIDIOut::GetNumDevs();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        CMIDICapsBase caps;
-        const bool bRead = direction == eDirectionIn ? CMIDIIn::GetDevCaps(i, &caps)
-                                                     : CMIDIOut::GetDevCaps(i, &caps);
-        pList->Append(bRead ? caps.GetName() : wxString("Undefined"));
-    }
+    for (const wxString& name : ListedNames(direction))
+        pList->Append(name);
 }
 
 void CDlgMIDIBase::SetValidator(EVaildatorType type, wxListBox* pList)
@@ -114,9 +131,20 @@ void CDlgMIDIBase::SetValidator(EVaildatorType type, wxListBox* pList)
 
 wxIMPLEMENT_DYNAMIC_CLASS(CDlgMIDI, wxDialog);
 
-wxBEGIN_EVENT_TABLE(CDlgMIDI, CDlgMIDIBaseWrap) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(CDlgMIDI, CDlgMIDIBaseWrap)
+    EVT_BUTTON(CDlgMIDI::s_kIdFind, CDlgMIDI::OnFind)
+wxEND_EVENT_TABLE();
+// clang-format on
 
-    CDlgMIDI::CDlgMIDI() = default;
+CDlgMIDI::CDlgMIDI() = default;
+
+CDlgMIDI::~CDlgMIDI()
+{
+    m_refresh.Stop();
+    if (m_pFinder != nullptr)
+        m_pFinder->Cancel();
+}
 
 CDlgMIDI::CDlgMIDI(wxWindow* pParent, wxWindowID id, const wxString& caption, const wxPoint& pos,
                    const wxSize& size, long style)
@@ -131,12 +159,89 @@ bool CDlgMIDI::Create(wxWindow* pParent, wxWindowID id, const wxString& caption,
     if (!wxDialog::Create(pParent, id, caption, pos, size, style))
         return false;
     CreateControls();
-    Centre(wxBOTH);
+    if (pParent != nullptr)
+        CentreOnParent(wxBOTH);
+    else
+        Centre(wxBOTH);
     Populate(m_pListIn, eDirectionIn);
     Populate(m_pListOut, eDirectionOut);
     SetValidator(eValidatorIn, m_pListIn);
     SetValidator(eValidatorOut, m_pListOut);
+    m_refresh.SetOwner(this);
+    Bind(wxEVT_TIMER, &CDlgMIDI::OnRefreshTimer, this, m_refresh.GetId());
+    m_refresh.Start(s_kRefreshMs);
     return true;
+}
+
+void CDlgMIDI::SetOptions(const SPortDialogOptions& options)
+{
+    m_pFinder = options.pFinder;
+    m_pFind->Show(m_pFinder != nullptr);
+    if (!options.strIn.empty() && !options.strOut.empty())
+    {
+        m_spec.m_strInName = options.strIn;
+        m_spec.m_strOutName = options.strOut;
+    }
+    SetNote(options.strNote);
+    Layout();
+    if (GetParent() != nullptr)
+        CentreOnParent(wxBOTH); // again, at its size with the note
+}
+
+bool CDlgMIDI::RefreshLists()
+{
+    const std::vector<wxString> ins = ListedNames(eDirectionIn);
+    const std::vector<wxString> outs = ListedNames(eDirectionOut);
+    if (ins == ItemsOf(m_pListIn) && outs == ItemsOf(m_pListOut))
+        return false;
+    // What the user has selected so far survives the refill where its name is still listed.
+    TransferDataFromWindow();
+    m_pListIn->Set(ins);
+    m_pListOut->Set(outs);
+    TransferDataToWindow();
+    return true;
+}
+
+void CDlgMIDI::OnRefreshTimer(wxTimerEvent& /*event*/)
+{
+    RefreshLists();
+}
+
+void CDlgMIDI::SelectPair(const wxString& in, const wxString& out)
+{
+    RefreshLists();
+    TransferDataFromWindow();
+    m_spec.m_strInName = in;
+    m_spec.m_strOutName = out;
+    TransferDataToWindow();
+}
+
+void CDlgMIDI::SetNote(const wxString& note)
+{
+    const wxString text = note.empty() ? wxString(kExplain) : wxString(kExplain) + "\n" + note;
+    m_pNote->SetLabelText(text);
+    m_pNote->Wrap(kNoteWrap);
+    // Grows for a longer note; never shrinks the lists.
+    wxSize size = GetClientSize();
+    size.IncTo(GetSizer()->GetMinSize());
+    SetClientSize(size);
+    Layout();
+}
+
+void CDlgMIDI::OnFind(wxCommandEvent& /*event*/)
+{
+    if (m_pFinder == nullptr)
+        return;
+    m_pFind->Disable();
+    SetNote(kFinding);
+    m_pFinder->Find(
+        [this](const wxString& in, const wxString& out, const wxString& note)
+        {
+            m_pFind->Enable();
+            if (!in.empty() && !out.empty())
+                SelectPair(in, out);
+            SetNote(note);
+        });
 }
 
 void CDlgMIDI::CreateControls()
@@ -144,25 +249,33 @@ void CDlgMIDI::CreateControls()
     auto* pTop = new wxBoxSizer(wxVERTICAL);
     SetSizer(pTop);
 
+    m_pNote = new wxStaticText(this, wxID_STATIC, kExplain);
+    m_pNote->Wrap(kNoteWrap);
+    pTop->Add(m_pNote, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
+
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
     pTop->Add(pRow, 1, wxEXPAND | wxALL, 5);
 
     auto* pLeft = new wxBoxSizer(wxVERTICAL);
     pRow->Add(pLeft, 1, wxEXPAND | wxALL, 5);
     pLeft->Add(new wxStaticText(this, wxID_STATIC, _("MIDI in")), 0, wxALL, 5);
-    m_pListIn = new wxListBox(this, s_kIdInputList, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                              wxLB_SINGLE);
+    m_pListIn =
+        new wxListBox(this, s_kIdInputList, wxDefaultPosition, kListSize, 0, nullptr, wxLB_SINGLE);
     pLeft->Add(m_pListIn, 1, wxEXPAND, 5);
 
     auto* pRight = new wxBoxSizer(wxVERTICAL);
     pRow->Add(pRight, 1, wxEXPAND | wxALL, 5);
     pRight->Add(new wxStaticText(this, wxID_STATIC, _("MIDI out")), 0, wxALL, 5);
-    m_pListOut = new wxListBox(this, s_kIdOutputList, wxDefaultPosition, wxDefaultSize, 0, nullptr,
-                               wxLB_SINGLE);
+    m_pListOut =
+        new wxListBox(this, s_kIdOutputList, wxDefaultPosition, kListSize, 0, nullptr, wxLB_SINGLE);
     pRight->Add(m_pListOut, 1, wxEXPAND, 5);
 
     auto* pButtons = new wxBoxSizer(wxHORIZONTAL);
-    pTop->Add(pButtons, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT, 5);
+    pTop->Add(pButtons, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    m_pFind = new wxButton(this, s_kIdFind, _("Find Drum"));
+    m_pFind->Hide(); // until a finder is given
+    pButtons->Add(m_pFind, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    pButtons->AddStretchSpacer();
     auto* pOK = new wxButton(this, wxID_OK, _("OK"));
     pOK->SetDefault();
     pButtons->Add(pOK, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -15,7 +15,12 @@ namespace Oskel::MIDI::Service
 namespace
 {
 
-const char* const kClientName = "MIDI Client";
+// The name the service shows for every client of this program.
+std::string& ClientName()
+{
+    static std::string s_name = "MIDI Client";
+    return s_name;
+}
 
 // A refused send is retried for this long: JACK's output ring empties once per period.
 constexpr auto kSendRetryWindow = std::chrono::milliseconds(500);
@@ -56,19 +61,29 @@ JackClientPtr OpenJackClient()
 {
     SilenceJack();
     jack_status_t status{};
-    return JackClientPtr(jack_client_open(kClientName, JackNoStartServer, &status));
+    return JackClientPtr(jack_client_open(ClientName().c_str(), JackNoStartServer, &status));
 }
 
-// One backend of the session with its two enumerators.
+// One backend of the session. ALSA lists through two RtMidi enumerators; JACK through one plain
+// client of its own, which also learns when the server goes away, so that no JACK client is
+// kept that carries no traffic but this one.
 struct SBackend
 {
     RtMidi::Api api;
     CErrorSink sink;
-    std::unique_ptr<RtMidiIn> pIn;   // lists sources
-    std::unique_ptr<RtMidiOut> pOut; // lists destinations
-    JackClientPtr pJack;             // JACK only: watches connections
+    std::unique_ptr<RtMidiIn> pIn;   // ALSA only: lists sources
+    std::unique_ptr<RtMidiOut> pOut; // ALSA only: lists destinations
+    JackClientPtr pJack;             // JACK only: lists ports, watches connections and server
+    // Set on the server's thread when the server went away: the backend then lists nothing
+    // more, and is opened afresh on the next listing.
+    std::atomic<bool> bServerGone{false};
 
-    bool IsActive() const { return pIn != nullptr; }
+    bool IsActive() const { return pIn != nullptr || pJack != nullptr; }
+
+    static void OnServerGone(void* pThis)
+    {
+        static_cast<SBackend*>(pThis)->bServerGone.store(true, std::memory_order_release);
+    }
 
     void Activate()
     {
@@ -81,12 +96,17 @@ struct SBackend
             pJack = OpenJackClient();
             if (!pJack)
                 return;
+            bServerGone.store(false, std::memory_order_release);
+            jack_on_shutdown(pJack.get(), &SBackend::OnServerGone, this);
+            // Without a process callback the client is not woken in every cycle.
+            jack_activate(pJack.get());
+            return;
         }
         try
         {
-            auto in = std::make_unique<RtMidiIn>(api, kClientName);
+            auto in = std::make_unique<RtMidiIn>(api, ClientName().c_str());
             in->setErrorCallback(&CErrorSink::Callback, &sink);
-            auto out = std::make_unique<RtMidiOut>(api, kClientName);
+            auto out = std::make_unique<RtMidiOut>(api, ClientName().c_str());
             out->setErrorCallback(&CErrorSink::Callback, &sink);
             pIn = std::move(in);
             pOut = std::move(out);
@@ -104,9 +124,28 @@ struct SBackend
         pJack.reset();
     }
 
-    RtMidi& Enumerator(EDir dir)
+    // The backend's own port names of a direction, in the order RtMidi numbers them when it
+    // opens a port (for JACK: the server's list of MIDI ports of the opposite flow).
+    std::vector<std::string> PortNames(EDir dir)
     {
-        return dir == EDir::eSource ? static_cast<RtMidi&>(*pIn) : static_cast<RtMidi&>(*pOut);
+        std::vector<std::string> names;
+        if (pJack)
+        {
+            const unsigned long flags = dir == EDir::eSource ? JackPortIsOutput : JackPortIsInput;
+            const char** ports =
+                jack_get_ports(pJack.get(), nullptr, JACK_DEFAULT_MIDI_TYPE, flags);
+            if (ports == nullptr)
+                return names;
+            for (size_t i = 0; ports[i] != nullptr; ++i)
+                names.emplace_back(ports[i]);
+            jack_free(ports);
+            return names;
+        }
+        RtMidi& e = dir == EDir::eSource ? static_cast<RtMidi&>(*pIn) : static_cast<RtMidi&>(*pOut);
+        const unsigned n = e.getPortCount();
+        for (unsigned i = 0; i < n; ++i)
+            names.push_back(e.getPortName(i));
+        return names;
     }
 };
 
@@ -137,7 +176,11 @@ std::vector<std::unique_ptr<SBackend>>& Backends()
 void ActivateAll()
 {
     for (auto& backend : Backends())
+    {
+        if (backend->bServerGone.load(std::memory_order_acquire))
+            backend->Deactivate();
         backend->Activate();
+    }
 }
 
 SBackend* FindBackend(RtMidi::Api api)
@@ -155,7 +198,10 @@ int ConnectionCount(const SEndpoint& endpoint, EDir dir)
     SBackend* pBackend = FindBackend(endpoint.api);
     if (pBackend == nullptr || !pBackend->pJack)
         return -1;
-    const std::string name = pBackend->Enumerator(dir).getPortName(endpoint.port);
+    const std::vector<std::string> names = pBackend->PortNames(dir);
+    if (endpoint.port >= names.size())
+        return -1;
+    const std::string& name = names[endpoint.port];
     jack_port_t* port = jack_port_by_name(pBackend->pJack.get(), name.c_str());
     if (port == nullptr)
         return -1;
@@ -203,6 +249,11 @@ int32_t Connect()
     return eStatusNoService;
 }
 
+void SetClientName(const wxString& name)
+{
+    ClientName() = name.utf8_string();
+}
+
 void Disconnect()
 {
     for (auto& backend : Backends())
@@ -215,7 +266,7 @@ unsigned Count(EDir dir)
     unsigned count = 0;
     for (auto& backend : Backends())
         if (backend->IsActive())
-            count += backend->Enumerator(dir).getPortCount();
+            count += static_cast<unsigned>(backend->PortNames(dir).size());
     return count;
 }
 
@@ -227,10 +278,8 @@ std::vector<wxString> ListNames(EDir dir)
     {
         if (!backend->IsActive())
             continue;
-        RtMidi& e = backend->Enumerator(dir);
-        const unsigned n = e.getPortCount();
-        for (unsigned i = 0; i < n; ++i)
-            names.push_back(MakeDisplayName(backend->api, e.getPortName(i)));
+        for (const std::string& name : backend->PortNames(dir))
+            names.push_back(MakeDisplayName(backend->api, name));
     }
     NumberDuplicates(names);
     return names;
@@ -243,7 +292,7 @@ bool Locate(EDir dir, unsigned index, SEndpoint& endpoint)
     {
         if (!backend->IsActive())
             continue;
-        const unsigned n = backend->Enumerator(dir).getPortCount();
+        const auto n = static_cast<unsigned>(backend->PortNames(dir).size());
         if (index < n)
         {
             endpoint.api = backend->api;
@@ -294,7 +343,7 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
 {
     try
     {
-        m_pIn = std::make_unique<RtMidiIn>(endpoint.api, kClientName);
+        m_pIn = std::make_unique<RtMidiIn>(endpoint.api, ClientName().c_str());
     }
     catch (const RtMidiError&)
     {
@@ -343,7 +392,7 @@ COutPort::COutPort(const SEndpoint& endpoint)
 {
     try
     {
-        m_pOut = std::make_unique<RtMidiOut>(endpoint.api, kClientName);
+        m_pOut = std::make_unique<RtMidiOut>(endpoint.api, ClientName().c_str());
     }
     catch (const RtMidiError&)
     {

@@ -47,6 +47,8 @@ private:
 // GUI thread only.
 int32_t Connect(); // 0 when at least one backend can be reached
 void Disconnect(); // closes the enumerators; the next use reaches the backends again
+// The name of the clients opened from now on, as the service lists them.
+void SetClientName(const wxString& name);
 unsigned Count(EDir dir);
 // Display names of all endpoints of a direction in index order.
 std::vector<wxString> ListNames(EDir dir);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace Oskel::MIDI
 {
@@ -42,6 +43,9 @@ enum EStatus : int32_t
 int32_t ClientCreate(uint32_t* pClient); // status; *pClient receives the session handle
 int32_t ClientDispose();                 // releases one reference; returns the remaining count
 int32_t GetClientRefCnt();               // the current count (0 before the first acquisition)
+// The name under which the service lists this program's clients from now on (the program's
+// own name); "MIDI Client" until it is set.
+void SetClientName(const wxString& name);
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
@@ -215,6 +219,9 @@ class CMIDIIn
 {
 public:
     static unsigned GetNumDevs();
+    // Every source's display name in index order, read in one listing ("" for one that cannot
+    // be read).
+    static std::vector<wxString> GetNames();
     // The display name of the source at index; false (caps unchanged) when it cannot be read.
     // Display names leave out the numbers the service hands out afresh whenever a device is
     // plugged in, so that a remembered name finds the device again.
@@ -254,6 +261,7 @@ class CMIDIOut
 {
 public:
     static unsigned GetNumDevs();
+    static std::vector<wxString> GetNames(); // as CMIDIIn::GetNames, for destinations
     static bool GetDevCaps(unsigned index, CMIDICapsBase* pCaps);
 
     // Opens the destination at index. Throws XMMBase<CMIDIOut> with the service's status.

@@ -1,13 +1,17 @@
 // The port dialog of the window front end (oskel-gui): "MIDI in" and "MIDI out" lists side by
-// side over the device lists of the MIDI service, working on a copy of the stored choice.
+// side over the device lists of the MIDI service, working on a copy of the stored choice. The
+// lists follow the service while the dialog is open; a finder, when given, adds "Find Drum".
 #pragma once
 
 #include "Oskel/MIDI/Factory.h"
 
 #include <wx/dialog.h>
+#include <wx/timer.h>
 #include <wx/validate.h>
 
+class wxButton;
 class wxListBox;
+class wxStaticText;
 
 namespace Oskel::MIDI
 {
@@ -82,14 +86,37 @@ public:
     wxBitmap GetBitmapResource(const wxString& name);
     wxIcon GetIconResource(const wxString& name);
 
+    static constexpr int s_kIdFind = 10003;
+    // How often the lists are compared with the service's, in milliseconds.
+    static constexpr int s_kRefreshMs = 1000;
+
+    ~CDlgMIDI() override;
+
     wxListBox* GetInputList() const { return m_pListIn; }
     wxListBox* GetOutputList() const { return m_pListOut; }
+    wxStaticText* GetNote() const { return m_pNote; }
+
+    // Before ShowModal: the finder behind "Find Drum" (not owned; it must outlive the dialog),
+    // a pair to select and a line to show (see SPortDialogOptions).
+    void SetOptions(const SPortDialogOptions& options);
+    // Reads the service's lists again; when they changed, refills both lists and keeps the
+    // selected names that are still there. True when they changed.
+    bool RefreshLists();
 
 private:
     void CreateControls();
+    void OnFind(wxCommandEvent& event);
+    void OnRefreshTimer(wxTimerEvent& event);
+    // Selects the pair by name in both lists (also in the working choice).
+    void SelectPair(const wxString& in, const wxString& out);
+    void SetNote(const wxString& note);
 
     wxListBox* m_pListIn = nullptr;  // owned by the dialog's window tree
     wxListBox* m_pListOut = nullptr; // owned by the dialog's window tree
+    wxButton* m_pFind = nullptr;     // owned by the dialog's window tree
+    wxStaticText* m_pNote = nullptr; // owned by the dialog's window tree
+    IPortFinder* m_pFinder = nullptr;
+    wxTimer m_refresh;
 
     wxDECLARE_DYNAMIC_CLASS(CDlgMIDI);
     wxDECLARE_EVENT_TABLE();

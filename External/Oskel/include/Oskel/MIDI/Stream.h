@@ -9,6 +9,7 @@
 #include <wx/event.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -56,14 +57,9 @@ int32_t GetNextTransactionID();
 // the service's order; a name that cannot be read is left out.
 template <class TDevice> std::vector<wxString> ListDevices()
 {
-    std::vector<wxString> names;
-    const unsigned count = TDevice::GetNumDevs();
-    for (unsigned i = 0; i < count; ++i)
-    {
-        CMIDICapsBase caps;
-        if (TDevice::GetDevCaps(i, &caps))
-            names.push_back(caps.GetName());
-    }
+    // One listing of the service, not one per device.
+    std::vector<wxString> names = TDevice::GetNames();
+    names.erase(std::remove(names.begin(), names.end(), wxString()), names.end());
     return names;
 }
 

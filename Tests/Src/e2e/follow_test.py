@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""End-to-end: the program finds the stand-in by itself and follows it, as a user meets it.
+
+The real program under X (Xvfb) against kettro-sim, on a JACK server of this test's own, which
+it stops and starts again.
+
+1. A fresh home (nothing remembered), two decoy ports that never answer and the stand-in: the
+   program connects ("Ready to roll") without ever showing the port dialog.
+2. The stand-in stops: "Disconnected" within 3 s, and the status line names the ports gone.
+   It starts again: "Ready to roll" within 5 s, with nobody touching the program.
+   It stops in the middle of a Get: the Get fails at once, in the status line and an error
+   box, not after the reply time-out.
+3. The JACK server stops and starts again (and the stand-in with it): the same.
+
+Usage: dbus-run-session -- follow_test.py <kettro-manager> <kettro-sim> <kettro-midi-peer>
+           [screenshot folder]
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, click, fail,
+                     find, get_kits, run, wait_for, window)
+
+PORT_DIALOG = "MIDI Interfaces"
+GONE = "Drum MIDI ports gone: "
+GONE_WITHIN = 3.0
+BACK_WITHIN = 5.0
+
+
+class JackServer:
+    """A JACK server with the dummy driver under a name of this run; JACK_DEFAULT_SERVER names
+    it for every client started afterwards (the program, the stand-in, the decoys)."""
+
+    def __init__(self, work):
+        self.name = "kettro-follow-%d" % os.getpid()
+        self.log = os.path.join(work, "jackd.log")
+        self.proc = None
+        os.environ["JACK_DEFAULT_SERVER"] = self.name
+
+    def start(self):
+        with open(self.log, "a") as log:
+            self.proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy",
+                                          "-r", "48000", "-p", "1024"],
+                                         stdout=log, stderr=log)
+
+        def running():
+            if self.proc.poll() is not None:
+                fail("jackd ended at start (log %s)" % self.log)
+            state = subprocess.run(["jack_wait", "-s", self.name, "-c"], capture_output=True,
+                                   text=True).stdout.strip()
+            return state == "running"
+
+        wait_for("jackd %s to accept clients" % self.name, running)
+
+    def stop(self):
+        if self.proc is not None and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def start_decoys(peer_exe):
+    decoys = [subprocess.Popen([peer_exe, "--name", "decoy%d" % i, "--quiet"],
+                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+              for i in (1, 2)]
+    for decoy in decoys:
+        if decoy.stdout.readline().strip() != "READY":
+            fail("a decoy port did not start")
+    return decoys
+
+
+def stop_all(procs):
+    for proc in procs:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def expect_gone(main_window, what):
+    start = time.monotonic()
+    wait_for("'Disconnected' after %s" % what, lambda: main_window.indicator() == "Disconnected",
+             timeout=GONE_WITHIN, interval=0.05, state=lambda: "status '%s'" % main_window.status())
+    status = main_window.status()
+    if not status.startswith(GONE) or "Kettro" not in status:
+        fail("status '%s' after %s, expected the ports gone named" % (status, what))
+    return time.monotonic() - start
+
+
+def expect_back(main_window, what):
+    start = time.monotonic()
+    main_window.wait_status("Ready to roll", timeout=BACK_WITHIN)
+    if main_window.indicator() != "Connected":
+        fail("indicator '%s' after %s" % (main_window.indicator(), what))
+    return time.monotonic() - start
+
+
+def main():
+    exe, sim_exe, peer_exe = sys.argv[1], sys.argv[2], sys.argv[3]
+    shots = Screenshots(sys.argv[4] if len(sys.argv) > 4 else None)
+    work = tempfile.mkdtemp(prefix="kettro-e2e-follow-")
+    server = JackServer(work)
+    home = Home()
+    home.env["JACK_DEFAULT_SERVER"] = server.name
+    procs = []
+    sim = None
+    program = None
+    try:
+        server.start()
+        procs += start_decoys(peer_exe)
+        sim = StandIn(sim_exe, work)
+
+        # 1. Found among the decoys without the dialog.
+        program = Program(exe, home)
+        frame = program.frame()
+        main_window = MainWindow(frame)
+
+        def connected():
+            if window(program.pid, PORT_DIALOG) is not None:
+                fail("the port dialog opened although one drum answers")
+            return main_window.status() == "Ready to roll"
+
+        wait_for("'Ready to roll' on a fresh start", connected, interval=0.05,
+                 state=lambda: "status '%s'" % main_window.status())
+        if main_window.indicator() != "Connected":
+            fail("indicator '%s' after the search" % main_window.indicator())
+        remembered = home.read_config()
+        if (remembered.get("MIDI/In", {}).get("Name") != "Kettro Out:Kettro"
+                or remembered.get("MIDI/Out", {}).get("Name") != "Kettro In:Kettro"):
+            fail("remembered ports %r" % remembered)
+        shots.take("01-found", [frame])
+
+        # 2. The stand-in unplugged and plugged back.
+        sim.stop()
+        gone = expect_gone(main_window, "the stand-in stopped")
+        shots.take("02-unplugged", [frame])
+        sim = StandIn(sim_exe, work)
+        back = expect_back(main_window, "the stand-in came back")
+        shots.take("03-replugged", [frame])
+        print("stand-in: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
+
+        # A Get that loses its ports on the way.
+        get_kits(program, main_window, "kits")
+        sim.stop()
+        start = time.monotonic()
+        alert = wait_for("the error box of the Get",
+                         lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)
+        failed = time.monotonic() - start
+        status = main_window.status()
+        if not status.startswith("Get Bank failed: " + GONE):
+            fail("status '%s' after the ports went during a Get" % status)
+        shots.take("04-get-failed", [frame])
+        click(find(alert, "push button", "OK"))
+        print("Get: failed %.1f s after the ports went" % failed)
+        sim = StandIn(sim_exe, work)
+        expect_back(main_window, "the stand-in came back after the Get")
+
+        # 3. The MIDI service restarts.
+        sim.stop()
+        stop_all(procs)
+        server.stop()
+        gone = expect_gone(main_window, "the JACK server stopped")
+        server.start()
+        sim = StandIn(sim_exe, work)
+        back = expect_back(main_window, "the JACK server came back")
+        shots.take("05-server-restarted", [frame])
+        print("server: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
+        program.exit(frame)
+    except BaseException:
+        shots.take("failure")
+        raise
+    finally:
+        if program is not None:
+            program.kill()
+        if sim is not None:
+            sim.stop()
+        stop_all(procs)
+        server.stop()
+        home.remove()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    run(main)
