@@ -76,6 +76,11 @@ public:
     // IEngine
     void IEngine_OnDropBank(const wxString& path) override;
 
+    // Opens the Send dialog of the bank file's kind with the file chosen, as a drop does, once
+    // the window is connected and no transfer runs (at once when it already is). A later call
+    // before then replaces the file.
+    void OpenBankWhenReady(const wxString& path);
+
 private:
     // The folder a new engine starts in: the stored working folder when it still exists,
     // else the user's documents folder when it exists, else the current folder.
@@ -112,6 +117,10 @@ private:
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
     CCmdLine::SConfig m_config;
+    wxString m_strPendingBank; // the file OpenBankWhenReady still has to open
+
+    // OpenBankWhenReady's file, if the window is ready for it now.
+    void OpenPendingBank();
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();
