@@ -78,6 +78,12 @@ bool CApp::OnInit()
         return false;
     }
 
+    // Requests of later starts are served from now on; they are handled once the event loop
+    // runs, when the main window exists.
+    m_pInstanceLink = std::make_unique<CInstanceLink>();
+    m_pInstanceLink->Serve(CInstanceLink::GetSocketPath(),
+                           [this](const wxString& file) { OnHandOver(file); });
+
     // The virtual file system owns its handlers and deletes them at shutdown.
     // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
@@ -93,9 +99,6 @@ bool CApp::OnInit()
     CreateMainWindow();
     BringToFront();
 
-    m_pInstanceLink = std::make_unique<CInstanceLink>();
-    m_pInstanceLink->Serve(CInstanceLink::GetSocketPath(),
-                           [this](const wxString& file) { OnHandOver(file); });
     if (!m_config.arrFiles.empty())
         OnHandOver(wxFileName(m_config.arrFiles[0]).GetAbsolutePath());
     return true;

@@ -24,6 +24,8 @@ const char* const kTopic = "kettro-manager-handover-1";
 const char* const kRaise = "raise";
 const char* const kOpenPrefix = "open\t";
 const char* const kSocketFolder = "kettro-manager";
+const int kConnectAttempts = 5;
+const unsigned long kConnectPauseMs = 100;
 
 // FNV-1a: the same home gives the same socket name in every build.
 uint64_t Fnv1a(const std::string& text)
@@ -148,9 +150,16 @@ bool CInstanceLink::HandOver(const wxString& socketPath, const wxString& file)
 {
     if (socketPath.empty())
         return false;
+    // The running instance takes its lock a moment before it serves: a start in between is
+    // given that moment.
     CClient client;
-    std::unique_ptr<wxConnectionBase> connection(
-        client.MakeConnection("localhost", socketPath, kTopic));
+    std::unique_ptr<wxConnectionBase> connection;
+    for (int attempt = 0; attempt < kConnectAttempts && !connection; ++attempt)
+    {
+        if (attempt > 0)
+            wxMilliSleep(kConnectPauseMs);
+        connection.reset(client.MakeConnection("localhost", socketPath, kTopic));
+    }
     if (!connection)
         return false;
     wxString request = kRaise;
