@@ -124,7 +124,9 @@ int CApp::OnExit()
 
 int CApp::FilterEvent(wxEvent& event)
 {
-    if (event.GetEventType() == wxEVT_SHOW && !m_icons.IsEmpty())
+    // Only as a window appears: one on its way out may have lost its native window already.
+    if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() &&
+        !m_icons.IsEmpty())
     {
         auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
         if (window != nullptr && window->GetIcons().IsEmpty())

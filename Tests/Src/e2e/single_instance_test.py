@@ -83,6 +83,10 @@ def main():
         print("the second start ended after %.2f s" % took)
         if code != 0:
             fail("the second start ended with code %d" % code)
+        # It takes well under a second; the bound leaves room for a loaded machine, and is far
+        # below the socket time-outs that a hand-over left waiting would take.
+        if took > 3.0:
+            fail("the second start took %.1f s to hand over" % took)
         dialog = expect_send_dialog(first, name)
         shots.take("handed-over-send-dialog", [frame, dialog])
         if first.proc.poll() is not None:
