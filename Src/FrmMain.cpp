@@ -16,7 +16,6 @@
 #include <wx/config.h>
 #include <wx/dialog.h>
 #include <wx/dcclient.h>
-#include <wx/evtloop.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/gauge.h>
@@ -238,12 +237,8 @@ void CFrmMain::QuitNow()
             modal = true;
         }
     }
-    // The same once a modal loop that has been told to end is still winding down: closing the
-    // last window from within it would end that loop only, and the program would idle on
-    // without a window.
-    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
-    if (modal || (active != nullptr && !active->IsMain()))
-        CallAfter(&CFrmMain::QuitNow);
+    if (modal)
+        CallAfter([this] { Close(true); });
     else
         Close(true);
 }

@@ -106,10 +106,10 @@ def main():
             fail("File > Exit ended with code %d" % code)
 
         third = start(os.path.join(elsewhere, name))
-        MainWindow(third.frame("Kettro Manager")).wait_status("Ready to roll")
+        third_frame = third.frame("Kettro Manager")
+        MainWindow(third_frame).wait_status("Ready to roll")
         cancel(third, expect_send_dialog(third, name), SEND_KIT_BANK)
-        third.proc.terminate()
-        third.wait_exit("the third start")
+        third.exit(third_frame)
     finally:
         for program in started:
             program.kill()
