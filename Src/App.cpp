@@ -1,16 +1,25 @@
-// Start-up order, the single-instance rule and the working folder.
+// Start-up order, the single-instance rule and its hand-over, and the working folder.
 #include "App.h"
 
+#include "AppIcon.h"
 #include "CmdLine.h"
 #include "FrmMain.h"
+#include "FrmMidiMonitor.h"
+#include "InstanceLink.h"
+#include "MIDIHandler.h"
+#include "MidiMonitor.h"
+
+#include "Oskel/Port/PortMIDI.h"
 
 #include <Oskel/MIDI/Device.h>
 
 #include <wx/config.h>
 #include <wx/filesys.h>
+#include <wx/filename.h>
 #include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
@@ -25,6 +34,7 @@ namespace
 {
 const char* const kAppName = "Kettro Manager";
 const char* const kKeyWorkingDir = "WorkingDir";
+const char* const kMonitorMenuItem = "ID_MENUITEM_MIDI_MONITOR";
 
 // Runs from the event loop, not in signal context: a logout, `kill` or a closed terminal ends
 // the program as closing its window does.
@@ -53,14 +63,28 @@ CApp::~CApp() = default;
 bool CApp::OnInit()
 {
     Oskel::CApplication::OnInit();
+    m_config = ParseCommandLine();
+    m_bHandedOver = false;
 
     if (!IsSingleInstance())
     {
+        const wxString file = m_config.arrFiles.empty() ? wxString() : m_config.arrFiles[0];
+        if (CInstanceLink::HandOver(CInstanceLink::GetSocketPath(), file))
+        {
+            m_bHandedOver = true; // OnRun ends the start with 0
+            return true;
+        }
         wxMessageBox(wxString::Format("%s is already running.", kAppName), kAppName,
                      wxOK | wxICON_INFORMATION);
         OnExit(); // the toolkit calls OnExit only after a successful OnInit
         return false;
     }
+
+    // Requests of later starts are served from now on; they are handled once the event loop
+    // runs, when the main window exists.
+    m_pInstanceLink = std::make_unique<CInstanceLink>();
+    m_pInstanceLink->Serve(CInstanceLink::GetSocketPath(),
+                           [this](const wxString& file) { OnHandOver(file); });
 
     // The virtual file system owns its handlers and deletes them at shutdown.
     // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
@@ -68,18 +92,62 @@ bool CApp::OnInit()
     wxXmlResource::Get()->InitAllHandlers();
     // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     KettroManagerInitXML();
+    m_icons = MakeAppIcons();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         SetSignalHandler(signal, OnQuitSignal);
     Oskel::MIDI::SetClientName(kAppName);
+    // Every frame that crosses a MIDI port goes into the monitor's log from the start on.
+    m_pMidiMonitor = std::make_unique<CMidiMonitor>(CMIDIHandler::s_kModelID);
+    Oskel::Port::CPortMIDI::SetFrameObserver(m_pMidiMonitor.get());
     CreateMainWindow();
     BringToFront();
+
+    if (!m_config.arrFiles.empty())
+        OnHandOver(wxFileName(m_config.arrFiles[0]).GetAbsolutePath());
     return true;
+}
+
+int CApp::OnRun()
+{
+    if (m_bHandedOver)
+        return 0;
+    return Oskel::CApplication::OnRun();
 }
 
 int CApp::OnExit()
 {
+    m_pInstanceLink.reset();
     m_pChecker.reset();
-    return Oskel::CApplication::OnExit();
+    const int code = Oskel::CApplication::OnExit();
+    // Windows are gone by now; no port reports to the log any more.
+    Oskel::Port::CPortMIDI::SetFrameObserver(nullptr);
+    m_pMidiMonitor.reset();
+    return code;
+}
+
+int CApp::FilterEvent(wxEvent& event)
+{
+    // Only as a window appears: one on its way out may have lost its native window already.
+    if (event.GetEventType() == wxEVT_SHOW && static_cast<wxShowEvent&>(event).IsShown() &&
+        !m_icons.IsEmpty())
+    {
+        auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+        if (window != nullptr && window->GetIcons().IsEmpty())
+            window->SetIcons(m_icons);
+    }
+    return Oskel::CApplication::FilterEvent(event);
+}
+
+void CApp::OnHandOver(const wxString& file)
+{
+    auto* frame = dynamic_cast<CFrmMain*>(GetTopWindow());
+    if (frame == nullptr)
+        return;
+    frame->Iconize(false);
+    frame->Show();
+    frame->Raise();
+    if (!file.empty())
+        frame->OpenBankWhenReady(file);
 }
 
 bool CApp::IsSingleInstance()
@@ -89,7 +157,7 @@ bool CApp::IsSingleInstance()
     return !m_pChecker->IsAnotherRunning();
 }
 
-void CApp::CreateMainWindow()
+CCmdLine::SConfig CApp::ParseCommandLine()
 {
     // The parser takes narrow strings; they live until Parse returns.
     std::vector<std::string> args;
@@ -105,13 +173,35 @@ void CApp::CreateMainWindow()
     CCmdLine::SConfig config;
     CCmdLine cmdLine(static_cast<int>(args.size()), argvNarrow.data());
     cmdLine.Parse(&config);
-    const wxString title = MakeMainWindowTitle(kAppName, config);
+    return config;
+}
+
+void CApp::CreateMainWindow()
+{
+    const wxString title = MakeMainWindowTitle(kAppName, m_config);
 
     // Owned by the toolkit from here on; it destroys itself when closed.
     auto* frame = new CFrmMain(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     frame->Show(false);
-    frame->SetConfig(config);
+    frame->SetIcons(m_icons);
+    frame->Bind(
+        wxEVT_MENU,
+        [this, frame](wxCommandEvent&)
+        {
+            for (wxWindow* window : wxTopLevelWindows)
+            {
+                if (auto* monitor = dynamic_cast<CFrmMidiMonitor*>(window))
+                {
+                    monitor->Raise();
+                    return;
+                }
+            }
+            // Owned by the toolkit; it destroys itself when closed.
+            new CFrmMidiMonitor(frame, *m_pMidiMonitor);
+        },
+        XRCID(kMonitorMenuItem));
+    frame->SetConfig(m_config);
     frame->SetTitle(title);
     frame->PreRun();
     frame->Show(true);

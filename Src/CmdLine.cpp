@@ -1,7 +1,12 @@
 // Command-line table and parsing.
 #include "CmdLine.h"
 
+#include "Version.h"
+
 #include <wx/cmdline.h>
+
+#include <cstring>
+#include <string>
 
 namespace
 {
@@ -11,6 +16,10 @@ const char* const kRate = "r";
 const char* const kMultiple = "m";
 const char* const kExpert = "x";
 const char* const kOff = "";
+const char* const kHelpShort = "-h";
+const char* const kHelpLong = "--help";
+const char* const kVersionLong = "--version";
+const char* const kEndOfSwitches = "--";
 
 // Built on the first Parse.
 const wxCmdLineEntryDesc* CmdLineDesc()
@@ -26,7 +35,11 @@ const wxCmdLineEntryDesc* CmdLineDesc()
          "enable multiple device selector (warning: experimental)", wxCMD_LINE_VAL_NONE, 0},
         {wxCMD_LINE_SWITCH, kExpert, "expert", "enable eXpert mode (-agr) (1337)",
          wxCMD_LINE_VAL_NONE, 0},
-        {wxCMD_LINE_PARAM, nullptr, nullptr, "input file", wxCMD_LINE_VAL_STRING,
+        {wxCMD_LINE_SWITCH, "h", "help", "show this help and exit", wxCMD_LINE_VAL_NONE,
+         wxCMD_LINE_OPTION_HELP},
+        {wxCMD_LINE_SWITCH, nullptr, "version", "print the version and exit", wxCMD_LINE_VAL_NONE,
+         0},
+        {wxCMD_LINE_PARAM, nullptr, nullptr, "bank file to send", wxCMD_LINE_VAL_STRING,
          wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE},
         {wxCMD_LINE_NONE, nullptr, nullptr, nullptr, wxCMD_LINE_VAL_NONE, 0},
     };
@@ -49,6 +62,38 @@ void CCmdLine::Parse(SConfig* pConfig)
     pConfig->strFlags = wxString::Format(
         "%s%s%s%s", pConfig->bAll ? kAll : kOff, pConfig->bGeneric ? kGeneric : kOff,
         pConfig->bRate ? kRate : kOff, pConfig->bMultiple ? kMultiple : kOff);
+    pConfig->arrFiles.clear();
+    for (size_t i = 0; i < parser.GetParamCount(); ++i)
+        pConfig->arrFiles.push_back(parser.GetParam(i));
+}
+
+CCmdLine::EInfo CCmdLine::FindInfoRequest() const
+{
+    EInfo found = EInfo::eNone;
+    for (int i = 1; i < m_argc && m_argv[i] != nullptr; ++i)
+    {
+        const char* arg = m_argv[i];
+        if (std::strcmp(arg, kEndOfSwitches) == 0)
+            break; // what follows are file names, whatever they look like
+        if (std::strcmp(arg, kHelpShort) == 0 || std::strcmp(arg, kHelpLong) == 0)
+            return EInfo::eHelp;
+        if (std::strcmp(arg, kVersionLong) == 0)
+            found = EInfo::eVersion;
+    }
+    return found;
+}
+
+wxString CCmdLine::GetUsageText(const char* programName)
+{
+    // The parser names the program after the base name of its first argument.
+    std::string program(programName);
+    char* argv[] = {program.data(), nullptr};
+    wxCmdLineParser parser(CmdLineDesc(), 1, argv);
+    parser.SetLogo(MakeVersionLine());
+    wxString usage = parser.GetUsageString();
+    if (!usage.EndsWith("\n"))
+        usage += "\n";
+    return usage;
 }
 
 wxString MakeMainWindowTitle(const wxString& name, const CCmdLine::SConfig& config)
@@ -57,4 +102,10 @@ wxString MakeMainWindowTitle(const wxString& name, const CCmdLine::SConfig& conf
     if (!config.strFlags.empty())
         title += " [-" + config.strFlags + "]";
     return title;
+}
+
+wxString MakeVersionLine()
+{
+    return wxString::Format("%s v%.02f build %d.", Version::kAppName, Version::kNumber,
+                            Version::kBuild);
 }

@@ -1,6 +1,7 @@
 // The command line: switches that add their letters to the window title.
 #pragma once
 
+#include <wx/arrstr.h>
 #include <wx/string.h>
 
 class CCmdLine
@@ -14,6 +15,16 @@ public:
         bool bRate = false;     // -r or -x
         bool bMultiple = false; // -m (not implied by -x)
         wxString strFlags;      // letters of the set switches, in the order a, g, r, m
+        wxArrayString arrFiles; // the file arguments, as given
+    };
+
+    // What a start asks for besides the window: -h/--help and --version are answered on
+    // standard output and end the process before any window or lock exists.
+    enum class EInfo
+    {
+        eNone,
+        eHelp,
+        eVersion,
     };
 
     // Keeps the arguments; they are not owned and must outlive Parse.
@@ -23,6 +34,12 @@ public:
     // and usage text; the switches it did recognise still count.
     void Parse(SConfig* pConfig);
 
+    // Looks only for -h/--help and --version (help wins when both are given); other arguments,
+    // known or not, are left for Parse. Writes nothing.
+    EInfo FindInfoRequest() const;
+    // The usage text, ending with a newline.
+    static wxString GetUsageText(const char* programName);
+
 private:
     int m_argc;
     char** m_argv;
@@ -30,3 +47,5 @@ private:
 
 // "<name>" or "<name> [-<flags>]" when any switch is set.
 wxString MakeMainWindowTitle(const wxString& name, const CCmdLine::SConfig& config);
+// "Kettro Manager v1.26 build 70." (the About box's first line).
+wxString MakeVersionLine();

@@ -30,8 +30,6 @@
 namespace
 {
 const char* const kAppName = "Kettro Manager";
-const double kVersion = 1.26;
-const int kBuild = 70;
 const char* const kNotice = "Bank librarian for the Kettro drum module.\n"
                             "Copyright \u00a9 Velmar. All rights reserved.";
 
@@ -374,7 +372,10 @@ void CFrmMain::OnConnect(bool connected)
     if (m_pMenuHandler)
     {
         if (connected)
+        {
             m_pMenuHandler->OnConnect();
+            CallAfter(&CFrmMain::OpenPendingBank);
+        }
         else
             m_pMenuHandler->OnDisconnect();
     }
@@ -399,6 +400,7 @@ void CFrmMain::OnReady()
     ShowPosition();
     if (m_pMenuHandler)
         m_pMenuHandler->OnReady();
+    CallAfter(&CFrmMain::OpenPendingBank);
 }
 
 bool CFrmMain::IsBankFile(const wxString& path)
@@ -427,6 +429,21 @@ void CFrmMain::IEngine_OnViewBank(const wxString& path)
 {
     if (!m_bBusy && IsBankFile(path))
         ViewBankFile(path);
+}
+
+void CFrmMain::OpenBankWhenReady(const wxString& path)
+{
+    m_strPendingBank = path;
+    CallAfter(&CFrmMain::OpenPendingBank);
+}
+
+void CFrmMain::OpenPendingBank()
+{
+    if (m_strPendingBank.empty() || !m_bConnected || m_bBusy || !m_pEngine)
+        return;
+    const wxString path = m_strPendingBank;
+    m_strPendingBank.clear();
+    IEngine_OnDropBank(path);
 }
 
 void CFrmMain::OnSelectMIDIPorts(wxCommandEvent& /*event*/)
@@ -471,9 +488,9 @@ void CFrmMain::OnPatchBankDownload(wxCommandEvent& /*event*/)
 void CFrmMain::OnAbout(wxCommandEvent& /*event*/)
 {
     const wxString ports = PortsInUse();
-    const wxString message = wxString::Format("%s v%.02f build %d.", kAppName, kVersion, kBuild) +
-                             "\n\n" + (ports.empty() ? wxString("Not connected.") : ports) +
-                             "\n\n" + wxString::FromUTF8(kNotice); // UTF-8 whatever the locale
+    const wxString message = MakeVersionLine() + "\n\n" +
+                             (ports.empty() ? wxString("Not connected.") : ports) + "\n\n" +
+                             wxString::FromUTF8(kNotice); // UTF-8 whatever the locale
     wxMessageBox(message, wxString::Format("About %s", kAppName), wxOK | wxICON_INFORMATION, this);
 }
 

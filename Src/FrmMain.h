@@ -94,6 +94,11 @@ public:
     void PortFollow_OnGone(const wxString& missing) override;
     void PortFollow_OnBack() override;
 
+    // Opens the Send dialog of the bank file's kind with the file chosen, as a drop does, once
+    // the window is connected and no transfer runs (at once when it already is). A later call
+    // before then replaces the file.
+    void OpenBankWhenReady(const wxString& path);
+
 private:
     // FrmMainConnect.cpp: the search for the instrument when no remembered pair can be
     // opened; exactly one answer connects, anything else opens the port dialog with it.
@@ -159,6 +164,10 @@ private:
     bool m_bRunPending = false;            // RunWhenShown called, Run not yet
     wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
+    wxString m_strPendingBank; // the file OpenBankWhenReady still has to open
+
+    // OpenBankWhenReady's file, if the window is ready for it now.
+    void OpenPendingBank();
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();

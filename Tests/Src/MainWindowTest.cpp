@@ -1,6 +1,8 @@
 // The main window as the real start-up leaves it, driven through its public interfaces.
 #include "App.h"
 #include "FrmMain.h"
+#include "FrmMidiMonitor.h"
+#include "MidiMonitor.h"
 #include "ToolBarHandler.h"
 
 #include "WxTest.h"
@@ -9,6 +11,7 @@
 #include <wx/config.h>
 #include <wx/dcmemory.h>
 #include <wx/gauge.h>
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -285,13 +288,15 @@ TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
         {nullptr, wxID_EXIT, "E&xit\tCtrl+Q", "Exit Manager"},
         {"ID_MENUITEM_MIDI_PORTS", 0, "&Setup...", "Select MIDI Ports"},
         {"ID_MENUITEM_MIDI_TEST", 0, "&Test Connection", "Test MIDI connection"},
+        {"ID_MENUITEM_MIDI_MONITOR", 0, "MIDI &Monitor", "Show every SysEx message in and out"},
         {nullptr, wxID_ABOUT, "&About...", nullptr}, // no help of its own: the toolkit's
     };
     wxMenuBar* bar = m_frame->GetMenuBar();
-    ASSERT_EQ(bar->GetMenuCount(), 3u);
+    ASSERT_EQ(bar->GetMenuCount(), 4u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&MIDI");
-    EXPECT_EQ(bar->GetMenuLabel(2), "&Help");
+    EXPECT_EQ(bar->GetMenuLabel(2), "&View");
+    EXPECT_EQ(bar->GetMenuLabel(3), "&Help");
     for (const auto& item : items)
     {
         const int id = item.name != nullptr ? XRCID(item.name) : item.id;
@@ -356,6 +361,50 @@ TEST_F(MainWindowTest, AboutAndDialogsShowTheirTextWithTheRightIcon)
 
     EXPECT_EQ(recorder.shown[2].caption, "Send Bank");
     EXPECT_TRUE(recorder.shown[2].style & wxICON_INFORMATION);
+}
+
+// The monitor window is a view of the application's log: it shows what was recorded before it
+// opened and what comes later, and the command raises the open window instead of a second one.
+TEST_F(MainWindowTest, MidiMonitorCommandShowsTheLogInOneWindow)
+{
+    // A frame of another maker: the monitor names the reason it is refused.
+    const uint8_t otherMaker[] = {0xF0, 0x41, 0x7F, 0x1A, 0x08, 0x05, 0x07, 0x40, 0x04, 0x00, 0xF7};
+    CMidiMonitor& log = g_app->GetMidiMonitor();
+    log.Clear();
+    log.OnFrame(false, otherMaker, sizeof(otherMaker));
+
+    const auto monitors = []
+    {
+        std::vector<CFrmMidiMonitor*> found;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* monitor = dynamic_cast<CFrmMidiMonitor*>(window))
+                found.push_back(monitor);
+        return found;
+    };
+    wxCommandEvent open(wxEVT_MENU, XRCID("ID_MENUITEM_MIDI_MONITOR"));
+    m_frame->GetEventHandler()->ProcessEvent(open);
+    m_frame->GetEventHandler()->ProcessEvent(open);
+    Kettro::Test::PumpPending();
+    ASSERT_EQ(monitors().size(), 1u);
+    CFrmMidiMonitor* monitor = monitors().front();
+    EXPECT_EQ(monitor->GetTitle(), "MIDI Monitor");
+
+    wxListCtrl* list = nullptr;
+    for (wxWindow* panel : monitor->GetChildren())
+        for (wxWindow* child : panel->GetChildren())
+            if (auto* found = dynamic_cast<wxListCtrl*>(child))
+                list = found;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 1);
+    EXPECT_EQ(list->GetItemText(0, 1), "in");
+    EXPECT_EQ(list->GetItemText(0, 2), "rejected: wrong maker 0x41");
+    EXPECT_EQ(list->GetItemText(0, 3), "F0 41 7F 1A 08 05 07 40 04 00 F7");
+
+    log.OnFrame(true, otherMaker, sizeof(otherMaker));
+    EXPECT_TRUE(Kettro::Test::PumpUntil([list] { return list->GetItemCount() == 2; }));
+    EXPECT_EQ(list->GetItemText(1, 1), "out");
+    monitor->Destroy();
+    Kettro::Test::PumpPending();
 }
 
 TEST_F(MainWindowTest, ExitMenuClosesTheWindow)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using namespace Kettro::Test;
@@ -110,6 +111,38 @@ TEST_F(PortMIDI, WithoutStreamNothingIsSentAndRepliesAreRefused)
     EXPECT_EQ(m_port.Send(&m_protocol, stream), -1);
     EXPECT_EQ(m_port.ReplyAsync(&m_protocol, stream), -1);
     EXPECT_EQ(m_port.GetPeerRecvBufferSize(), 1024);
+}
+
+// The observer sees every received frame as it came, the rejected ones too, and no send that
+// did not happen.
+TEST_F(PortMIDI, FrameObserverSeesReceivedFramesBeforeTheirCheckAndNoFailedSend)
+{
+    struct CRecorder : Oskel::Port::IFrameObserver
+    {
+        std::vector<std::pair<bool, Bytes>> frames;
+        void OnFrame(bool outgoing, const uint8_t* bytes, unsigned length) override
+        {
+            frames.emplace_back(outgoing, Bytes(bytes, bytes + length));
+        }
+    } recorder;
+    CPortMIDI::SetFrameObserver(&recorder);
+
+    const Bytes good = Frame({0x01});
+    Bytes otherMaker = good;
+    otherMaker[1] = 0x7E;
+    Receive(good);
+    Receive(otherMaker);
+    unsigned char buffer[64];
+    Tirra::CBitStreamO stream(buffer, sizeof buffer * 8);
+    CTestMsg(&m_protocol, {0x01}).Write(&stream);
+    m_port.SendAsync(&m_protocol, stream); // no stream: nothing goes out
+    CPortMIDI::SetFrameObserver(nullptr);
+    Receive(good);
+
+    ASSERT_EQ(recorder.frames.size(), 2u);
+    EXPECT_EQ(recorder.frames[0], std::make_pair(false, good));
+    EXPECT_EQ(recorder.frames[1], std::make_pair(false, otherMaker));
+    EXPECT_EQ(m_protocol.received.size(), 2u); // the port still handles what it is given
 }
 
 TEST_F(PortMIDI, NativeErrorTexts)

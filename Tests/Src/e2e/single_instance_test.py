@@ -1,62 +1,99 @@
 #!/usr/bin/python3
-"""End-to-end: the real program under X (Xvfb) and the accessibility bus.
+"""End-to-end: one instance per user and home, and what a later start hands over to it.
 
-A first start shows the main window (its title carries the switches). A second start by the
-same user shows the box "Kettro Manager is already running." without a main window and ends
-once the box is dismissed, while the first keeps running. After the first exits through
-File > Exit, a new start gets the main window again (the lock was released).
+The real program under X (Xvfb) against kettro-sim on the JACK server of JACK_DEFAULT_SERVER,
+with the stand-in's ports remembered in a private home.
 
-No MIDI ports are remembered here, so each first window offers the port dialog; it is
-cancelled.
+1. A first start shows the main window (its title carries the switches) and connects.
+2. A second start by the same user with a kit bank file (named relative to the second start's
+   folder) opens no window of its own and ends with 0; the first instance opens its
+   "Send Kettro Kit Bank" dialog with that file chosen and Send enabled. Nothing reaches the
+   stand-in: the dialog is cancelled and its bank is as before.
+3. After the first exits through File > Exit, a new start gets the main window again (the lock
+   was released); given a kit bank file itself, it opens the same dialog once it is connected.
 
-Usage: dbus-run-session -- single_instance_test.py <kettro-manager>
+Usage: with-jack.sh -p 1024 dbus-run-session -- single_instance_test.py <kettro-manager>
+           <kettro-sim> [screenshot folder]
 """
+import os
+import shutil
 import sys
+import tempfile
+import time
+import zipfile
 
-from harness import (Home, Program, application, fail, find, press, run, wait_for,
-                     x_window_titles)
+from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, fail, find,
+                     is_enabled, press, run, wait_for)
+
+SEND_KIT_BANK = "Send Kettro Kit Bank"
 
 
-def cancel_port_dialog(program):
-    dialog = program.window("MIDI Interfaces")
+def kit_bank_file(folder, name):
+    """A bank archive by its name; the dialog reads nothing of it before Send."""
+    path = os.path.join(folder, name)
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("readme.txt", "not sent in this test")
+    return path
+
+
+def expect_send_dialog(program, name):
+    """The Send Kit Bank dialog of program shows the file name and can send; returns it."""
+    dialog = program.window(SEND_KIT_BANK)
+    wait_for("the file %s in the Send dialog" % name, lambda: find(dialog, "label", name))
+    send = find(dialog, "push button", "Send")
+    if send is None or not is_enabled(send):
+        fail("the Send button of the handed-over file is not enabled")
+    return dialog
+
+
+def cancel(program, dialog, title):
     press(find(dialog, "push button", "Cancel"))
-    program.wait_closed("MIDI Interfaces")
+    program.wait_closed(title)
 
 
 def main():
-    exe = sys.argv[1]
+    exe, sim_exe = sys.argv[1], sys.argv[2]
+    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
+    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
+    elsewhere = os.path.join(work, "elsewhere")
+    os.makedirs(elsewhere)
     home = Home()
+    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": work}})
+    sim = StandIn(sim_exe, work)
     started = []
 
-    def start(*args):
-        program = Program(exe, home, *args)
+    def start(*args, cwd=None):
+        program = Program(exe, home, *args, cwd=cwd)
         started.append(program)
         return program
 
     try:
         first = start("-x", "-m")
         frame = first.frame("Kettro Manager [-agrm]")
-        cancel_port_dialog(first)
+        MainWindow(frame).wait_status("Ready to roll")
+        bank_before = sim.bank("kit:A")
 
-        second = start()
-        wait_for("the already-running box of the second start",
-                 lambda: find(application(second.pid), "label",
-                              "Kettro Manager is already running."))
-        # The accessibility tree may know the box a moment before X shows it.
-        wait_for("the box captioned 'Kettro Manager' on screen",
-                 lambda: True if "Kettro Manager" in x_window_titles(second.pid) else None)
-        if find(application(second.pid), "frame") is not None:
-            fail("the second start opened a main window")
-        if second.proc.poll() is not None:
-            fail("the second start ended before its box was dismissed")
-
-        ok = find(application(second.pid), "push button", "OK")
-        if ok is None:
-            fail("the box has no OK button")
-        press(ok)
-        second.wait_exit("the second start")
+        name = "handed over.kxr_kitbank"
+        kit_bank_file(elsewhere, name)
+        began = time.monotonic()
+        second = start(name, cwd=elsewhere)
+        code = second.wait_exit("the second start")
+        took = time.monotonic() - began
+        print("the second start ended after %.2f s" % took)
+        if code != 0:
+            fail("the second start ended with code %d" % code)
+        # It takes well under a second; the bound leaves room for a loaded machine, and is far
+        # below the socket time-outs that a hand-over left waiting would take.
+        if took > 3.0:
+            fail("the second start took %.1f s to hand over" % took)
+        dialog = expect_send_dialog(first, name)
+        shots.take("handed-over-send-dialog", [frame, dialog])
         if first.proc.poll() is not None:
             fail("the first instance ended with the second")
+        cancel(first, dialog, SEND_KIT_BANK)
+        if sim.bank("kit:A") != bank_before:
+            fail("the stand-in's kit bank A changed although Send was never pressed")
         if find(application(first.pid), "frame", "Kettro Manager [-agrm]") is None:
             fail("the first instance lost its main window")
 
@@ -68,14 +105,17 @@ def main():
         if code != 0:
             fail("File > Exit ended with code %d" % code)
 
-        third = start()
-        third.frame("Kettro Manager")
-        third.proc.terminate()
-        third.wait_exit("the third start")
+        third = start(os.path.join(elsewhere, name))
+        third_frame = third.frame("Kettro Manager")
+        MainWindow(third_frame).wait_status("Ready to roll")
+        cancel(third, expect_send_dialog(third, name), SEND_KIT_BANK)
+        third.exit(third_frame)
     finally:
         for program in started:
             program.kill()
+        sim.stop()
         home.remove()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -61,7 +61,10 @@ int CPortMIDI::SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBit
     if (m_pStream == nullptr)
         return -1;
     MIDI::CSysEx message = FrameOf(stream);
-    return m_pStream->SendSysExAsync(message, protocol);
+    const int id = m_pStream->SendSysExAsync(message, protocol);
+    if (id != -1 && s_pObserver != nullptr)
+        s_pObserver->OnFrame(true, stream.GetBuffer(), stream.GetPos() / 8);
+    return id;
 }
 
 std::string CPortMIDI::GetNativeErrorString(const Tirra::Port::SResult& result) const
@@ -85,6 +88,8 @@ void CPortMIDI::HandleData(const uint8_t* bytes, int length)
 {
     if (length < 0)
         length = 0;
+    if (s_pObserver != nullptr)
+        s_pObserver->OnFrame(false, bytes, static_cast<unsigned>(length));
     const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
     OnReceive(stream);
 }

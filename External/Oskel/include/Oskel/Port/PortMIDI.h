@@ -19,6 +19,19 @@ class CStream;
 namespace Oskel::Port
 {
 
+// Sees every SysEx frame that a port sends or receives, as raw bytes (F0 ... F7), before the
+// framing checks it. Called on the GUI thread; the bytes are valid only during the call.
+class IFrameObserver
+{
+public:
+    IFrameObserver() = default;
+    IFrameObserver(const IFrameObserver&) = delete;
+    IFrameObserver& operator=(const IFrameObserver&) = delete;
+    virtual ~IFrameObserver() = default;
+
+    virtual void OnFrame(bool outgoing, const uint8_t* bytes, unsigned length) = 0;
+};
+
 // Threads: GUI thread only. The adapter is the event handler of the streams it sends through;
 // it must exist before them and outlive every stream that queues events to it.
 class CPortMIDI : public wxEvtHandler, public Tirra::Port::CPortMIDIBase
@@ -33,6 +46,10 @@ public:
     // not possible, and without a stream every send returns -1.
     void SetOutStream(MIDI::CStream& stream) { m_pStream = &stream; }
     void ClearOutStream() { m_pStream = nullptr; }
+    // The observer of the frames of every port of the process (the window's port and the
+    // probing ports of a search alike); not owned, null stops the reports. Received frames are
+    // reported before they are checked, sent frames once a stream has taken them. GUI thread.
+    static void SetFrameObserver(IFrameObserver* observer) { s_pObserver = observer; }
 
     // A received SysEx: to the framing as a bit stream of length * 8 bits.
     void OnEvntSysEx(MIDI::CEventSysEx& event);
@@ -63,7 +80,8 @@ public:
     int Read(uint8_t*, int) { return 0; }
 
 private:
-    MIDI::CStream* m_pStream = nullptr; // not owned
+    MIDI::CStream* m_pStream = nullptr;                  // not owned
+    static inline IFrameObserver* s_pObserver = nullptr; // not owned
 
     wxDECLARE_EVENT_TABLE();
 };
