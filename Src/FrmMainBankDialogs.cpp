@@ -3,8 +3,14 @@
 #include "Dialog/DialogBankUpload.h"
 #include "FrmMain.h"
 
+#include <wx/config.h>
+
 namespace
 {
+// Absolute keys: the configuration's current group wanders (see CFrmMain::ResolveWorkingDir).
+const char* const kKeySafetyCopy = "/Send/KeepSafetyCopy";
+const char* const kKeyVerify = "/Send/VerifyAfterSending";
+
 // A confirmed dialog's choice into config; false when the user cancelled.
 template <class TDialog> bool Choose(SConfig& config)
 {
@@ -25,5 +31,25 @@ bool CFrmMain::ChooseBankUpload(SConfig& config)
 
 bool CFrmMain::ChooseBankDownload(SConfig& config)
 {
-    return Choose<CDialogBankDownload>(config);
+    // The check boxes start as the user left them last time.
+    wxConfigBase* store = wxConfigBase::Get(false);
+    if (store != nullptr)
+    {
+        config.bSafetyCopy = store->ReadBool(kKeySafetyCopy, true);
+        config.bVerify = store->ReadBool(kKeyVerify, true);
+    }
+    CDialogBankDownload dialog(config);
+    if (dialog.ShowModal() != 0)
+        return false;
+    config.strPath = dialog.GetPath();
+    config.nBank = dialog.GetBank();
+    config.strFile = dialog.GetFile();
+    config.bSafetyCopy = dialog.GetSafetyCopy();
+    config.bVerify = dialog.GetVerify();
+    if (store != nullptr)
+    {
+        store->Write(kKeySafetyCopy, config.bSafetyCopy);
+        store->Write(kKeyVerify, config.bVerify);
+    }
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "Dialog/DialogBankDownload.h"
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -50,6 +51,12 @@ bool CDialogBankDownload::CreateControls()
     Bind(wxEVT_CLOSE_WINDOW, &CDialogBankDownload::OnCloseWindow, this);
     SetEscapeId(XRCID("ID_BUTTON_CANCEL"));
 
+    m_pCheckSafetyCopy = XRCCTRL(*this, "ID_CHECKBOX_SAFETY_COPY", wxCheckBox);
+    m_pCheckVerify = XRCCTRL(*this, "ID_CHECKBOX_VERIFY", wxCheckBox);
+    if (m_pCheckSafetyCopy != nullptr)
+        m_pCheckSafetyCopy->SetValue(GetConfig().bSafetyCopy);
+    if (m_pCheckVerify != nullptr)
+        m_pCheckVerify->SetValue(GetConfig().bVerify);
     // The file label first: filling the controls may already show a preselected file.
     m_pStaticFile = XRCCTRL(*this, "ID_STATIC_FILE", wxStaticText);
     AttachControls(
@@ -76,6 +83,16 @@ void CDialogBankDownload::SetFile(const wxString& file)
         m_pStaticFile->SetLabelText(file.empty() ? wxString("No file selected")
                                                  : wxFileName(file).GetFullName());
     }
+}
+
+bool CDialogBankDownload::GetSafetyCopy() const
+{
+    return m_pCheckSafetyCopy != nullptr ? m_pCheckSafetyCopy->GetValue() : GetConfig().bSafetyCopy;
+}
+
+bool CDialogBankDownload::GetVerify() const
+{
+    return m_pCheckVerify != nullptr ? m_pCheckVerify->GetValue() : GetConfig().bVerify;
 }
 
 void CDialogBankDownload::OnButtonDownload(wxCommandEvent& /*event*/)
