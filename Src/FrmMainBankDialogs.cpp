@@ -11,8 +11,9 @@ namespace
 const char* const kKeySafetyCopy = "/Send/KeepSafetyCopy";
 const char* const kKeyVerify = "/Send/VerifyAfterSending";
 
-// A confirmed dialog's choice into config; false when the user cancelled.
-template <class TDialog> bool Choose(SConfig& config)
+// A confirmed dialog's choice into config, then whatever more takes from the dialog; false
+// when the user cancelled.
+template <class TDialog, class TMore> bool Choose(SConfig& config, TMore more)
 {
     TDialog dialog(config);
     if (dialog.ShowModal() != 0)
@@ -20,13 +21,14 @@ template <class TDialog> bool Choose(SConfig& config)
     config.strPath = dialog.GetPath();
     config.nBank = dialog.GetBank();
     config.strFile = dialog.GetFile();
+    more(dialog);
     return true;
 }
 } // namespace
 
 bool CFrmMain::ChooseBankUpload(SConfig& config)
 {
-    return Choose<CDialogBankUpload>(config);
+    return Choose<CDialogBankUpload>(config, [](const CDialogBankUpload&) {});
 }
 
 bool CFrmMain::ChooseBankDownload(SConfig& config)
@@ -38,18 +40,14 @@ bool CFrmMain::ChooseBankDownload(SConfig& config)
         config.bSafetyCopy = store->ReadBool(kKeySafetyCopy, true);
         config.bVerify = store->ReadBool(kKeyVerify, true);
     }
-    CDialogBankDownload dialog(config);
-    if (dialog.ShowModal() != 0)
-        return false;
-    config.strPath = dialog.GetPath();
-    config.nBank = dialog.GetBank();
-    config.strFile = dialog.GetFile();
-    config.bSafetyCopy = dialog.GetSafetyCopy();
-    config.bVerify = dialog.GetVerify();
-    if (store != nullptr)
-    {
-        store->Write(kKeySafetyCopy, config.bSafetyCopy);
-        store->Write(kKeyVerify, config.bVerify);
-    }
-    return true;
+    return Choose<CDialogBankDownload>(config,
+                                       [&](const CDialogBankDownload& dialog)
+                                       {
+                                           config.bSafetyCopy = dialog.GetSafetyCopy();
+                                           config.bVerify = dialog.GetVerify();
+                                           if (store == nullptr)
+                                               return;
+                                           store->Write(kKeySafetyCopy, config.bSafetyCopy);
+                                           store->Write(kKeyVerify, config.bVerify);
+                                       });
 }

@@ -67,6 +67,9 @@ bool CFrmMain::HoldsStatus(const wxString& label)
 
 bool CFrmMain::TakeOverSend(Bank::EKind kind, const SConfig& config)
 {
+    // An archive that cannot be sent is the bank manager's to refuse, with its own message.
+    if (!Bank::CheckForSend(Bank::ReadArchive(config.strFile), kind).empty())
+        return false;
     const wxString file = config.strFile;
     const unsigned int bank = config.nBank;
     const bool verify = config.bVerify;

@@ -112,23 +112,27 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
     steps.push_back(send);
     if (verify)
     {
-        m_pScratch = std::make_unique<CUniqueDir>();
-        SStep fetch = send;
-        fetch.eType = SStep::eGet;
-        fetch.bQuiet = true;
-        fetch.strFile = m_pScratch->GetPath("fetched." + Bank::GetArchiveExt(kind));
-        SStep compare = send;
-        compare.eType = SStep::eCompare;
-        compare.bQuiet = false;
-        compare.bAfterSend = true;
-        compare.strFetched = fetch.strFile;
-        steps.push_back(fetch);
-        steps.push_back(compare);
+        for (SStep& step : ReadBackSteps(kind, file, bank))
+            steps.push_back(step);
+        steps.back().bAfterSend = true;
     }
     Start(std::move(steps));
 }
 
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    // The archive is checked before anything is fetched.
+    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
+    if (!problem.empty())
+    {
+        FailAtOnce(problem);
+        return;
+    }
+    Start(ReadBackSteps(kind, file, bank));
+}
+
+std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxString& file,
+                                                     unsigned int bank)
 {
     m_pScratch = std::make_unique<CUniqueDir>();
     SStep fetch;
@@ -142,14 +146,7 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
     compare.bQuiet = false;
     compare.strFile = file;
     compare.strFetched = fetch.strFile;
-    // The archive is checked before anything is fetched.
-    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
-    if (!problem.empty())
-    {
-        FailAtOnce(problem);
-        return;
-    }
-    Start({fetch, compare});
+    return {fetch, compare};
 }
 
 void CSession::Backup(const wxString& dir)

@@ -134,6 +134,8 @@ private:
     void OnBusy() override;
     void OnReady() override;
 
+    // A fetch of the bank into a private folder and its comparison with the archive file.
+    std::vector<SStep> ReadBackSteps(Bank::EKind kind, const wxString& file, unsigned int bank);
     void Start(std::vector<SStep> steps);
     void RunNext();
     void RunStep(SStep& step);

@@ -42,6 +42,14 @@ Kettro::Test::CJackServer& Jack()
     return s_jack;
 }
 
+// The JACK server and the toolkit, once for the program; the product model of 8 kit banks.
+void Prepare()
+{
+    Jack();
+    static wxInitializer s_toolkit;
+    Product::SetBuild(129);
+}
+
 class CQuietListener : public ISession
 {
 public:
@@ -106,10 +114,8 @@ struct SLink
 
 void SendVerify(benchmark::State& state)
 {
-    Jack();
-    static wxInitializer s_toolkit;
+    Prepare();
     Kettro::Test::CEventLoop loop;
-    Product::SetBuild(129);
     for (auto _ : state)
     {
         SLink link;
@@ -142,10 +148,8 @@ void SendVerify(benchmark::State& state)
 
 void BackupAllBanks(benchmark::State& state)
 {
-    Jack();
-    static wxInitializer s_toolkit;
+    Prepare();
     Kettro::Test::CEventLoop loop;
-    Product::SetBuild(129);
     for (auto _ : state)
     {
         SLink link;
