@@ -214,7 +214,7 @@ void CFrmMain::ReportFailedSend(const CSession& session)
             message += "\n" + difference;
     }
     Safety::SCopy copy;
-    const wxString path = session.GetSafetyCopy();
+    const wxString& path = session.GetSafetyCopy();
     if (path.empty() || !Safety::ParseFileName(wxFileName(path).GetFullName(), copy))
     {
         ShowDialog("Send Bank", message, eDlgError);

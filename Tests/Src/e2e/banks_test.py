@@ -227,6 +227,10 @@ def main():
             fail("a damaged bank file changed the stand-in's bank B")
 
         program.exit(frame)
+        # The Send dialog's check boxes are remembered as they were left.
+        remembered = home.read_config().get("Send")
+        if remembered != {"KeepSafetyCopy": "0", "VerifyAfterSending": "0"}:
+            fail("the Send dialog's check boxes were remembered as %s" % remembered)
     except BaseException:
         shots.take("failure")
         raise
