@@ -493,8 +493,10 @@ int main(int argc, char** argv)
     get->add_option("FILE", file, "bank archive to write")->required();
     get->add_flag("--force", force, "replace an existing FILE");
 
-    auto* send = app.add_subcommand("send", "kit|drum FILE BANK [--verify]  an archive into a "
-                                            "bank; --verify reads the bank back and compares");
+    auto* send = app.add_subcommand(
+        "send", "kit|drum FILE BANK [--verify] [--safety-copy]  an archive into a bank; --verify "
+                "reads the bank back and compares, --safety-copy first keeps the bank's old "
+                "programs");
     send->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
     send->add_option("FILE", file, "bank archive to send")->required();
     send->add_option("BANK", bank, "bank to overwrite")->required();
