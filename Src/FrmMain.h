@@ -23,6 +23,10 @@ class wxButton;
 class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
+namespace Safety
+{
+struct SCopy;
+}
 
 class CFrmMain : public wxFrame,
                  public IProgress,
@@ -118,6 +122,8 @@ private:
     // transfer runs.
     bool RunSession(std::function<void(CSession&)> op, std::function<void(CSession&)> done);
     void EndSession();
+    // Sends the safety copy back to its bank, on a session of its own.
+    void UndoFrom(const Safety::SCopy& copy);
     // A Send that failed, in a message box that offers to undo it from its safety copy.
     void ReportFailedSend(const CSession& session);
     // Undo Last Send and Back Up All Banks on or off by connection, transfer and safety copies.

@@ -98,8 +98,14 @@ void CFrmMain::OnUndoSend(wxCommandEvent& /*event*/)
     const wxString question =
         wxString::Format("Send the %s back to %s?\n\nWhat %s holds now is replaced.",
                          DescribeCopy(copy), label, label);
-    if (!Confirm(kUndoCaption, question))
-        return;
+    if (Confirm(kUndoCaption, question))
+        UndoFrom(copy);
+}
+
+void CFrmMain::UndoFrom(const Safety::SCopy& copy)
+{
+    // The copy goes back read back and compared, and makes no safety copy of its own: a
+    // second undo would otherwise send back what the first one replaced.
     RunSession([copy](CSession& session)
                { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
                [this](CSession& session)
@@ -226,16 +232,7 @@ void CFrmMain::ReportFailedSend(const CSession& session)
     box.SetYesNoLabels(kUndoCaption, "Keep");
     if (box.ShowModal() != wxID_YES)
         return;
-    m_fnAfterSession = [this, copy]
-    {
-        RunSession([copy](CSession& next)
-                   { next.Send(copy.eKind, copy.strPath, copy.nBank, true); },
-                   [this](CSession& next)
-                   {
-                       if (next.GetResult() == CSession::eFailed)
-                           ShowDialog(kUndoCaption, next.GetErrors().back(), eDlgError);
-                   });
-    };
+    m_fnAfterSession = [this, copy] { UndoFrom(copy); };
 }
 
 // ---- ISession ----------------------------------------------------------------------------
