@@ -232,6 +232,11 @@ wxString CheckForSend(const SArchive& archive, EKind kind)
     return wxEmptyString;
 }
 
+wxString GetSlotName(EKind kind, unsigned int entry)
+{
+    return wxString::Format("%s %03u", GetEntityName(kind), entry);
+}
+
 std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data)
 {
     const auto size = static_cast<unsigned int>(data.size());
@@ -239,21 +244,23 @@ std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned c
     return std::vector<unsigned char>(data.begin(), data.begin() + sent);
 }
 
-std::vector<wxString> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got)
+std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got)
 {
     std::map<unsigned int, const SProgram*> fetched;
     for (const SProgram& program : got.programs)
         fetched[program.nEntry] = &program;
 
-    std::vector<wxString> differences;
+    std::vector<SDifference> differences;
+    const auto differ = [&](unsigned int entry, const wxString& text) {
+        differences.push_back({entry, text});
+    };
     for (const SProgram& program : sent.programs)
     {
-        const wxString what =
-            wxString::Format("%s %03u (%s)", GetEntityName(kind), program.nEntry, program.strName);
+        const wxString what = GetSlotName(kind, program.nEntry) + " (" + program.strName + ")";
         const auto it = fetched.find(program.nEntry);
         if (it == fetched.end())
         {
-            differences.push_back(what + ": the bank holds no program there");
+            differ(program.nEntry, what + ": the bank holds no program there");
             continue;
         }
         const SProgram& back = *it->second;
@@ -261,12 +268,12 @@ std::vector<wxString> CompareBanks(EKind kind, const SArchive& sent, const SArch
         const bool sameStart = back.data.size() >= expected.size() &&
                                std::equal(expected.begin(), expected.end(), back.data.begin());
         if (!sameStart || back.data.size() > expected.size() + 1)
-            differences.push_back(wxString::Format("%s: the bank's program differs (%zu bytes "
-                                                   "sent, %zu bytes in the bank)",
-                                                   what, expected.size(), back.data.size()));
+            differ(program.nEntry, wxString::Format("%s: the bank's program differs (%zu bytes "
+                                                    "sent, %zu bytes in the bank)",
+                                                    what, expected.size(), back.data.size()));
         else if (back.nVersion != program.nVersion)
-            differences.push_back(wxString::Format("%s: version %u sent, version %u in the bank",
-                                                   what, program.nVersion, back.nVersion));
+            differ(program.nEntry, wxString::Format("%s: version %u sent, version %u in the bank",
+                                                    what, program.nVersion, back.nVersion));
     }
     return differences;
 }

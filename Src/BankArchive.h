@@ -80,6 +80,9 @@ SArchive ReadArchive(const wxString& path);
 // that holds the other kind's programs.
 wxString CheckForSend(const SArchive& archive, EKind kind);
 
+// A slot as the window's texts name it: "Kit 012" (entry counted from 0, three digits).
+wxString GetSlotName(EKind kind, unsigned int entry);
+
 // The bytes a Send puts on the wire for a program of the kind.
 std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data);
 
@@ -87,6 +90,12 @@ std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned c
 // fetched afterwards), program by program. A program matches when the fetched one has the
 // same version and the bytes that were sent, optionally followed by one byte more (the
 // instrument may return one trailing byte beyond what it got). Programs of the bank that
-// the archive does not hold are not compared. One line per difference, empty when none.
-std::vector<wxString> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got);
+// the archive does not hold are not compared. One per differing program, in entry order;
+// empty when none.
+struct SDifference
+{
+    unsigned int nEntry = 0;
+    wxString strText; // "Kit 012 (Kit 012.kxrk): version 1 sent, version 2 in the bank"
+};
+std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got);
 } // namespace Bank

@@ -160,6 +160,9 @@ void CEngine::BankDownload(EEntity entity, const wxString& file)
     const wxString chosen = config.strFile;
     if (!m_pManager)
         return;
+    if ((config.bSafetyCopy || config.bVerify) &&
+        m_pDialogs->TakeOverSend(entity == ePerf ? Bank::eKit : Bank::eDrum, config))
+        return;
     if (entity == ePerf)
         m_pManager->PerfBankDownload(chosen, bank);
     else

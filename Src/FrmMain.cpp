@@ -136,6 +136,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pMenuHandler =
         std::make_unique<CMenuHandler>(GetMenuBar(), m_pToolBarHandler.get(), m_config);
     AttachDropTargets();
+    BindSessionCommands();
 
     // The controls stand at fixed places on the backdrop, so the client area takes its size.
     // The menu bar and the window frame come on top of it on desktops that put them in the
@@ -172,6 +173,7 @@ void CFrmMain::PreRun()
 {
     if (m_pMenuHandler)
         m_pMenuHandler->OnInit();
+    UpdateSessionCommands();
     SetProgress(0);
 }
 
@@ -208,6 +210,7 @@ void CFrmMain::Dispose()
 {
     m_bRunPending = false;
     m_runTimer.Stop();
+    m_pSession.reset();
     m_pEngine.reset();
     m_pFollow.reset();
     m_pFinder.reset();
@@ -313,6 +316,8 @@ void CFrmMain::AttachDropTargets()
 
 void CFrmMain::SetStatusLabel(const wxString& label)
 {
+    if (HoldsStatus(label))
+        return;
     // The text is shown as it is ('&' included); one too long for the line is cut with an
     // ellipsis and can be read whole in the tooltip.
     const int width = m_pTextStatus->GetClientSize().x;
@@ -365,6 +370,8 @@ bool CFrmMain::SetProgress(float percent)
 void CFrmMain::OnConnect(bool connected)
 {
     m_bConnected = connected;
+    if (connected)
+        m_bHoldStatus = false;
     m_pBitmapConnected->Show(connected);
     m_pBitmapNotConnected->Show(!connected);
     m_pTextConnected->SetLabel(connected ? kConnected : kDisconnected);
@@ -379,6 +386,7 @@ void CFrmMain::OnConnect(bool connected)
         else
             m_pMenuHandler->OnDisconnect();
     }
+    UpdateSessionCommands();
 }
 
 void CFrmMain::OnBusy()
@@ -391,6 +399,7 @@ void CFrmMain::OnBusy()
     m_pButtonCancel->SetFocus();
     if (m_pMenuHandler)
         m_pMenuHandler->OnBusy();
+    UpdateSessionCommands();
 }
 
 void CFrmMain::OnReady()
@@ -400,6 +409,7 @@ void CFrmMain::OnReady()
     ShowPosition();
     if (m_pMenuHandler)
         m_pMenuHandler->OnReady();
+    UpdateSessionCommands();
     CallAfter(&CFrmMain::OpenPendingBank);
 }
 
@@ -504,6 +514,8 @@ void CFrmMain::OnButtonCancel(wxCommandEvent& /*event*/)
     m_bCancel = true;
     if (m_pEngine)
         m_pEngine->Abort();
+    if (m_pSession)
+        m_pSession->Cancel();
 }
 
 void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
@@ -518,6 +530,15 @@ void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
 
 void CFrmMain::OnClose(wxCloseEvent& event)
 {
+    if (m_pSession && m_pSession->IsRunning() && event.CanVeto() &&
+        !Confirm(kAppName, "A transfer is running. If you quit now, it stops where it is."
+                           "\n\nQuit anyway?"))
+    {
+        event.Veto();
+        return;
+    }
+    if (m_pSession)
+        m_pSession->Cancel();
     if (m_pEngine && m_pEngine->IsBusy())
     {
         if (event.CanVeto())

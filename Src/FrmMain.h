@@ -8,10 +8,12 @@
 #include "IEngine.h"
 #include "IProgress.h"
 #include "PortFollow.h"
+#include "Session.h"
 
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 
 class CEngine;
@@ -23,12 +25,17 @@ class wxButton;
 class wxGauge;
 class wxStaticBitmap;
 class wxStaticText;
+namespace Safety
+{
+struct SCopy;
+}
 
 class CFrmMain : public wxFrame,
                  public IProgress,
                  public IBankDialogs,
                  public IEngine,
-                 public IPortFollow
+                 public IPortFollow,
+                 public ISession
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -81,6 +88,15 @@ public:
     // IBankDialogs (FrmMainBankDialogs.cpp)
     bool ChooseBankUpload(SConfig& config) override;
     bool ChooseBankDownload(SConfig& config) override;
+    bool TakeOverSend(Bank::EKind kind, const SConfig& config) override;
+
+    // ISession (FrmMainSession.cpp): the operations that run on a session of their own (a
+    // Send with safety copy or verify, Undo Last Send, Back Up All Banks).
+    bool Session_OnProgress(const wxString& bank, unsigned int done, unsigned int total) override;
+    void Session_OnStatus(const wxString& text, bool failed) override;
+    void Session_OnTransfer(const wxString& text, unsigned int index, unsigned int count) override;
+    bool Session_Confirm(const wxString& caption, const wxString& message) override;
+    void Session_OnEnd() override;
 
     // IEngine
     void IEngine_OnDropBank(const wxString& path) override;
@@ -139,6 +155,25 @@ private:
     // Escape during a transfer cancels it, as the Cancel button does.
     void OnCharHook(wxKeyEvent& event);
     void OnPaint(wxPaintEvent& event);
+
+    // FrmMainSession.cpp
+    void BindSessionCommands();
+    void OnUndoSend(wxCommandEvent& event);
+    void OnBackupAll(wxCommandEvent& event);
+    // Replaces the engine by a session on the open port pair: its handshake, then op; done
+    // runs once op ended, before the engine comes back. False when no port pair is open or a
+    // transfer runs.
+    bool RunSession(std::function<void(CSession&)> op, std::function<void(CSession&)> done);
+    void EndSession();
+    // Sends the safety copy back to its bank, on a session of its own.
+    void UndoFrom(const Safety::SCopy& copy);
+    // A Send that failed, in a message box that offers to undo it from its safety copy.
+    void ReportFailedSend(const CSession& session);
+    // Undo Last Send and Back Up All Banks on or off by connection, transfer and safety copies.
+    void UpdateSessionCommands();
+    // While the engine comes back after a session, its handshake's texts leave the session's
+    // outcome in the status line; true when label is such a text.
+    bool HoldsStatus(const wxString& label);
     void OnClose(wxCloseEvent& event);
 
     std::unique_ptr<CMenuHandler> m_pMenuHandler;
@@ -168,6 +203,15 @@ private:
 
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();
+
+    std::unique_ptr<CSession> m_pSession;           // exists while such an operation runs
+    std::function<void(CSession&)> m_fnSessionOp;   // runs after the session's handshake
+    std::function<void(CSession&)> m_fnSessionDone; // runs when the operation ended
+    std::function<void()> m_fnAfterSession;         // instead of the engine coming back
+    bool m_bSessionOpStarted = false;
+    unsigned int m_nTransfer = 0;  // the session's running transfer, from 0
+    unsigned int m_nTransfers = 1; // transfers the session's operation plans
+    bool m_bHoldStatus = false;
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();

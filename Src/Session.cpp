@@ -6,6 +6,7 @@
 
 #include "Engine.h"
 #include "Manager.h"
+#include "SafetyCopy.h"
 #include "UniqueDir.h"
 
 namespace
@@ -42,6 +43,8 @@ struct CSession::SStep
     bool bQuiet = false;        // a fetch for a comparison: its own success is not news
     bool bNameBank = false;     // errors start with the bank's label (a backup)
     bool bStopOnFailure = true; // the remaining steps depend on this one
+    bool bSafety = false;       // a fetch into a safety copy before a Send
+    bool bAfterSend = false;    // a comparison that verifies a Send
 };
 
 CSession::CSession(Oskel::Port::CPortMIDI& port, ISession& listener)
@@ -72,30 +75,64 @@ void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file)
     Start({step});
 }
 
-void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify)
+void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
+                    const wxString& safetyDir)
 {
+    m_strSafetyCopy.clear();
+    // The archive is checked before anything is fetched or sent.
+    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
+    if (!problem.empty())
+    {
+        FailAtOnce(problem);
+        return;
+    }
+    std::vector<SStep> steps;
     SStep send;
     send.eType = SStep::eSend;
     send.eKind = kind;
     send.nBank = bank;
     send.strFile = file;
-    if (!verify)
+    send.bQuiet = verify; // the comparison tells the outcome
+    if (!safetyDir.empty())
     {
-        Start({send});
-        return;
+        if (!wxFileName::DirExists(safetyDir) &&
+            !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        {
+            FailAtOnce("Send Bank failed: unable to create folder " + safetyDir);
+            return;
+        }
+        SStep safety = send;
+        safety.eType = SStep::eGet;
+        safety.bQuiet = true;
+        safety.bSafety = true;
+        safety.strFile =
+            wxFileName(safetyDir, Safety::GetFileName(kind, bank, wxDateTime::Now())).GetFullPath();
+        steps.push_back(safety);
     }
-    m_pScratch = std::make_unique<CUniqueDir>();
-    SStep fetch = send;
-    fetch.eType = SStep::eGet;
-    fetch.bQuiet = true;
-    fetch.strFile = m_pScratch->GetPath("fetched." + Bank::GetArchiveExt(kind));
-    SStep compare = send;
-    compare.eType = SStep::eCompare;
-    compare.strFetched = fetch.strFile;
-    Start({send, fetch, compare});
+    steps.push_back(send);
+    if (verify)
+    {
+        for (SStep& step : ReadBackSteps(kind, file, bank))
+            steps.push_back(step);
+        steps.back().bAfterSend = true;
+    }
+    Start(std::move(steps));
 }
 
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    // The archive is checked before anything is fetched.
+    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
+    if (!problem.empty())
+    {
+        FailAtOnce(problem);
+        return;
+    }
+    Start(ReadBackSteps(kind, file, bank));
+}
+
+std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxString& file,
+                                                     unsigned int bank)
 {
     m_pScratch = std::make_unique<CUniqueDir>();
     SStep fetch;
@@ -109,17 +146,7 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
     compare.bQuiet = false;
     compare.strFile = file;
     compare.strFetched = fetch.strFile;
-    // The archive is checked before anything is fetched.
-    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
-    if (!problem.empty())
-    {
-        m_errors.clear();
-        m_errors.push_back(problem);
-        m_listener.Session_OnStatus(problem, true);
-        m_eResult = eFailed;
-        return;
-    }
-    Start({fetch, compare});
+    return {fetch, compare};
 }
 
 void CSession::Backup(const wxString& dir)
@@ -140,6 +167,36 @@ void CSession::Backup(const wxString& dir)
     Start(std::move(steps));
 }
 
+wxString CSession::DescribeBackup(const wxString& dir) const
+{
+    const size_t kept = m_written.size();
+    const wxString keptText =
+        wxString::Format("%zu %s backed up to %s.", kept, kept == 1 ? "bank" : "banks", dir);
+    if (m_eResult == eCancelled)
+        return "Back Up All Banks cancelled. " + keptText;
+    if (m_errors.empty() && m_eResult == eDone)
+        return keptText;
+    wxString banks;
+    for (const wxString& error : m_errors)
+        banks += (banks.empty() ? "" : ", ") + error.BeforeFirst(':');
+    return wxString::Format("Backup incomplete: %zu of %u banks failed (%s). ", m_errors.size(),
+                            Bank::GetBankCnt(Bank::eKit) + Bank::GetBankCnt(Bank::eDrum), banks) +
+           keptText;
+}
+
+std::vector<wxString> CSession::S_ExistingBackups(const wxString& dir)
+{
+    std::vector<wxString> existing;
+    for (Bank::EKind kind : {Bank::eKit, Bank::eDrum})
+        for (unsigned int bank = 0; bank < Bank::GetBankCnt(kind); ++bank)
+        {
+            const wxString name = Bank::GetBackupFileName(kind, bank);
+            if (wxFileName::Exists(wxFileName(dir, name).GetFullPath()))
+                existing.push_back(name);
+        }
+    return existing;
+}
+
 void CSession::Cancel()
 {
     m_bCancel = true;
@@ -157,6 +214,7 @@ void CSession::Start(std::vector<SStep> steps)
     m_nStep = 0;
     m_errors.clear();
     m_written.clear();
+    m_differences.clear();
     m_bCancel = false;
     m_bAnyFailed = false;
     m_eResult = eRunning;
@@ -211,13 +269,24 @@ void CSession::RunStep(SStep& step)
             EndStep(true, problem);
             return;
         }
-        const std::vector<wxString> differences = Bank::CompareBanks(step.eKind, sent, got);
-        for (const wxString& difference : differences)
+        const std::vector<Bank::SDifference> differences =
+            Bank::CompareBanks(step.eKind, sent, got);
+        for (const Bank::SDifference& difference : differences)
         {
-            m_errors.push_back(difference);
-            m_listener.Session_OnStatus(difference, true);
+            m_differences.push_back(difference.strText);
+            m_errors.push_back(difference.strText);
+            m_listener.Session_OnStatus(difference.strText, true);
         }
-        if (differences.empty())
+        const auto count = static_cast<unsigned int>(sent.programs.size());
+        if (step.bAfterSend && differences.empty())
+            EndStep(false, wxString::Format("%u %s%s sent to Bank %s and verified.", count,
+                                            Bank::GetEntityName(step.eKind), count == 1 ? "" : "s",
+                                            Bank::GetBankName(step.eKind, step.nBank)));
+        else if (step.bAfterSend)
+            EndStep(true, "Send Bank failed: " +
+                              Bank::GetSlotName(step.eKind, differences.front().nEntry) +
+                              " differs after sending");
+        else if (differences.empty())
             EndStep(false,
                     wxString::Format("%s matches %s (%zu programs compared).", m_strLabel,
                                      wxFileName(step.strFile).GetFullName(), sent.programs.size()));
@@ -227,6 +296,23 @@ void CSession::RunStep(SStep& step)
                                            differences.size(), sent.programs.size()));
         return;
     }
+
+    unsigned int index = 0;
+    unsigned int count = 0;
+    for (size_t i = 0; i < m_steps.size(); ++i)
+        if (m_steps[i].eType == SStep::eGet || m_steps[i].eType == SStep::eSend)
+        {
+            index += i + 1 < m_nStep ? 1 : 0;
+            ++count;
+        }
+    wxString doing = "Getting " + m_strLabel + "...";
+    if (step.bSafety)
+        doing = "Keeping a safety copy of " + m_strLabel + "...";
+    else if (step.eType == SStep::eSend)
+        doing = "Sending to " + m_strLabel + "...";
+    else if (step.bQuiet)
+        doing = "Verifying " + m_strLabel + "...";
+    m_listener.Session_OnTransfer(doing, index, count);
 
     m_bInTransfer = true;
     m_bBusy = false;
@@ -269,7 +355,14 @@ void CSession::RunStep(SStep& step)
 void CSession::EndStep(bool failed, const wxString& message)
 {
     const SStep step = m_steps[m_nStep - 1];
-    const wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
+    wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
+    if (failed && step.bSafety)
+        text = "Send Bank failed: no safety copy of " + m_strLabel + " (" + message + ")";
+    if (!failed && step.bSafety)
+    {
+        m_strSafetyCopy = step.strFile;
+        Safety::Prune(wxFileName(step.strFile).GetPath(), step.eKind, step.nBank);
+    }
     if (failed || !step.bQuiet)
         m_listener.Session_OnStatus(text, failed);
     // A handshake between the banks of a backup is no bank of its own: when it fails, the
@@ -306,6 +399,17 @@ void CSession::Finish(EResult result)
     m_bInTransfer = false;
     m_bConnecting = false;
     m_eResult = result;
+    m_deferred.CallAfter([this] { m_listener.Session_OnEnd(); });
+}
+
+void CSession::FailAtOnce(const wxString& problem)
+{
+    m_errors.clear();
+    m_written.clear();
+    m_differences.clear();
+    m_errors.push_back(problem);
+    m_listener.Session_OnStatus(problem, true);
+    Finish(eFailed);
 }
 
 void CSession::CheckHandshake()
@@ -331,6 +435,11 @@ void CSession::ShowDialog(const wxString&, const wxString& message, EDlgMode mod
 {
     if (mode == eDlgError)
         m_strFailure = message;
+}
+
+bool CSession::Confirm(const wxString& caption, const wxString& message)
+{
+    return m_listener.Session_Confirm(caption, message);
 }
 
 bool CSession::SetProgress(float percent)

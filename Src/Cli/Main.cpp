@@ -32,6 +32,7 @@
 #include "MIDIHandler.h"
 #include "Product.h"
 #include "Protocol/Ctrl.h"
+#include "SafetyCopy.h"
 #include "Session.h"
 
 #include "ProgressBar.h"
@@ -396,13 +397,14 @@ bool CheckArchive(const std::string& file, Bank::EKind kind)
 }
 
 int CmdSend(const SOptions& options, CCliListener& listener, const std::string& kind,
-            const std::string& file, const std::string& bankText, bool verify)
+            const std::string& file, const std::string& bankText, bool verify, bool safetyCopy)
 {
     if (!CheckArchive(file, KindOf(kind)))
         return kExitFailed;
+    const wxString safetyDir = safetyCopy ? Safety::GetDefaultDir() : wxString();
     return RunOnBank(options, listener, KindOf(kind), bankText,
                      [&](CSession& session, unsigned int bank)
-                     { session.Send(KindOf(kind), Wide(file), bank, verify); });
+                     { session.Send(KindOf(kind), Wide(file), bank, verify, safetyDir); });
 }
 
 int CmdVerify(const SOptions& options, CCliListener& listener, const std::string& kind,
@@ -431,19 +433,11 @@ int CmdBackup(const SOptions& options, CCliListener& listener, const std::string
     connection.GetSession().Backup(folder);
     status = connection.Wait();
     // Each failure was named as it happened; the count and the banks once more at the end.
-    const auto& errors = connection.GetSession().GetErrors();
-    if (!errors.empty())
-    {
-        wxString banks;
-        for (const wxString& error : errors)
-            banks += (banks.empty() ? "" : ", ") + error.BeforeFirst(':');
-        Error(wxString::Format("Backup incomplete: %zu of %u banks failed (%s)", errors.size(),
-                               Bank::GetBankCnt(Bank::eKit) + Bank::GetBankCnt(Bank::eDrum),
-                               banks));
-    }
+    const wxString outcome = connection.GetSession().DescribeBackup(folder);
+    if (!connection.GetSession().GetErrors().empty())
+        Error(outcome);
     else if (status == kExitDone && !options.bQuiet)
-        std::printf("%zu bank archives written to %s\n",
-                    connection.GetSession().GetWritten().size(), dir.c_str());
+        std::printf("%s\n", outcome.utf8_str().data());
     return status;
 }
 } // namespace
@@ -492,6 +486,7 @@ int main(int argc, char** argv)
     bool json = false;
     bool force = false;
     bool verify = false;
+    bool safetyCopy = false;
     const auto kinds = CLI::IsMember({"kit", "drum"});
     auto* show = app.add_subcommand(
         "show", "[--json] FILE  check a bank archive offline and list its programs");
@@ -505,12 +500,17 @@ int main(int argc, char** argv)
     get->add_option("FILE", file, "bank archive to write")->required();
     get->add_flag("--force", force, "replace an existing FILE");
 
-    auto* send = app.add_subcommand("send", "kit|drum FILE BANK [--verify]  an archive into a "
-                                            "bank; --verify reads the bank back and compares");
+    auto* send = app.add_subcommand(
+        "send", "kit|drum FILE BANK [--verify] [--safety-copy]  an archive into a bank; --verify "
+                "reads the bank back and compares, --safety-copy first keeps the bank's old "
+                "programs");
     send->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
     send->add_option("FILE", file, "bank archive to send")->required();
     send->add_option("BANK", bank, "bank to overwrite")->required();
     send->add_flag("--verify", verify, "read the bank back and compare it with FILE");
+    send->add_flag("--safety-copy", safetyCopy,
+                   "first fetch the bank into a safety copy (newest 20 of each bank kept in "
+                   "$XDG_DATA_HOME/kettro-manager/safety)");
 
     auto* verifyCmd = app.add_subcommand(
         "verify", "kit|drum FILE BANK  compare a bank of the instrument with an archive");
@@ -554,7 +554,7 @@ int main(int argc, char** argv)
     else if (*get)
         status = CmdGet(options, listener, kind, bank, file, force);
     else if (*send)
-        status = CmdSend(options, listener, kind, file, bank, verify);
+        status = CmdSend(options, listener, kind, file, bank, verify, safetyCopy);
     else if (*verifyCmd)
         status = CmdVerify(options, listener, kind, file, bank);
     else if (*backup)

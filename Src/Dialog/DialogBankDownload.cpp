@@ -3,6 +3,7 @@
 #include "Dialog/DialogAids.h"
 
 #include <wx/app.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -59,6 +60,12 @@ bool CDialogBankDownload::CreateControls()
     if (wxWindow* send = FindWindow(XRCID("ID_BUTTON_DOWNLOAD")))
         DialogAids::PressOnReturn(*this, *send);
 
+    m_pCheckSafetyCopy = XRCCTRL(*this, "ID_CHECKBOX_SAFETY_COPY", wxCheckBox);
+    m_pCheckVerify = XRCCTRL(*this, "ID_CHECKBOX_VERIFY", wxCheckBox);
+    if (m_pCheckSafetyCopy != nullptr)
+        m_pCheckSafetyCopy->SetValue(GetConfig().bSafetyCopy);
+    if (m_pCheckVerify != nullptr)
+        m_pCheckVerify->SetValue(GetConfig().bVerify);
     // The file label first: filling the controls may already show a preselected file.
     m_pStaticFile = XRCCTRL(*this, "ID_STATIC_FILE", wxStaticText);
     AttachControls(
@@ -83,6 +90,16 @@ void CDialogBankDownload::SetFile(const wxString& file)
     {
         DialogAids::ShowFileName(*m_pStaticFile, file, "No file selected", kFileNameWidth);
     }
+}
+
+bool CDialogBankDownload::GetSafetyCopy() const
+{
+    return m_pCheckSafetyCopy != nullptr ? m_pCheckSafetyCopy->GetValue() : GetConfig().bSafetyCopy;
+}
+
+bool CDialogBankDownload::GetVerify() const
+{
+    return m_pCheckVerify != nullptr ? m_pCheckVerify->GetValue() : GetConfig().bVerify;
 }
 
 void CDialogBankDownload::OnButtonDownload(wxCommandEvent& /*event*/)

@@ -4,6 +4,7 @@
 
 #include <wx/dialog.h>
 
+class wxCheckBox;
 class wxStaticText;
 
 // The Send dialog: the user picks a bank file and the instrument's bank it will overwrite,
@@ -23,6 +24,10 @@ public:
     // Stores the file, enables Send exactly when there is one and shows its name.
     void SetFile(const wxString& file) override;
 
+    // The check boxes, which start as the configuration's bSafetyCopy and bVerify.
+    bool GetSafetyCopy() const;
+    bool GetVerify() const;
+
 protected:
     bool Create(wxWindow* parent);
     bool CreateControls();
@@ -33,6 +38,8 @@ protected:
     void OnCloseWindow(wxCloseEvent& event);
 
     wxStaticText* m_pStaticFile = nullptr;
+    wxCheckBox* m_pCheckSafetyCopy = nullptr;
+    wxCheckBox* m_pCheckVerify = nullptr;
 
 private:
     bool m_bLoaded = false;

@@ -16,6 +16,8 @@ struct SConfig
     unsigned int nBank = 0;             // bank preselected, 0 = first
     wxString strFile;                   // bank file preselected (Send only), may be empty
     std::vector<wxString> arrBankNames; // display names of the banks, nBankCnt of them
+    bool bSafetyCopy = true;            // Send: fetch the bank into a safety copy first
+    bool bVerify = true;                // Send: read the bank back and compare afterwards
 };
 
 // The configuration of a kit-bank and a drum-bank dialog as the product model gives it now:

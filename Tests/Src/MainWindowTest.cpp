@@ -285,6 +285,10 @@ TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
          "Get Kit bank from drum and save as a bank file"},
         {"ID_MENUITEM_PERF_BANK_DOWNLOAD", 0, "&Send Kit Bank To Drum...\tCtrl+Shift+S",
          "Send Kit bank file to drum"},
+        {"ID_MENUITEM_UNDO_SEND", 0, "&Undo Last Send",
+         "Send the safety copy of the last Send back to its bank"},
+        {"ID_MENUITEM_BACKUP_ALL", 0, "&Back Up All Banks\u2026",
+         "Get every kit and every sound bank into one folder"},
         {nullptr, wxID_EXIT, "E&xit\tCtrl+Q", "Exit Manager"},
         {"ID_MENUITEM_MIDI_PORTS", 0, "&Setup...", "Select MIDI Ports"},
         {"ID_MENUITEM_MIDI_TEST", 0, "&Test Connection", "Test MIDI connection"},
@@ -303,7 +307,7 @@ TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
         SCOPED_TRACE(item.label);
         wxMenuItem* menuItem = bar->FindItem(id);
         ASSERT_NE(menuItem, nullptr);
-        EXPECT_EQ(menuItem->GetItemLabel(), item.label);
+        EXPECT_EQ(menuItem->GetItemLabel(), wxString::FromUTF8(item.label));
         if (item.help != nullptr)
         {
             EXPECT_EQ(menuItem->GetHelp(), item.help);

@@ -8,3 +8,11 @@ kettro_add_benchmark(kettro-clients-bench
             ${KETTRO_CLIENTS_TEST_DIR}/BankFiles.cpp
     LIBS kettro-core kettro-sim-lib kettro-test-support)
 target_include_directories(kettro-clients-bench PRIVATE ${KETTRO_CLIENTS_TEST_DIR})
+
+# The window's session operations against the stand-in: a Send with its read-back next to the
+# Send's pacing floor, and a backup of every bank next to its pacing floor.
+#   build/Tests/bench/kettro-session-bench
+kettro_add_benchmark(kettro-session-bench
+    SOURCES clients/SessionBench.cpp
+    LIBS kettro-core kettro-sim-lib kettro-test-support)
+target_include_directories(kettro-session-bench PRIVATE ${KETTRO_CLIENTS_TEST_DIR})

@@ -27,6 +27,7 @@ void CWxEnvironment::SetUp()
     m_strHome = pattern;
     ::setenv("HOME", m_strHome.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (m_strHome + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (m_strHome + "/.local/share").c_str(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus: nothing here reads it
 
     const bool bPlainApp = !m_makeApp;

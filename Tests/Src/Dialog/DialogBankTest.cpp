@@ -11,6 +11,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dataview.h>
 #include <wx/ffile.h>
@@ -709,3 +710,34 @@ TEST(DialogBank, MissingResourceIsLoggedAndTheDialogEndsWithOneWithoutShowing)
 }
 
 } // namespace
+
+TEST(DialogBank, SendDialogCheckBoxesStartAsConfiguredAndGiveTheUsersChoice)
+{
+    const struct
+    {
+        bool safetyCopy;
+        bool verify;
+    } cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message()
+                     << "safety copy " << c.safetyCopy << ", verify " << c.verify);
+        SConfig config = KitConfig(8);
+        config.bSafetyCopy = c.safetyCopy;
+        config.bVerify = c.verify;
+        CDownload send(config);
+        auto* pSafety = Find<wxCheckBox>(send, "ID_CHECKBOX_SAFETY_COPY");
+        auto* pVerify = Find<wxCheckBox>(send, "ID_CHECKBOX_VERIFY");
+        ASSERT_NE(pSafety, nullptr);
+        ASSERT_NE(pVerify, nullptr);
+        EXPECT_EQ(pSafety->GetLabel(), "Keep a safety copy first");
+        EXPECT_EQ(pVerify->GetLabel(), "Verify after sending");
+        EXPECT_EQ(pSafety->GetValue(), c.safetyCopy);
+        EXPECT_EQ(pVerify->GetValue(), c.verify);
+        // The user turns both over.
+        pSafety->SetValue(!c.safetyCopy);
+        pVerify->SetValue(!c.verify);
+        EXPECT_EQ(send.GetSafetyCopy(), !c.safetyCopy);
+        EXPECT_EQ(send.GetVerify(), !c.verify);
+    }
+}

@@ -274,7 +274,8 @@ TEST_F(BankArchiveTest, ABankMatchesWhatWasSentUpToTheTrimmedKitByteAndOneTraili
         sent.programs = {c.sent};
         Bank::SArchive got;
         got.programs = c.bank;
-        const std::vector<wxString> differences = Bank::CompareBanks(c.kind, sent, got);
-        EXPECT_EQ(differences.empty(), c.matches) << (differences.empty() ? "" : differences[0]);
+        const auto differences = Bank::CompareBanks(c.kind, sent, got);
+        EXPECT_EQ(differences.empty(), c.matches)
+            << (differences.empty() ? "" : differences[0].strText);
     }
 }

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <wx/filename.h>
 
 #include "BankArchive.h"
 #include "Detect.h"
@@ -52,6 +55,8 @@ public:
 class SessionMidiTest : public ::testing::Test
 {
 protected:
+    explicit SessionMidiTest(Sim::SOptions options = {}) : link(std::move(options)) {}
+
     void TearDown() override { Product::SetBuild(129); }
 
     CSession::EResult Run(int ms = 60000)
@@ -82,7 +87,92 @@ protected:
     CRecordingSession listener;
     CSession session{link.GetPort(), listener};
 };
+
+// The stand-in stores every program written to entry 12 with one bit changed.
+class AlteringSessionMidiTest : public SessionMidiTest
+{
+protected:
+    AlteringSessionMidiTest()
+        : SessionMidiTest(
+              []
+              {
+                  Sim::SOptions o;
+                  o.faults.nAlterEntry = 12;
+                  return o;
+              }())
+    {
+    }
+};
+
+// The programs of a bank of the stand-in, entry by entry (empty slots included).
+std::vector<std::optional<SProgram>> BankOf(CSimLink& link, EKind kind, unsigned bank)
+{
+    std::vector<std::optional<SProgram>> programs;
+    for (unsigned entry = 0; entry < Bank::GetEntryCnt(Bank::eDrum); ++entry)
+        programs.push_back(link.GetInstrument().GetProgram(kind, bank, entry));
+    return programs;
+}
 } // namespace
+
+TEST_F(AlteringSessionMidiTest, VerifyNamesTheProgramStoredAlteredAndTheSafetyCopyHoldsTheOldBank)
+{
+    ASSERT_TRUE(link.IsOpen());
+    session.Connect();
+    ASSERT_EQ(Run(10000), CSession::eDone);
+    const std::string archive = scratch / "drums.kxr_drumbank";
+    session.Get(Bank::eDrum, 0, archive);
+    ASSERT_EQ(Run(), CSession::eDone);
+    const auto before = BankOf(link, EKind::eDrum, 3);
+
+    const std::string safety = scratch / "safety";
+    session.Send(Bank::eDrum, archive, 3, true, safety);
+    EXPECT_EQ(Run(), CSession::eFailed);
+    ASSERT_FALSE(listener.errors.empty());
+    EXPECT_EQ(listener.errors.back(), "Send Bank failed: Drum 012 differs after sending");
+    ASSERT_EQ(session.GetDifferences().size(), 1u);
+    EXPECT_EQ(session.GetDifferences()[0].rfind("Drum 012 (", 0), 0u)
+        << session.GetDifferences()[0];
+
+    // The copy was made before the first program went out: the bank as it was, byte for byte.
+    ASSERT_FALSE(session.GetSafetyCopy().empty());
+    EXPECT_EQ(wxFileName(session.GetSafetyCopy()).GetPath(), safety);
+    const Bank::SArchive copy = Bank::ReadArchive(session.GetSafetyCopy());
+    ASSERT_TRUE(copy.bOk) << copy.strError;
+    std::vector<std::optional<SProgram>> copied(before.size());
+    for (const Bank::SProgram& program : copy.programs)
+        copied.at(program.nEntry) = SProgram{program.nVersion, program.data};
+    EXPECT_EQ(copied, before);
+}
+
+TEST_F(SessionMidiTest, UndoFromTheSafetyCopyRestoresTheBankByteForByte)
+{
+    ASSERT_TRUE(link.IsOpen());
+    session.Connect();
+    ASSERT_EQ(Run(10000), CSession::eDone);
+    const std::string archive = scratch / "drums.kxr_drumbank";
+    session.Get(Bank::eDrum, 1, archive);
+    ASSERT_EQ(Run(), CSession::eDone);
+    // Every slot in use: the instrument has no way to empty a slot again, so a slot the Send
+    // fills stays filled after the undo.
+    for (unsigned entry = 0; entry < Bank::GetEntryCnt(Bank::eDrum); ++entry)
+    {
+        SProgram program{1 + entry % 4, Bytes(100 + entry)};
+        for (unsigned i = 0; i < program.data.size(); ++i)
+            program.data[i] = static_cast<unsigned char>((entry * 7 + i * 3) & 0x7F);
+        link.GetInstrument().SetProgram(EKind::eDrum, 6, entry, program);
+    }
+    const auto before = BankOf(link, EKind::eDrum, 6);
+
+    session.Send(Bank::eDrum, archive, 6, true, scratch / "safety");
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    ASSERT_NE(BankOf(link, EKind::eDrum, 6), before);
+    const wxString copy = session.GetSafetyCopy();
+
+    session.Send(Bank::eDrum, copy, 6, true);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    EXPECT_EQ(BankOf(link, EKind::eDrum, 6), before);
+    EXPECT_TRUE(session.GetSafetyCopy().empty()); // the undo itself made none
+}
 
 TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrumentChanged)
 {
@@ -100,8 +190,7 @@ TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrume
     // 248-byte kits go out as 247 bytes; the comparison allows for it.
     session.Send(Bank::eKit, archive, 5, true);
     ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
-    EXPECT_EQ(listener.statuses.back(),
-              "Kit Bank F matches bank.kxr_kitbank (48 programs compared).");
+    EXPECT_EQ(listener.statuses.back(), "48 Kits sent to Bank F and verified.");
 
     // The instrument's program 17 changes behind our back; its empty slot 4 stays empty.
     SProgram changed = *link.GetInstrument().GetProgram(EKind::eKit, 5, 17);

@@ -10,7 +10,8 @@ scratch folder.
    holds in bank A; it leaves some slots empty) and a bank archive of those N program files in
    the working folder.
 2. That file is sent to kit bank B through File > Send Kit Bank, the open dialog and the bank
-   chooser. The window asks first about the slots the archive leaves out; after "Yes":
+   chooser, with the safety copy and the read-back turned off. The window asks first about
+   the slots the archive leaves out; after "Yes":
    "N Kits sent to Bank B. M slots not in the archive kept what they held." and the stand-in's
    bank B holds bank A's programs.
 3. A drum bank Get is cancelled with the window's Cancel button: "Get Bank cancelled", no
@@ -157,6 +158,11 @@ def main():
         open_file(program, archive)
         wait_for("the chosen file's name", lambda: find(dialog, "label", "kit-bank-a.kxr_kitbank"))
         choose_bank(dialog, "Bank B")
+        # The plain Send: no safety copy, no read-back.
+        for box in ("Keep a safety copy first", "Verify after sending"):
+            click(find(dialog, "check box", box))
+            wait_for("'%s' off" % box, lambda: not find(dialog, "check box", box).getState()
+                     .contains(pyatspi.STATE_CHECKED) or None)
         shots.take("send-dialog", [frame, dialog])
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")
@@ -221,6 +227,10 @@ def main():
             fail("a damaged bank file changed the stand-in's bank B")
 
         program.exit(frame)
+        # The Send dialog's check boxes are remembered as they were left.
+        remembered = home.read_config().get("Send")
+        if remembered != {"KeepSafetyCopy": "0", "VerifyAfterSending": "0"}:
+            fail("the Send dialog's check boxes were remembered as %s" % remembered)
     except BaseException:
         shots.take("failure")
         raise

@@ -90,9 +90,13 @@ def roundtrip(home, work):
             fail("show said %r" % out)
 
         _, out, _ = cli(home, *ports, "--quiet", "send", "kit", archive, "Bank B", "--verify",
-                        expect=0)
+                        "--safety-copy", expect=0)
         if out:
             fail("--quiet printed %r" % out)
+        safety = os.path.join(home.data_home, "kettro-manager", "safety")
+        copies = os.listdir(safety) if os.path.isdir(safety) else []
+        if len(copies) != 1 or not copies[0].startswith("Kit Bank B "):
+            fail("safety copies after send --safety-copy: %s" % copies)
         bank_b = sim.bank("kit:B")
         differ = [line.split()[0] for line in sent_form(bank_a) if line not in bank_b]
         if differ:

@@ -61,8 +61,9 @@ class Home:
         self.tmp = os.path.join(self.path, "tmp")
         os.makedirs(self.config_home)
         os.makedirs(self.tmp)
+        self.data_home = os.path.join(self.path, ".local", "share")
         self.env = dict(os.environ, HOME=self.path, XDG_CONFIG_HOME=self.config_home,
-                        TMPDIR=self.tmp)
+                        XDG_DATA_HOME=self.data_home, TMPDIR=self.tmp)
 
     @property
     def config_file(self):
