@@ -1,5 +1,10 @@
 #include "Oskel/FileSystem/FileType.h"
 
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "WxTest.h"
@@ -74,6 +79,45 @@ TEST(FileType, StringFormKeepsAtMostFourCharactersAndInitResets)
     EXPECT_EQ(type, CFileType::s_kInvalid);
     EXPECT_EQ(type.GetString(), "");
     EXPECT_EQ(CFileType::S_GetAllTypes().GetString(), "*");
+}
+
+// A header's four bytes give the type that converting them to a string gives, and the type
+// gives back the bytes that converting its string gives, in a plain and in a UTF-8 locale.
+TEST(FileType, HeaderBytesConvertAsTheirStringDoes)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        if (std::setlocale(LC_CTYPE, locale) == nullptr)
+            continue;
+        const char* const headers[] = {
+            "kxrk",             // a kit file
+            "kxr\0",            // three letters, NUL-padded
+            "\0xyz",            // empty: the invalid type
+            "ab\0z",            // what follows a NUL is not part of the code
+            "k\xc3\xa9r",       // UTF-8 for a letter with an accent
+            "\xff\xfe\x01\x02", // not UTF-8
+            "\x80\x61\x62\x63", // a lone continuation byte, then "abc"
+        };
+        for (const char* header : headers)
+        {
+            SCOPED_TRACE(std::string(locale) + ": " + header);
+            char code[5] = {header[0], header[1], header[2], header[3], 0};
+            const CFileType fromString(wxString(code, *wxConvCurrent));
+            const CFileType fromBytes(header, 4);
+            EXPECT_EQ(fromBytes, fromString);
+            EXPECT_STREQ(fromBytes.GetCode(), fromString.GetCode());
+
+            char bytes[4] = {1, 1, 1, 1};
+            fromBytes.GetBytes(bytes);
+            char expected[4] = {0, 0, 0, 0};
+            const wxCharBuffer converted = fromString.GetString().mb_str(*wxConvCurrent);
+            if (converted.data() != nullptr)
+                std::memcpy(expected, converted.data(), std::min<size_t>(converted.length(), 4));
+            EXPECT_EQ(std::string(bytes, 4), std::string(expected, 4));
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(FileType, ConstantsOfOtherProductsAreValidAndDistinct)

@@ -204,4 +204,16 @@ int CompareStringLength(const wxString& a, const wxString& b)
     return static_cast<int>(b.length()) - static_cast<int>(a.length());
 }
 
+wxString GetNameWithoutExt(const wxString& path)
+{
+    const size_t slash = path.find_last_of(wxFileName::GetPathTerminators());
+    const size_t start = slash == wxString::npos ? 0 : slash + 1;
+    size_t end = path.find_last_of('.');
+    // A dot that begins the name (a hidden file) or lies in the folder part starts no
+    // extension.
+    if (end == wxString::npos || end <= start)
+        end = path.length();
+    return path.substr(start, end - start);
+}
+
 } // namespace Oskel::FileSystem
