@@ -224,7 +224,7 @@ TEST(CompareStringLength, SortsLongerStringsFirst)
     EXPECT_EQ(paths[2], "/t/a");
 }
 
-TEST(GetNameWithoutExt, GivesWhatTheToolkitsFileNameGives)
+TEST(GetNameWithoutExt, NameAndExtensionAreWhatTheToolkitsFileNameGives)
 {
     const char* const paths[] = {
         "Kit 000.kxrk",            // the usual program file
@@ -243,6 +243,7 @@ TEST(GetNameWithoutExt, GivesWhatTheToolkitsFileNameGives)
     {
         SCOPED_TRACE(path);
         EXPECT_EQ(GetNameWithoutExt(path), wxFileName(path).GetName());
+        EXPECT_EQ(GetExtension(path), wxFileName(path).GetExt());
     }
 }
 

@@ -81,15 +81,38 @@ TEST(FileType, StringFormKeepsAtMostFourCharactersAndInitResets)
     EXPECT_EQ(CFileType::S_GetAllTypes().GetString(), "*");
 }
 
-// A header's four bytes give the type that converting them to a string gives, and the type
-// gives back the bytes that converting its string gives, in a plain and in a UTF-8 locale.
-TEST(FileType, HeaderBytesConvertAsTheirStringDoes)
+// The code a string converts to in the current locale: its first four bytes up to a NUL,
+// nothing when the string does not convert.
+std::string LocaleCode(const wxString& text)
+{
+    const wxCharBuffer bytes = text.mb_str(*wxConvCurrent);
+    if (bytes.data() == nullptr)
+        return {};
+    return std::string(bytes.data(), std::min<size_t>(bytes.length(), 4)).c_str();
+}
+
+// Strings and a header's four bytes give the code their conversion in the current locale
+// gives, and the type gives back the bytes of its string; in a plain and in a UTF-8 locale.
+TEST(FileType, CodesAreTheLocalesConversion)
 {
     const std::string saved = std::setlocale(LC_CTYPE, nullptr);
     for (const char* locale : {"C", "C.UTF-8"})
     {
         if (std::setlocale(LC_CTYPE, locale) == nullptr)
             continue;
+        const std::wstring strings[] = {
+            L"kxrk",                   // ASCII
+            L"kxrk\u00e9",             // a fifth character that only some locales convert
+            L"k\u00e9r",               // a letter with an accent within the four
+            std::wstring(L"ab\0z", 4), // an embedded NUL ends the code
+        };
+        for (const std::wstring& text : strings)
+        {
+            const wxString string(text);
+            SCOPED_TRACE(std::string(locale) + ": " + string.utf8_string());
+            EXPECT_STREQ(CFileType(string).GetCode(), LocaleCode(string).c_str());
+        }
+
         const char* const headers[] = {
             "kxrk",             // a kit file
             "kxr\0",            // three letters, NUL-padded
@@ -102,19 +125,15 @@ TEST(FileType, HeaderBytesConvertAsTheirStringDoes)
         for (const char* header : headers)
         {
             SCOPED_TRACE(std::string(locale) + ": " + header);
-            char code[5] = {header[0], header[1], header[2], header[3], 0};
-            const CFileType fromString(wxString(code, *wxConvCurrent));
+            const char code[5] = {header[0], header[1], header[2], header[3], 0};
+            const wxString string(code, *wxConvCurrent);
             const CFileType fromBytes(header, 4);
-            EXPECT_EQ(fromBytes, fromString);
-            EXPECT_STREQ(fromBytes.GetCode(), fromString.GetCode());
+            EXPECT_STREQ(fromBytes.GetCode(), LocaleCode(string).c_str());
 
             char bytes[4] = {1, 1, 1, 1};
             fromBytes.GetBytes(bytes);
-            char expected[4] = {0, 0, 0, 0};
-            const wxCharBuffer converted = fromString.GetString().mb_str(*wxConvCurrent);
-            if (converted.data() != nullptr)
-                std::memcpy(expected, converted.data(), std::min<size_t>(converted.length(), 4));
-            EXPECT_EQ(std::string(bytes, 4), std::string(expected, 4));
+            const std::string expected = LocaleCode(fromBytes.GetString());
+            EXPECT_EQ(std::string(bytes, 4), expected + std::string(4 - expected.size(), '\0'));
         }
     }
     std::setlocale(LC_CTYPE, saved.c_str());

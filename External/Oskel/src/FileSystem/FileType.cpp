@@ -19,6 +19,16 @@ CFileType::CFileType(const wxString& code)
     Init();
     if (code.empty())
         return;
+    // Plain ASCII converts to the same bytes in every locale this program runs in.
+    bool ascii = true;
+    for (const wxUniChar c : code)
+        ascii = ascii && c.GetValue() < 0x80;
+    if (ascii)
+    {
+        for (size_t i = 0; i < 4 && i < code.length() && code[i] != 0; ++i)
+            m_code[i] = static_cast<char>(code[i].GetValue());
+        return;
+    }
     const wxCharBuffer bytes = code.mb_str(*wxConvCurrent);
     if (bytes.data() == nullptr)
         return;
