@@ -90,6 +90,52 @@ bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& e
     return false;
 }
 
+wxString TooLargeText(const wxString& name, unsigned long long size)
+{
+    return wxString::Format("There was a problem with the bank archive:\n\nProgram %s is too "
+                            "large (%llu bytes, max is %u)",
+                            name, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+}
+
+SProgramCheck CheckProgram(const wxString& path, CDestCheck& check,
+                           std::vector<unsigned char>* data)
+{
+    SProgramCheck result;
+    FS::CMetaData meta;
+    FS::CBINFileInputStream in(path, meta, FS::eVerify);
+    if (!in.IsOk())
+    {
+        result.eProblem = SProgramCheck::eUnreadable;
+        result.strReason = FS::GetErrorString(in.GetLastError());
+        return result;
+    }
+    result.nSize = static_cast<unsigned long long>(in.GetSize());
+    result.nEntry = meta.GetEntry();
+    result.nVersion = meta.GetVersion();
+    if (result.nSize > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
+    {
+        result.eProblem = SProgramCheck::eTooLarge;
+        return result;
+    }
+    if (!check.AddDest(result.nEntry))
+    {
+        result.eProblem = SProgramCheck::eDestination;
+        result.strReason = check.GetErrorString();
+        return result;
+    }
+    if (data == nullptr)
+        return result;
+    data->resize(static_cast<size_t>(result.nSize));
+    if (result.nSize > 0)
+        in.Read(data->data(), static_cast<unsigned long>(result.nSize));
+    if (in.LastRead() != result.nSize)
+    {
+        result.eProblem = SProgramCheck::eUnreadable;
+        result.strReason = FS::GetErrorString(FS::eStreamReadError);
+    }
+    return result;
+}
+
 SArchive ReadArchive(const wxString& path)
 {
     SArchive archive;
@@ -141,40 +187,24 @@ SArchive ReadArchive(const wxString& path)
     {
         SProgram program;
         program.strName = file.Mid(dir.GetDir().length() + 1);
-        FS::CMetaData meta;
-        FS::CBINFileInputStream in(file, meta, FS::eVerify);
-        if (!in.IsOk())
+        const SProgramCheck checked = CheckProgram(file, check, &program.data);
+        switch (checked.eProblem)
         {
-            archive.strError = "Unable to open file " + program.strName + ": " +
-                               FS::GetErrorString(in.GetLastError());
+        case SProgramCheck::eNone:
+            break;
+        case SProgramCheck::eUnreadable:
+            archive.strError = "Unable to open file " + program.strName + ": " + checked.strReason;
             return archive;
-        }
-        const auto size = static_cast<unsigned long long>(in.GetSize());
-        if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
-        {
-            archive.strError = wxString::Format(
-                "There was a problem with the bank archive:\n\nProgram %s is too large (%llu "
-                "bytes, max is %u)",
-                program.strName, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+        case SProgramCheck::eTooLarge:
+            archive.strError = TooLargeText(program.strName, checked.nSize);
             return archive;
-        }
-        if (!check.AddDest(meta.GetEntry()))
-        {
+        case SProgramCheck::eDestination:
             archive.strError = "There was a problem with the bank archive:\n\n" +
-                               check.GetErrorString() + " (" + program.strName + ")";
+                               checked.strReason + " (" + program.strName + ")";
             return archive;
         }
-        program.nEntry = meta.GetEntry();
-        program.nVersion = meta.GetVersion();
-        program.data.resize(static_cast<size_t>(size));
-        if (size > 0)
-            in.Read(program.data.data(), static_cast<unsigned long>(size));
-        if (in.LastRead() != size)
-        {
-            archive.strError = "Unable to open file " + program.strName + ": " +
-                               FS::GetErrorString(FS::eStreamReadError);
-            return archive;
-        }
+        program.nEntry = checked.nEntry;
+        program.nVersion = checked.nVersion;
         archive.programs.push_back(std::move(program));
     }
     std::sort(archive.programs.begin(), archive.programs.end(),

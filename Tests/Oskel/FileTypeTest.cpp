@@ -88,7 +88,8 @@ std::string LocaleCode(const wxString& text)
     const wxCharBuffer bytes = text.mb_str(*wxConvCurrent);
     if (bytes.data() == nullptr)
         return {};
-    return std::string(bytes.data(), std::min<size_t>(bytes.length(), 4)).c_str();
+    const std::string code(bytes.data(), std::min<size_t>(bytes.length(), 4));
+    return code.substr(0, code.find('\0'));
 }
 
 // Strings and a header's four bytes give the code their conversion in the current locale
