@@ -53,14 +53,11 @@ public:
     IMIDIIn& operator=(const IMIDIIn&) = delete;
     virtual ~IMIDIIn() = default;
 
-    // A short message; bytes the message does not have are 0. timestamp: steady clock, ns.
-    virtual void OnData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) = 0;
-    // A complete SysEx, F0 to F7. The bytes are valid only during the call.
-    virtual void OnLongData(const uint8_t* data, uint32_t length, uint64_t timestamp) = 0;
-
-    // Optional: this layer never calls them.
+    // OnData and OnLongData are what this layer calls; the others have empty defaults.
     virtual void OnOpen() {}
     virtual void OnClose() {}
+    // A short message; bytes the message does not have are 0. timestamp: steady clock, ns.
+    virtual void OnData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) = 0;
     virtual void OnMoreData(uint8_t /*status*/, uint8_t /*data1*/, uint8_t /*data2*/,
                             uint64_t /*timestamp*/)
     {
@@ -69,6 +66,8 @@ public:
                          uint64_t /*timestamp*/)
     {
     }
+    // A complete SysEx, F0 to F7. The bytes are valid only during the call.
+    virtual void OnLongData(const uint8_t* data, uint32_t length, uint64_t timestamp) = 0;
     virtual void OnLongError(const uint8_t* /*data*/, uint32_t /*length*/, uint64_t /*timestamp*/)
     {
     }
@@ -86,10 +85,10 @@ public:
     IMIDIOut& operator=(const IMIDIOut&) = delete;
     virtual ~IMIDIOut() = default;
 
-    virtual void OnDone(CMIDIHeader* request) = 0;
-    // Optional: this layer never calls them.
-    virtual void OnOpen() {}
+    // OnDone is what this layer calls; the others have empty defaults.
     virtual void OnClose() {}
+    virtual void OnDone(CMIDIHeader* request) = 0;
+    virtual void OnOpen() {}
 };
 
 // One asynchronous SysEx send request. All fields are zero after construction. The request must
