@@ -98,55 +98,95 @@ bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& e
     return false;
 }
 
+wxString TooLargeText(const wxString& name, unsigned long long size)
+{
+    return wxString::Format("There was a problem with the bank archive:\n\nProgram %s is too "
+                            "large (%llu bytes, max is %u)",
+                            name, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+}
+
+SProgramCheck CheckProgram(const FS::CInputSource& source, CDestCheck& check,
+                           std::vector<unsigned char>* data)
+{
+    SProgramCheck result;
+    FS::CMetaData meta;
+    FS::CBINFileInputStream in(source, meta, FS::eVerify);
+    if (!in.IsOk())
+    {
+        result.eProblem = SProgramCheck::eUnreadable;
+        result.strReason = FS::GetErrorString(in.GetLastError());
+        return result;
+    }
+    result.bOpened = true;
+    result.nSize = static_cast<unsigned long long>(in.GetSize());
+    result.nEntry = meta.GetEntry();
+    result.nVersion = meta.GetVersion();
+    if (data != nullptr)
+    {
+        data->resize(static_cast<size_t>(result.nSize));
+        if (result.nSize > 0)
+            in.Read(data->data(), static_cast<unsigned long>(result.nSize));
+        if (in.LastRead() != result.nSize)
+        {
+            result.eProblem = SProgramCheck::eUnreadable;
+            result.strReason = FS::GetErrorString(FS::eStreamReadError);
+            return result;
+        }
+    }
+    if (result.nSize > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
+    {
+        result.eProblem = SProgramCheck::eTooLarge;
+        return result;
+    }
+    if (!check.AddDest(result.nEntry))
+    {
+        result.eProblem = SProgramCheck::eDestination;
+        result.strReason = check.GetErrorString();
+    }
+    return result;
+}
+
 namespace
 {
-// Reads one unpacked program into program (entry, version, bytes) and checks it as a
-// Send does; the problem, or "" when the program can be sent. A file that fails its checksum
+// Reads one unpacked program into program (entry, version, bytes) and checks it as a Send
+// does; the problem, or "" when the program can be sent. A program that fails its checksum
 // is read once more unchecked, so that what it claims to hold can still be shown.
 wxString ReadProgram(const FS::CInputSource& file, SProgram& program, CDestCheck& check)
 {
-    FS::CMetaData meta;
-    FS::CBINFileInputStream in(file, meta, FS::eVerify);
-    if (!in.IsOk())
+    const SProgramCheck checked = CheckProgram(file, check, &program.data);
+    program.nEntry = checked.nEntry;
+    program.nVersion = checked.nVersion;
+    switch (checked.eProblem)
     {
-        program.bChecksumOk = false;
-        const wxString problem =
-            "Unable to open file " + program.strName + ": " + FS::GetErrorString(in.GetLastError());
-        FS::CMetaData claimed;
-        FS::CBINFileInputStream unchecked(file, claimed, FS::eNoVerify);
-        program.nEntry = kNoEntry;
-        if (unchecked.IsOk())
-        {
-            program.nEntry = claimed.GetEntry();
-            program.nVersion = claimed.GetVersion();
-            program.data.resize(static_cast<size_t>(std::max(0LL, unchecked.GetSize())));
-            if (!program.data.empty())
-            {
-                unchecked.Read(program.data.data(),
-                               static_cast<unsigned long>(program.data.size()));
-                program.data.resize(unchecked.LastRead());
-            }
-        }
-        return problem;
-    }
-    program.nEntry = meta.GetEntry();
-    program.nVersion = meta.GetVersion();
-    const auto size = static_cast<unsigned long long>(in.GetSize());
-    program.data.resize(static_cast<size_t>(size));
-    if (size > 0)
-        in.Read(program.data.data(), static_cast<unsigned long>(size));
-    if (in.LastRead() != size)
-        return "Unable to open file " + program.strName + ": " +
-               FS::GetErrorString(FS::eStreamReadError);
-    if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
-        return wxString::Format("There was a problem with the bank archive:\n\nProgram %s is too "
-                                "large (%llu bytes, max is %u)",
-                                program.strName, size,
-                                Protocol::ProgDump::CProgDump::s_kMaxFileSize);
-    if (!check.AddDest(meta.GetEntry()))
-        return "There was a problem with the bank archive:\n\n" + check.GetErrorString() + " (" +
+    case SProgramCheck::eNone:
+        return wxEmptyString;
+    case SProgramCheck::eTooLarge:
+        return TooLargeText(program.strName, checked.nSize);
+    case SProgramCheck::eDestination:
+        return "There was a problem with the bank archive:\n\n" + checked.strReason + " (" +
                program.strName + ")";
-    return wxEmptyString;
+    case SProgramCheck::eUnreadable:
+        break;
+    }
+    const wxString problem = "Unable to open file " + program.strName + ": " + checked.strReason;
+    if (checked.bOpened)
+        return problem;
+    program.bChecksumOk = false;
+    program.nEntry = kNoEntry;
+    FS::CMetaData claimed;
+    FS::CBINFileInputStream unchecked(file, claimed, FS::eNoVerify);
+    if (unchecked.IsOk())
+    {
+        program.nEntry = claimed.GetEntry();
+        program.nVersion = claimed.GetVersion();
+        program.data.resize(static_cast<size_t>(std::max(0LL, unchecked.GetSize())));
+        if (!program.data.empty())
+        {
+            unchecked.Read(program.data.data(), static_cast<unsigned long>(program.data.size()));
+            program.data.resize(unchecked.LastRead());
+        }
+    }
+    return problem;
 }
 } // namespace
 

@@ -7,6 +7,12 @@
 
 #include <wx/string.h>
 
+class CDestCheck;
+namespace Oskel::FileStream
+{
+class CInputSource;
+}
+
 namespace Bank
 {
 enum EKind
@@ -67,6 +73,33 @@ struct SArchive
     // Every program file, the damaged ones too (with strProblem set).
     std::vector<SProgram> programs;
 };
+
+// One unpacked program file of an archive as a Send checks it before anything is sent.
+struct SProgramCheck
+{
+    enum EProblem
+    {
+        eNone = 0,
+        eUnreadable = 1, // not a program file, a bad checksum, or a failed read: strReason
+        eTooLarge = 2,   // more than one data message carries: nSize
+        eDestination = 3 // entry outside the bank or already taken: strReason
+    };
+    EProblem eProblem = eNone;
+    wxString strReason;
+    unsigned long long nSize = 0; // the body's bytes
+    unsigned int nEntry = 0;      // destination entry, 0-based
+    unsigned int nVersion = 0;
+    bool bOpened = false; // its container and checksum were good
+};
+
+// Opens the program file (or program in memory) with its container and checksum verified,
+// checks that its body fits one data message, then claims its destination in check (shared
+// by the files of one archive). With data, the body is read into it first, so that a program
+// refused for its size or destination still shows its bytes. Stops at the first problem.
+SProgramCheck CheckProgram(const Oskel::FileStream::CInputSource& source, CDestCheck& check,
+                           std::vector<unsigned char>* data = nullptr);
+// The text both front ends give for a program that is too large for one data message.
+wxString TooLargeText(const wxString& name, unsigned long long size);
 
 // Unpacks the archive in memory (nothing is written to disk) and checks
 // every program as a Send does before it sends anything: the archive's structure, each file's

@@ -8,6 +8,7 @@
 #include <Oskel/FileStream/BINFileStream.h>
 #include <Oskel/Port/PortMIDI.h>
 
+#include "BankArchive.h"
 #include "IProgress.h"
 #include "Product.h"
 #include "Queue/Entries.h"
@@ -263,49 +264,31 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
                                              Plural(count), info.strBank));
     for (const wxString& path : files)
     {
-        Oskel::FileStream::CMetaData meta;
-        Oskel::FileStream::CBINFileInputStream in(path, meta, Oskel::FileStream::eVerify);
-        const wxString name = wxFileName(path).GetFullName();
-        if (!in.IsOk())
+        const Bank::SProgramCheck program =
+            Bank::CheckProgram(Oskel::FileStream::CInputSource(path), check);
+        if (program.eProblem != Bank::SProgramCheck::eNone)
         {
+            const wxString name = wxFileName(path).GetFullName();
             QueueDelete();
             TempDirDelete();
-            ShowError(kSendTitle,
-                      "Unable to open file " + name + ": " +
-                          Oskel::FileStream::GetErrorString(in.GetLastError()),
-                      file);
+            if (program.eProblem == Bank::SProgramCheck::eUnreadable)
+                ShowError(kSendTitle, "Unable to open file " + name + ": " + program.strReason,
+                          file);
+            else if (program.eProblem == Bank::SProgramCheck::eTooLarge)
+                ShowError(kSendTitle, Bank::TooLargeText(name, program.nSize), file);
+            else
+                ShowError(kSendTitle,
+                          "There was a problem with the bank archive:\n\n" + program.strReason,
+                          file + ": " + name);
             return;
         }
-        if (!check.AddDest(meta.GetEntry()))
-        {
-            QueueDelete();
-            TempDirDelete();
-            ShowError(kSendTitle,
-                      "There was a problem with the bank archive:\n\n" + check.GetErrorString(),
-                      file + ": " + name);
-            return;
-        }
-        covered[meta.GetEntry()] = true;
-        // One data message carries a whole program; a larger one is refused here so that
-        // nothing of the bank is sent.
-        const auto size = static_cast<unsigned long long>(in.GetSize());
-        if (size > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
-        {
-            QueueDelete();
-            TempDirDelete();
-            ShowError(kSendTitle,
-                      wxString::Format("There was a problem with the bank archive:\n\n"
-                                       "Program %s is too large (%llu bytes, max is %u)",
-                                       name, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize),
-                      file);
-            return;
-        }
+        covered[program.nEntry] = true;
         if (entity == ePerf)
             QueueAdd(
-                std::make_unique<Queue::CPerfDownload>(*m_pProgDump, path, bank, meta.GetEntry()));
+                std::make_unique<Queue::CPerfDownload>(*m_pProgDump, path, bank, program.nEntry));
         else
             QueueAdd(
-                std::make_unique<Queue::CPatchDownload>(*m_pProgDump, path, bank, meta.GetEntry()));
+                std::make_unique<Queue::CPatchDownload>(*m_pProgDump, path, bank, program.nEntry));
     }
 
     // The protocol cannot clear a slot: the ones the archive leaves out keep what they hold.

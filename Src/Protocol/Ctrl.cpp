@@ -14,7 +14,7 @@ CCtrl::CCtrl(Oskel::Port::CPortMIDI& port, ICtrl& callback)
 
 CCtrl::~CCtrl()
 {
-    StopTimerIfRunning();
+    CancelSend();
     GetPort()->UnregisterProtocol(this);
 }
 
@@ -23,28 +23,41 @@ void CCtrl::HandshakeAsync()
     Send_QryVersionSpec();
 }
 
+template <class TQuery> void CCtrl::Ask(EState awaited)
+{
+    TQuery query(this);
+    SendAsyncTimeout(query);
+    m_nState = awaited;
+}
+
 void CCtrl::Send_QryVersionSpec()
 {
-    Ctrl::CQryVersionSpec query(this);
-    SendAsyncTimeout(query);
-    m_nState = eAwaitVersionSpec;
+    Ask<Ctrl::CQryVersionSpec>(eAwaitVersionSpec);
 }
 
 void CCtrl::Send_QryProtocol()
 {
-    Ctrl::CQryProtocol query(this);
-    SendAsyncTimeout(query);
-    m_nState = eAwaitProtocol;
+    Ask<Ctrl::CQryProtocol>(eAwaitProtocol);
+}
+
+// The awaited reply ends its request, a query still pausing included. A reply out of turn is
+// reported and stops only the reply timer: a query that has not left yet still goes out.
+bool CCtrl::TakeReply(EState awaited)
+{
+    if (m_nState != awaited)
+    {
+        StopTimer();
+        m_callback.Ctrl_OnDone(ICtrl::eOutOfTurn, 0);
+        return false;
+    }
+    CancelSend();
+    return true;
 }
 
 void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply)
 {
-    StopTimer();
-    if (m_nState != eAwaitVersionSpec)
-    {
-        m_callback.Ctrl_OnDone(ICtrl::eOutOfTurn, 0);
+    if (!TakeReply(eAwaitVersionSpec))
         return;
-    }
     // Result 3: the instrument gives no version numbers.
     if (reply.GetResult() == Ctrl::eResultNoVersion)
     {
@@ -61,12 +74,8 @@ void CCtrl::OnReply(const Ctrl::CRpyVersionSpec& reply)
 
 void CCtrl::OnReply(const Ctrl::CRpyProtocol& reply)
 {
-    StopTimer();
-    if (m_nState != eAwaitProtocol)
-    {
-        m_callback.Ctrl_OnDone(ICtrl::eOutOfTurn, 0);
+    if (!TakeReply(eAwaitProtocol))
         return;
-    }
     m_bProgDumpSupported = reply.IsSupported(Tirra::Port::eProtocolProgDump);
     m_nProgDumpVersion = reply.GetVersion(Tirra::Port::eProtocolProgDump);
     m_nState = eIdle;

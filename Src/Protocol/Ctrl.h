@@ -58,17 +58,11 @@ public:
 protected:
     void OnTimeout() override;
 
-    // The program never answers the instrument's control requests.
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryVersion&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryProtocol&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqReboot&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqBoot&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryVersionSpec&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqSetSerial&) override {}
-    void OnReply(const Tirra::Protocol::Ctrl::CRpyVersion&) override {}
+    // The two replies of the handshake; the program never answers the instrument's control
+    // requests, and other replies are ignored.
+    using Tirra::Protocol::Ctrl::CCtrlBase::OnReply;
     void OnReply(const Tirra::Protocol::Ctrl::CRpyProtocol& reply) override;
     void OnReply(const Tirra::Protocol::Ctrl::CRpyVersionSpec& reply) override;
-    void OnReply(const Tirra::Protocol::Ctrl::CAckSetSerial&) override {}
 
 private:
     enum EState
@@ -78,8 +72,11 @@ private:
         eAwaitProtocol = 2
     };
 
+    template <class TQuery> void Ask(EState awaited);
     void Send_QryVersionSpec();
     void Send_QryProtocol();
+    // False for a reply out of turn, which it reports.
+    bool TakeReply(EState awaited);
 
     ICtrl& m_callback;
     int m_nState = eIdle;

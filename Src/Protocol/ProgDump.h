@@ -103,15 +103,10 @@ public:
 protected:
     void OnTimeout() override;
 
-    void OnRequest(const Tirra::Protocol::ProgDump::CReqSendCC&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_EditBuffer&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_EditBuffer&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_File&) override {}
+    // The files and acknowledgements of the four requests; the other messages are ignored.
+    using Tirra::Protocol::ProgDump::CProgDumpBase::OnData;
     void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_File& msg) override;
     void OnAck(const Tirra::Protocol::ProgDump::CAckPatch_File& msg) override;
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_EditBuffer&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_EditBuffer&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_File&) override {}
     void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_File& msg) override;
     void OnAck(const Tirra::Protocol::ProgDump::CAckPerf_File& msg) override;
 

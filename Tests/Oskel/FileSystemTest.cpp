@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <wx/filename.h>
 
 #include "FilesTestSupport.h"
 
@@ -221,6 +222,29 @@ TEST(CompareStringLength, SortsLongerStringsFirst)
     EXPECT_EQ(paths[0], "/t/a/b/c");
     EXPECT_EQ(paths[1], "/t/a/b");
     EXPECT_EQ(paths[2], "/t/a");
+}
+
+TEST(GetNameWithoutExt, NameAndExtensionAreWhatTheToolkitsFileNameGives)
+{
+    const char* const paths[] = {
+        "Kit 000.kxrk",            // the usual program file
+        "/tmp/bank/Drum 012.kxrd", // in a folder
+        "archive.tar.gz",          // only the last extension goes
+        "no extension",            //
+        "trailing.",               // an empty extension
+        ".hidden",                 // a leading dot starts no extension
+        "/a.b/.hidden",            // nor does one after a separator
+        "/a.b/name",               // a dot in a folder is no extension
+        "folder/",                 // no name at all
+        "..",                      //
+        "",                        //
+    };
+    for (const char* path : paths)
+    {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(GetNameWithoutExt(path), wxFileName(path).GetName());
+        EXPECT_EQ(GetExtension(path), wxFileName(path).GetExt());
+    }
 }
 
 } // namespace

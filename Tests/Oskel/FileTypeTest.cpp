@@ -1,5 +1,10 @@
 #include "Oskel/FileSystem/FileType.h"
 
+#include <algorithm>
+#include <clocale>
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "WxTest.h"
@@ -74,6 +79,65 @@ TEST(FileType, StringFormKeepsAtMostFourCharactersAndInitResets)
     EXPECT_EQ(type, CFileType::s_kInvalid);
     EXPECT_EQ(type.GetString(), "");
     EXPECT_EQ(CFileType::S_GetAllTypes().GetString(), "*");
+}
+
+// The code a string converts to in the current locale: its first four bytes up to a NUL,
+// nothing when the string does not convert.
+std::string LocaleCode(const wxString& text)
+{
+    const wxCharBuffer bytes = text.mb_str(*wxConvCurrent);
+    if (bytes.data() == nullptr)
+        return {};
+    const std::string code(bytes.data(), std::min<size_t>(bytes.length(), 4));
+    return code.substr(0, code.find('\0'));
+}
+
+// Strings and a header's four bytes give the code their conversion in the current locale
+// gives, and the type gives back the bytes of its string; in a plain and in a UTF-8 locale.
+TEST(FileType, CodesAreTheLocalesConversion)
+{
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* locale : {"C", "C.UTF-8"})
+    {
+        if (std::setlocale(LC_CTYPE, locale) == nullptr)
+            continue;
+        const std::wstring strings[] = {
+            L"kxrk",                   // ASCII
+            L"kxrk\u00e9",             // a fifth character that only some locales convert
+            L"k\u00e9r",               // a letter with an accent within the four
+            std::wstring(L"ab\0z", 4), // an embedded NUL ends the code
+        };
+        for (const std::wstring& text : strings)
+        {
+            const wxString string(text);
+            SCOPED_TRACE(std::string(locale) + ": " + string.utf8_string());
+            EXPECT_STREQ(CFileType(string).GetCode(), LocaleCode(string).c_str());
+        }
+
+        const char* const headers[] = {
+            "kxrk",             // a kit file
+            "kxr\0",            // three letters, NUL-padded
+            "\0xyz",            // empty: the invalid type
+            "ab\0z",            // what follows a NUL is not part of the code
+            "k\xc3\xa9r",       // UTF-8 for a letter with an accent
+            "\xff\xfe\x01\x02", // not UTF-8
+            "\x80\x61\x62\x63", // a lone continuation byte, then "abc"
+        };
+        for (const char* header : headers)
+        {
+            SCOPED_TRACE(std::string(locale) + ": " + header);
+            const char code[5] = {header[0], header[1], header[2], header[3], 0};
+            const wxString string(code, *wxConvCurrent);
+            const CFileType fromBytes(header, 4);
+            EXPECT_STREQ(fromBytes.GetCode(), LocaleCode(string).c_str());
+
+            char bytes[4] = {1, 1, 1, 1};
+            fromBytes.GetBytes(bytes);
+            const std::string expected = LocaleCode(fromBytes.GetString());
+            EXPECT_EQ(std::string(bytes, 4), expected + std::string(4 - expected.size(), '\0'));
+        }
+    }
+    std::setlocale(LC_CTYPE, saved.c_str());
 }
 
 TEST(FileType, ConstantsOfOtherProductsAreValidAndDistinct)

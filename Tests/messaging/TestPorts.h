@@ -98,7 +98,6 @@ public:
     {
         return SendAsync(protocol, stream);
     }
-    void ReplyVoid() override {}
     std::string GetNativeErrorString(const Tirra::Port::SResult& result) const override
     {
         return result.nCode == 0 ? "OK" : "native " + std::to_string(result.nCode);

@@ -40,8 +40,6 @@ class CRecordingSink : public IMIDIIn
 public:
     std::vector<SCall> calls;
 
-    void OnOpen() override {}
-    void OnClose() override {}
     void OnData(uint8_t s, uint8_t d1, uint8_t d2, uint64_t t) override
     {
         calls.push_back({"data", {s, d1, d2}, t});

@@ -279,8 +279,6 @@ public:
     std::thread::id guiThread = std::this_thread::get_id();
     CMIDIHeader* pLast = nullptr;
 
-    void OnClose() override {}
-    void OnOpen() override {}
     void OnDone(CMIDIHeader* request) override
     {
         if (std::this_thread::get_id() == guiThread)
@@ -293,13 +291,8 @@ public:
 class CNullSink : public IMIDIIn
 {
 public:
-    void OnOpen() override {}
-    void OnClose() override {}
     void OnData(uint8_t, uint8_t, uint8_t, uint64_t) override {}
-    void OnMoreData(uint8_t, uint8_t, uint8_t, uint64_t) override {}
-    void OnError(uint8_t, uint8_t, uint8_t, uint64_t) override {}
     void OnLongData(const uint8_t*, uint32_t, uint64_t) override {}
-    void OnLongError(const uint8_t*, uint32_t, uint64_t) override {}
 };
 
 } // namespace

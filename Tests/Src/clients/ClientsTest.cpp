@@ -167,6 +167,21 @@ TEST_F(CtrlTest, ProtocolReplyOutOfTurnKeepsWaitingForTheVersion)
     EXPECT_EQ(recorder.reports[1].build, 129u);
 }
 
+// A protocol reply that comes while the protocol query still waits its turn (one from an earlier
+// handshake) completes the handshake; the query must not leave afterwards and time out.
+TEST_F(CtrlTest, AReplyBeforeItsQueryLeftEndsTheQuery)
+{
+    ctrl.HandshakeAsync();
+    AwaitSent(1);
+    port.Inject(peer.VersionSpec(0, 1, 2));
+    ASSERT_TRUE(ctrl.IsPausing());
+    port.Inject(peer.Protocols(5));
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].result, Protocol::ICtrl::eSuccess);
+    EXPECT_FALSE(ctrl.IsPausing());
+    EXPECT_FALSE(ctrl.IsRunning());
+}
+
 TEST_F(CtrlTest, TimeOutKeepsTheStateSoALateReplyStillCompletes)
 {
     ctrl.HandshakeAsync();

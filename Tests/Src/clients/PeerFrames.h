@@ -18,7 +18,6 @@ public:
     int SendAsync(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return 0; }
     int Reply(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return 0; }
     int ReplyAsync(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return -1; }
-    void ReplyVoid() override {}
     std::string GetNativeErrorString(const Tirra::Port::SResult&) const override { return {}; }
 };
 
@@ -26,33 +25,12 @@ class CPeerCtrl : public Tirra::Protocol::Ctrl::CCtrlBase
 {
 public:
     explicit CPeerCtrl(CPeerPort& port) : CCtrlBase(&port) {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryVersion&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryProtocol&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqReboot&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqBoot&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CQryVersionSpec&) override {}
-    void OnRequest(const Tirra::Protocol::Ctrl::CReqSetSerial&) override {}
-    void OnReply(const Tirra::Protocol::Ctrl::CRpyVersion&) override {}
-    void OnReply(const Tirra::Protocol::Ctrl::CRpyProtocol&) override {}
-    void OnReply(const Tirra::Protocol::Ctrl::CRpyVersionSpec&) override {}
-    void OnReply(const Tirra::Protocol::Ctrl::CAckSetSerial&) override {}
 };
 
 class CPeerProgDump : public Tirra::Protocol::ProgDump::CProgDumpBase
 {
 public:
     explicit CPeerProgDump(CPeerPort& port) : CProgDumpBase(&port, 300, 11, 5) {}
-    void OnRequest(const Tirra::Protocol::ProgDump::CReqSendCC&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_EditBuffer&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_EditBuffer&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPatch_File&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPatch_File&) override {}
-    void OnAck(const Tirra::Protocol::ProgDump::CAckPatch_File&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_EditBuffer&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_EditBuffer&) override {}
-    void OnQuery(const Tirra::Protocol::ProgDump::CQryPerf_File&) override {}
-    void OnData(const Tirra::Protocol::ProgDump::CDtaPerf_File&) override {}
-    void OnAck(const Tirra::Protocol::ProgDump::CAckPerf_File&) override {}
 };
 
 // The instrument's side: builds the frames of its answers.

@@ -109,17 +109,8 @@ public:
 
     unsigned received = 0;
 
+    using PD::CProgDumpBase::OnData;
     void OnData(const PD::CDtaPerf_File& m) override { received += m.GetLength(); }
-    void OnRequest(const PD::CReqSendCC&) override {}
-    void OnQuery(const PD::CQryPatch_EditBuffer&) override {}
-    void OnData(const PD::CDtaPatch_EditBuffer&) override {}
-    void OnQuery(const PD::CQryPatch_File&) override {}
-    void OnData(const PD::CDtaPatch_File&) override {}
-    void OnAck(const PD::CAckPatch_File&) override {}
-    void OnQuery(const PD::CQryPerf_EditBuffer&) override {}
-    void OnData(const PD::CDtaPerf_EditBuffer&) override {}
-    void OnQuery(const PD::CQryPerf_File&) override {}
-    void OnAck(const PD::CAckPerf_File&) override {}
 };
 
 // A 288-byte kit written into the 342-byte send buffer as a SysEx data frame, then received

@@ -33,14 +33,16 @@ void Drain(CKelmFileInputStreamBase& stream, std::size_t limit)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     FuzzFiles::Toolkit();
-    const CInputSource source("program.qor", data, size);
+    static const wxString s_name("program.qor"); // converted once: names are not fuzzed
+    const CInputSource source(s_name, data, size);
+    const CKelmFileInput input(source);
 
     for (const EVerify verify : {eVerify, eNoVerify})
     {
         // The metadata must outlive the stream that fills it.
         CMetaData meta;
         std::unique_ptr<CKelmFileInputStreamBase> stream;
-        CKelmFileInput(source).CreateStream(stream, meta, IConvert::GetDefault(), verify);
+        input.CreateStream(stream, meta, IConvert::GetDefault(), verify);
         if (stream)
         {
             int type = 0;

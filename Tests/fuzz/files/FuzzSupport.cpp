@@ -8,6 +8,15 @@
 
 #include "ScratchDir.h"
 
+// Every input is small and independent of the others. A quarantine of 16 MiB still holds each
+// block freed while one input runs, many inputs over; the default of 256 MiB only makes every
+// allocation land on memory the process has not touched lately, and the page faults took a
+// quarter of the time. ASAN_OPTIONS given at run time still win.
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "quarantine_size_mb=16";
+}
+
 namespace FuzzFiles
 {
 

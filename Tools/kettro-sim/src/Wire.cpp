@@ -29,7 +29,6 @@ public:
     int SendAsync(CProtocolBase*, const CBitStreamO& stream) override { return Take(stream); }
     int Reply(CProtocolBase*, const CBitStreamO& stream) override { return Take(stream); }
     int ReplyAsync(CProtocolBase*, const CBitStreamO& stream) override { return Take(stream); }
-    void ReplyVoid() override {}
 
     std::string GetNativeErrorString(const SResult& result) const override
     {

@@ -166,7 +166,7 @@ CBINFileInputStream::CBINFileInputStream(const CInputSource& source, CMetaData& 
 
     const unsigned headerSize = m_pHeader->HeaderSize();
     const unsigned footerSize = m_pHeader->FooterSize();
-    m_meta.SetName(wxFileName(source.GetName()).GetName());
+    m_meta.SetName(FileSystem::GetNameWithoutExt(source.GetName()));
     m_meta.SetSize(static_cast<unsigned>(m_fileSize - headerSize - footerSize));
     m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(m_pHeader->m_bank);
@@ -174,9 +174,7 @@ CBINFileInputStream::CBINFileInputStream(const CInputSource& source, CMetaData& 
         static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_pHeader->m_entry))));
     m_meta.SetCategory(m_pHeader->m_category);
     m_meta.SetVersion(m_pHeader->m_version);
-    const char type[5] = {m_pHeader->m_fileType[0], m_pHeader->m_fileType[1],
-                          m_pHeader->m_fileType[2], m_pHeader->m_fileType[3], 0};
-    m_meta.SetFileType(FileSystem::CFileType(wxString(type, *wxConvCurrent)));
+    m_meta.SetFileType(FileSystem::CFileType(m_pHeader->m_fileType, sizeof(m_pHeader->m_fileType)));
 
     // The body start, also for an empty body (where SetPos(0) is out of range).
     if (CKelmFileInputStreamBase::SetPos(headerSize) == headerSize)
@@ -376,10 +374,7 @@ long long CBINFileOutputStream::GetSize() const
 EResult CBINFileOutputStream::WriteHeader()
 {
     CBINHeader& header = *m_pHeader;
-    const wxCharBuffer type = m_meta.GetFileType().GetString().mb_str(*wxConvCurrent);
-    std::memset(header.m_fileType, 0, sizeof(header.m_fileType));
-    if (type.data() != nullptr)
-        std::memcpy(header.m_fileType, type.data(), type.length() < 4 ? type.length() : 4);
+    m_meta.GetFileType().GetBytes(header.m_fileType);
     header.m_version = m_meta.GetVersion();
 
     EResult result = eSuccess;

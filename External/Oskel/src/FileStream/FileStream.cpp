@@ -5,7 +5,6 @@
 #include <exception>
 #include <vector>
 
-#include <wx/filename.h>
 #include <wx/mstream.h>
 
 #include "Oskel/FileSystem/FileSystem.h"
@@ -219,15 +218,14 @@ CKelmFileInputStream::CKelmFileInputStream(const wxString& path, CMetaData& meta
 CKelmFileInputStream::CKelmFileInputStream(const CInputSource& source, CMetaData& meta)
     : CKelmFileInputStreamBase(source, meta)
 {
-    const wxFileName name(source.GetName());
-    m_meta.SetName(name.GetName());
+    m_meta.SetName(FileSystem::GetNameWithoutExt(source.GetName()));
     m_meta.SetSize(static_cast<unsigned>(GetSize()));
     m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(0xFFFFFFFF);
     m_meta.SetEntry(0xFFFFFFFF);
     m_meta.SetCategory(0xFFFFFFFF);
     m_meta.SetVersion(0);
-    m_meta.SetFileType(FileSystem::CFileType(name.GetExt()));
+    m_meta.SetFileType(FileSystem::CFileType(FileSystem::GetExtension(source.GetName())));
     m_result = IsOk() ? eSuccess : eStreamError;
 }
 

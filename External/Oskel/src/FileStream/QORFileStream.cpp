@@ -173,7 +173,7 @@ EResult CQORFileInputStream::PopulateMetaData()
     if (!h.MagicOk() || !IsAcceptedHeaderVersion(h.HeaderVersion()) || !h.FormatOk())
         return eHeaderError;
 
-    m_meta.SetName(wxFileName(m_strFileName).GetName());
+    m_meta.SetName(FileSystem::GetNameWithoutExt(m_strFileName));
     m_meta.SetSize(static_cast<unsigned>(m_fileSize));
     m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(h.block[kBlockMainType]);

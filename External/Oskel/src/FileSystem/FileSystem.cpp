@@ -204,4 +204,35 @@ int CompareStringLength(const wxString& a, const wxString& b)
     return static_cast<int>(b.length()) - static_cast<int>(a.length());
 }
 
+namespace
+{
+// Where the name starts (after the last separator) and where its extension's dot is (npos
+// when there is none). A dot that begins the name (a hidden file) or lies in the folder part
+// starts no extension.
+void SplitName(const wxString& path, size_t* start, size_t* dot)
+{
+    const size_t slash = path.find_last_of(wxFileName::GetPathTerminators());
+    *start = slash == wxString::npos ? 0 : slash + 1;
+    *dot = path.find_last_of('.');
+    if (*dot != wxString::npos && *dot <= *start)
+        *dot = wxString::npos;
+}
+} // namespace
+
+wxString GetNameWithoutExt(const wxString& path)
+{
+    size_t start = 0;
+    size_t dot = 0;
+    SplitName(path, &start, &dot);
+    return path.substr(start, (dot == wxString::npos ? path.length() : dot) - start);
+}
+
+wxString GetExtension(const wxString& path)
+{
+    size_t start = 0;
+    size_t dot = 0;
+    SplitName(path, &start, &dot);
+    return dot == wxString::npos ? wxString() : path.substr(dot + 1);
+}
+
 } // namespace Oskel::FileSystem

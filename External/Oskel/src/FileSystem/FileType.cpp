@@ -19,6 +19,16 @@ CFileType::CFileType(const wxString& code)
     Init();
     if (code.empty())
         return;
+    // Plain ASCII converts to the same bytes in every locale this program runs in.
+    bool ascii = true;
+    for (const wxUniChar c : code)
+        ascii = ascii && c.GetValue() < 0x80;
+    if (ascii)
+    {
+        for (size_t i = 0; i < 4 && i < code.length() && code[i] != 0; ++i)
+            m_code[i] = static_cast<char>(code[i].GetValue());
+        return;
+    }
     const wxCharBuffer bytes = code.mb_str(*wxConvCurrent);
     if (bytes.data() == nullptr)
         return;
@@ -27,10 +37,36 @@ CFileType::CFileType(const wxString& code)
 
 CFileType::CFileType(unsigned type)
 {
+    const char bytes[4] = {static_cast<char>((type >> 24) & 0xFF),
+                           static_cast<char>((type >> 16) & 0xFF),
+                           static_cast<char>((type >> 8) & 0xFF), static_cast<char>(type & 0xFF)};
+    *this = CFileType(bytes, sizeof(bytes));
+}
+
+// Plain ASCII needs no conversion: the round trip through a string gives the same bytes.
+// Anything else takes that round trip, so a code the locale cannot read stays invalid.
+CFileType::CFileType(const char* bytes, size_t len)
+{
     Init();
-    char bytes[5] = {static_cast<char>((type >> 24) & 0xFF), static_cast<char>((type >> 16) & 0xFF),
-                     static_cast<char>((type >> 8) & 0xFF), static_cast<char>(type & 0xFF), 0};
-    *this = CFileType(wxString(bytes, *wxConvCurrent));
+    if (bytes == nullptr)
+        return;
+    if (IsPlainAscii(bytes, len))
+    {
+        Assign(bytes, len);
+        return;
+    }
+    char code[5] = {0, 0, 0, 0, 0};
+    for (size_t i = 0; i < 4 && i < len && bytes[i] != 0; ++i)
+        code[i] = bytes[i];
+    *this = CFileType(wxString(code, *wxConvCurrent));
+}
+
+bool CFileType::IsPlainAscii(const char* bytes, size_t len)
+{
+    for (size_t i = 0; i < len && bytes[i] != 0; ++i)
+        if ((static_cast<unsigned char>(bytes[i]) & 0x80) != 0)
+            return false;
+    return true;
 }
 
 void CFileType::Init()
@@ -48,6 +84,19 @@ void CFileType::Assign(const char* bytes, size_t len)
 wxString CFileType::GetString() const
 {
     return wxString(m_code, *wxConvCurrent);
+}
+
+void CFileType::GetBytes(char (&bytes)[4]) const
+{
+    std::memset(bytes, 0, sizeof(bytes));
+    if (IsPlainAscii(m_code, 4))
+    {
+        std::memcpy(bytes, m_code, sizeof(bytes));
+        return;
+    }
+    const wxCharBuffer converted = GetString().mb_str(*wxConvCurrent);
+    if (converted.data() != nullptr)
+        std::memcpy(bytes, converted.data(), converted.length() < 4 ? converted.length() : 4);
 }
 
 unsigned CFileType::GetType() const

@@ -210,16 +210,17 @@ public:
     void OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) override;
     Port::EProtocolID GetProtocolID() const override { return Port::eProtocolCtrl; }
 
-    virtual void OnRequest(const CQryVersion& msg) = 0;
-    virtual void OnRequest(const CQryProtocol& msg) = 0;
-    virtual void OnRequest(const CReqReboot& msg) = 0;
-    virtual void OnRequest(const CReqBoot& msg) = 0;
-    virtual void OnRequest(const CQryVersionSpec& msg) = 0;
-    virtual void OnRequest(const CReqSetSerial& msg) = 0;
-    virtual void OnReply(const CRpyVersion& msg) = 0;
-    virtual void OnReply(const CRpyProtocol& msg) = 0;
-    virtual void OnReply(const CRpyVersionSpec& msg) = 0;
-    virtual void OnReply(const CAckSetSerial& msg) = 0;
+    // Handlers, one per message; a derived class overrides those it answers or awaits.
+    virtual void OnRequest(const CQryVersion&) {}
+    virtual void OnRequest(const CQryProtocol&) {}
+    virtual void OnRequest(const CReqReboot&) {}
+    virtual void OnRequest(const CReqBoot&) {}
+    virtual void OnRequest(const CQryVersionSpec&) {}
+    virtual void OnRequest(const CReqSetSerial&) {}
+    virtual void OnReply(const CRpyVersion&) {}
+    virtual void OnReply(const CRpyProtocol&) {}
+    virtual void OnReply(const CRpyVersionSpec&) {}
+    virtual void OnReply(const CAckSetSerial&) {}
 };
 
 } // namespace Ctrl

@@ -177,7 +177,8 @@ public:
     virtual int SendAsync(CProtocolBase* protocol, const CBitStreamO& stream) = 0;
     virtual int Reply(CProtocolBase* protocol, const CBitStreamO& stream) = 0;
     virtual int ReplyAsync(CProtocolBase* protocol, const CBitStreamO& stream) = 0;
-    virtual void ReplyVoid() = 0;
+    // Ends a request without an answer; nothing to do for a port that keeps no request open.
+    virtual void ReplyVoid() {}
 
     virtual unsigned GetPrologSize() const = 0; // bytes
     virtual unsigned GetEpilogSize() const = 0; // bytes

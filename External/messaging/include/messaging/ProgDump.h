@@ -301,17 +301,18 @@ public:
     static unsigned char* GetConvBuffer() { return s_midiConvBuffer.get(); }
     static unsigned GetConvBufferSize() { return s_midiConvBufferSize; }
 
-    virtual void OnRequest(const CReqSendCC& msg) = 0;
-    virtual void OnQuery(const CQryPatch_EditBuffer& msg) = 0;
-    virtual void OnData(const CDtaPatch_EditBuffer& msg) = 0;
-    virtual void OnQuery(const CQryPatch_File& msg) = 0;
-    virtual void OnData(const CDtaPatch_File& msg) = 0;
-    virtual void OnAck(const CAckPatch_File& msg) = 0;
-    virtual void OnQuery(const CQryPerf_EditBuffer& msg) = 0;
-    virtual void OnData(const CDtaPerf_EditBuffer& msg) = 0;
-    virtual void OnQuery(const CQryPerf_File& msg) = 0;
-    virtual void OnData(const CDtaPerf_File& msg) = 0;
-    virtual void OnAck(const CAckPerf_File& msg) = 0;
+    // Handlers, one per message; a derived class overrides those it answers or awaits.
+    virtual void OnRequest(const CReqSendCC&) {}
+    virtual void OnQuery(const CQryPatch_EditBuffer&) {}
+    virtual void OnData(const CDtaPatch_EditBuffer&) {}
+    virtual void OnQuery(const CQryPatch_File&) {}
+    virtual void OnData(const CDtaPatch_File&) {}
+    virtual void OnAck(const CAckPatch_File&) {}
+    virtual void OnQuery(const CQryPerf_EditBuffer&) {}
+    virtual void OnData(const CDtaPerf_EditBuffer&) {}
+    virtual void OnQuery(const CQryPerf_File&) {}
+    virtual void OnData(const CDtaPerf_File&) {}
+    virtual void OnAck(const CAckPerf_File&) {}
 
 private:
     unsigned m_headerMask;

@@ -57,5 +57,11 @@ wxDateTime Fix_GetModificationTime(const wxString& path);
 void Fix_GetAllDirsAndFiles(const wxString& path, wxArrayString& dirs, wxArrayString& files);
 // Length of b minus length of a: as a sort comparison it puts longer strings first.
 int CompareStringLength(const wxString& a, const wxString& b);
+// The file name of path without its folder and extension, and the extension alone (without
+// the dot), as wxFileName::GetName() and GetExt() give them (a leading dot starts no
+// extension), without building a wxFileName: the streams take them for every program file
+// they open.
+wxString GetNameWithoutExt(const wxString& path);
+wxString GetExtension(const wxString& path);
 
 } // namespace Oskel::FileSystem

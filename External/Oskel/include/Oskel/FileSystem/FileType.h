@@ -27,9 +27,16 @@ public:
     explicit CFileType(const wxString& code);
     // The numeric form: the first character in the top byte (see Ext2Type).
     explicit CFileType(unsigned type);
+    // Up to len bytes of a code in the current locale's multibyte encoding, as a file header
+    // stores it, up to the first NUL: what the string constructor makes of the same bytes
+    // converted to a string. Bytes that do not convert give the invalid type.
+    CFileType(const char* bytes, size_t len);
 
     void Init();
     wxString GetString() const;
+    // The code in the current locale's multibyte encoding as GetString() would give it,
+    // NUL-padded to four bytes (all NUL when it does not convert).
+    void GetBytes(char (&bytes)[4]) const;
     unsigned GetType() const;
     // The raw code, always NUL-terminated.
     const char* GetCode() const { return m_code; }
@@ -49,6 +56,9 @@ public:
 
 private:
     void Assign(const char* bytes, size_t len);
+    // True when the bytes up to len or the first NUL are 7-bit ASCII, which every locale this
+    // program runs in converts to the same characters and back.
+    static bool IsPlainAscii(const char* bytes, size_t len);
 
     char m_code[5];
 };

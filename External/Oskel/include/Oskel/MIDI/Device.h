@@ -57,15 +57,24 @@ public:
     IMIDIIn& operator=(const IMIDIIn&) = delete;
     virtual ~IMIDIIn() = default;
 
-    virtual void OnOpen() = 0;
-    virtual void OnClose() = 0;
+    // OnData and OnLongData are what this layer calls; the others have empty defaults.
+    virtual void OnOpen() {}
+    virtual void OnClose() {}
     // A short message; bytes the message does not have are 0. timestamp: steady clock, ns.
     virtual void OnData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) = 0;
-    virtual void OnMoreData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) = 0;
-    virtual void OnError(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) = 0;
+    virtual void OnMoreData(uint8_t /*status*/, uint8_t /*data1*/, uint8_t /*data2*/,
+                            uint64_t /*timestamp*/)
+    {
+    }
+    virtual void OnError(uint8_t /*status*/, uint8_t /*data1*/, uint8_t /*data2*/,
+                         uint64_t /*timestamp*/)
+    {
+    }
     // A complete SysEx, F0 to F7. The bytes are valid only during the call.
     virtual void OnLongData(const uint8_t* data, uint32_t length, uint64_t timestamp) = 0;
-    virtual void OnLongError(const uint8_t* data, uint32_t length, uint64_t timestamp) = 0;
+    virtual void OnLongError(const uint8_t* /*data*/, uint32_t /*length*/, uint64_t /*timestamp*/)
+    {
+    }
 };
 
 class CMIDIHeader;
@@ -80,9 +89,10 @@ public:
     IMIDIOut& operator=(const IMIDIOut&) = delete;
     virtual ~IMIDIOut() = default;
 
-    virtual void OnClose() = 0;
+    // OnDone is what this layer calls; the others have empty defaults.
+    virtual void OnClose() {}
     virtual void OnDone(CMIDIHeader* request) = 0;
-    virtual void OnOpen() = 0;
+    virtual void OnOpen() {}
 };
 
 // One asynchronous SysEx send request. All fields are zero after construction. The request must

@@ -132,13 +132,9 @@ public:
     void Send_PitchBend(uint8_t channel, int16_t bend);
 
     // IMIDIIn, on the service's thread.
-    void OnOpen() override {}
-    void OnClose() override {}
     void OnData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) override;
     void OnMoreData(uint8_t status, uint8_t data1, uint8_t data2, uint64_t timestamp) override;
-    void OnError(uint8_t, uint8_t, uint8_t, uint64_t) override {}
     void OnLongData(const uint8_t* data, uint32_t length, uint64_t timestamp) override;
-    void OnLongError(const uint8_t*, uint32_t, uint64_t) override {}
 
     // IMIDIOut, on the output device's sender thread: queues the completion event unless the
     // request's transaction id is -1, then frees the request (a CMIDIBuffer).

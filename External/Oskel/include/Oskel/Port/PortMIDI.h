@@ -67,7 +67,6 @@ public:
     int SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream) override;
     int Reply(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return 0; }
     int ReplyAsync(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&) override { return -1; }
-    void ReplyVoid() override {}
 
     int GetPeerRecvBufferSize() const override { return 1024; }
     // 0 "OK", 46 "MIDI Error", 47 "Not a Velmar MIDI Message", 48 "Unknown MIDI Message",
