@@ -163,7 +163,11 @@ private:
     // Replaces the engine by a session on the open port pair: its handshake, then op; done
     // runs once op ended, before the engine comes back. False when no port pair is open or a
     // transfer runs.
-    bool RunSession(std::function<void(CSession&)> op, std::function<void(CSession&)> done);
+    bool RunSession(const wxString& caption, std::function<void(CSession&)> op,
+                    std::function<void(CSession&)> done);
+    // Ends a running session at once, with no outcome and no engine after it (the ports it
+    // used are gone); false when none runs.
+    bool DropSession();
     void EndSession();
     // Sends the safety copy back to its bank, on a session of its own.
     void UndoFrom(const Safety::SCopy& copy);
@@ -212,6 +216,7 @@ private:
     unsigned int m_nTransfer = 0;  // the session's running transfer, from 0
     unsigned int m_nTransfers = 1; // transfers the session's operation plans
     bool m_bHoldStatus = false;
+    wxString m_strSessionCaption; // names the session's operation in a failure text
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();

@@ -65,9 +65,12 @@ void CFrmMain::ShowNotConnected()
 
 void CFrmMain::PortFollow_OnGone(const wxString& missing)
 {
-    const bool busy = m_pEngine && m_pEngine->IsBusy();
-    const bool sending = busy && m_pEngine->IsSending();
-    // Ends a running transfer at once, without waiting for its reply time-out.
+    const bool engineBusy = m_pEngine && m_pEngine->IsBusy();
+    const bool sending = engineBusy && m_pEngine->IsSending();
+    // Ends a running transfer at once, without waiting for its reply time-out; a session
+    // (a Send with its safety copy or read-back, an undo, a backup) too.
+    const bool session = DropSession();
+    const bool busy = engineBusy || session;
     EngineDelete();
     OnConnect(false);
     if (!busy)
@@ -77,7 +80,8 @@ void CFrmMain::PortFollow_OnGone(const wxString& missing)
     }
     OnReady();
     SetProgress(0);
-    const wxString caption = sending ? "Send Bank" : "Get Bank";
+    const wxString caption =
+        session ? m_strSessionCaption : wxString(sending ? "Send Bank" : "Get Bank");
     const wxString text = caption + " failed: " + kGone + missing;
     SetStatusLabel(text);
     // Not from inside the follower's timer: the box runs an event loop of its own.

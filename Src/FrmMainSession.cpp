@@ -78,13 +78,14 @@ bool CFrmMain::TakeOverSend(Bank::EKind kind, const SConfig& config)
     CallAfter(
         [=]
         {
-            RunSession([=](CSession& session)
-                       { session.Send(kind, file, bank, verify, safetyDir); },
-                       [this](CSession& session)
-                       {
-                           if (session.GetResult() == CSession::eFailed)
-                               ReportFailedSend(session);
-                       });
+            RunSession(
+                "Send Bank",
+                [=](CSession& session) { session.Send(kind, file, bank, verify, safetyDir); },
+                [this](CSession& session)
+                {
+                    if (session.GetResult() == CSession::eFailed)
+                        ReportFailedSend(session);
+                });
         });
     return true;
 }
@@ -106,13 +107,14 @@ void CFrmMain::UndoFrom(const Safety::SCopy& copy)
 {
     // The copy goes back read back and compared, and makes no safety copy of its own: a
     // second undo would otherwise send back what the first one replaced.
-    RunSession([copy](CSession& session)
-               { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
-               [this](CSession& session)
-               {
-                   if (session.GetResult() == CSession::eFailed)
-                       ShowDialog(kUndoCaption, session.GetErrors().back(), eDlgError);
-               });
+    RunSession(
+        kUndoCaption,
+        [copy](CSession& session) { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
+        [this](CSession& session)
+        {
+            if (session.GetResult() == CSession::eFailed)
+                ShowDialog(kUndoCaption, session.GetErrors().back(), eDlgError);
+        });
 }
 
 void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
@@ -145,26 +147,29 @@ void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
         if (!Confirm(kBackupCaption, question))
             return;
     }
-    RunSession([dir](CSession& session) { session.Backup(dir); },
-               [this, dir](CSession& session)
-               {
-                   const wxString outcome = session.DescribeBackup(dir);
-                   SetStatusLabel(outcome);
-                   if (!session.GetErrors().empty())
-                   {
-                       wxString details;
-                       for (const wxString& error : session.GetErrors())
-                           details += "\n" + error;
-                       ShowDialog(kBackupCaption, outcome + "\n" + details, eDlgError);
-                   }
-               });
+    RunSession(
+        kBackupCaption, [dir](CSession& session) { session.Backup(dir); },
+        [this, dir](CSession& session)
+        {
+            const wxString outcome = session.DescribeBackup(dir);
+            SetStatusLabel(outcome);
+            if (!session.GetErrors().empty())
+            {
+                wxString details;
+                for (const wxString& error : session.GetErrors())
+                    details += "\n" + error;
+                ShowDialog(kBackupCaption, outcome + "\n" + details, eDlgError);
+            }
+        });
 }
 
-bool CFrmMain::RunSession(std::function<void(CSession&)> op, std::function<void(CSession&)> done)
+bool CFrmMain::RunSession(const wxString& caption, std::function<void(CSession&)> op,
+                          std::function<void(CSession&)> done)
 {
     if (m_pSession || m_bBusy || !m_pMIDIHandler || !m_pMIDIHandler->IsPortSelected())
         return false;
     EngineDelete();
+    m_strSessionCaption = caption;
     m_bHoldStatus = false;
     m_fnSessionOp = std::move(op);
     m_fnSessionDone = std::move(done);
@@ -175,6 +180,18 @@ bool CFrmMain::RunSession(std::function<void(CSession&)> op, std::function<void(
     OnBusy();
     SetProgress(0);
     m_pSession->Connect();
+    return true;
+}
+
+bool CFrmMain::DropSession()
+{
+    if (!m_pSession)
+        return false;
+    m_pSession.reset();
+    m_fnSessionOp = nullptr;
+    m_fnSessionDone = nullptr;
+    m_fnAfterSession = nullptr;
+    m_bHoldStatus = false;
     return true;
 }
 

@@ -32,7 +32,8 @@ import zipfile
 
 from harness import (Home, MainWindow, Program, Screenshots, StandIn, application,
                      choose_menu, click, extents, fail, find, find_all, is_enabled,
-                     pointer_away, run, sent_form, set_text, wait_for, x_window_titles)
+                     pointer_away, run, sent_form, set_checked, set_text, wait_for,
+                     x_window_titles)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 
@@ -160,9 +161,7 @@ def main():
         choose_bank(dialog, "Bank B")
         # The plain Send: no safety copy, no read-back.
         for box in ("Keep a safety copy first", "Verify after sending"):
-            click(find(dialog, "check box", box))
-            wait_for("'%s' off" % box, lambda: not find(dialog, "check box", box).getState()
-                     .contains(pyatspi.STATE_CHECKED) or None)
+            set_checked(dialog, box, False)
         shots.take("send-dialog", [frame, dialog])
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")

@@ -128,12 +128,28 @@ def set_text(node, text):
     node.queryEditableText().setTextContents(text)
 
 
+def set_checked(dialog, name, on):
+    """Clicks the dialog's check box if it is not already as asked, and waits until it is."""
+    def state():
+        box = find(dialog, "check box", name)
+        if box is None:
+            fail("no check box '%s'" % name)
+        return box, box.getState().contains(pyatspi.STATE_CHECKED)
+    box, checked = state()
+    if checked != on:
+        click(box)
+    wait_for("'%s' %s" % (name, "on" if on else "off"), lambda: state()[1] == on or None)
+
+
 def choose_menu(frame, menu, item):
-    """Opens the menu of the menu bar and clicks the item, as a user does."""
+    """Opens the menu of the menu bar and clicks the item once it shows and is enabled, as a
+    user does (a command the window turns on a moment later, e.g. after a reconnection)."""
     click(wait_for("menu " + menu, lambda: find(frame, "menu", menu)))
-    entry = wait_for("menu item " + item,
-                     lambda: _showing(find(frame, "menu item", item)), timeout=10)
-    click(entry)
+
+    def ready():
+        entry = _showing(find(frame, "menu item", item))
+        return entry if entry is not None and is_enabled(entry) else None
+    click(wait_for("menu item %s shown and enabled" % item, ready, timeout=10))
 
 
 def _showing(node):

@@ -24,7 +24,8 @@ import sys
 import tempfile
 
 from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, get_kits, run, wait_for, window)
+                     choose_menu, click, fail, find, find_all, get_kits, run, set_checked,
+                     wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
 
@@ -89,6 +90,9 @@ def main():
         click(wait_for("the archive in the file list",
                        lambda: find(files, "table cell", "kits.kxr_kitbank")), times=2)
         second.wait_closed("Please select a bank file to send")
+        # The plain Send: no safety copy, no read-back.
+        for box in ("Keep a safety copy first", "Verify after sending"):
+            set_checked(dialog, box, False)
         click(find(dialog, "push button", "Send"))
         second.wait_closed("Send Kettro Kit Bank")
         question = wait_for("the question about empty slots",
