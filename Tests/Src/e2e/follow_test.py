@@ -8,8 +8,8 @@ it stops and starts again.
    program connects ("Ready to roll") without ever showing the port dialog.
 2. The stand-in stops: "Disconnected" within 3 s, and the status line names the ports gone.
    It starts again: "Ready to roll" within 5 s, with nobody touching the program.
-   It stops in the middle of a Get: the Get fails at once, in the status line and an error
-   box, not after the reply time-out.
+   It stops in the middle of a Get, and of a Send's safety copy: each fails at once, in the
+   status line and an error box, not after the reply time-out.
 3. The JACK server stops and starts again (and the stand-in with it): the same.
 
 Usage: dbus-run-session -- follow_test.py <kettro-manager> <kettro-sim> <kettro-midi-peer>
@@ -22,6 +22,7 @@ import sys
 import tempfile
 import time
 
+from banks_test import open_file
 from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, click, fail,
                      find, get_kits, run, wait_for, window)
 
@@ -160,6 +161,28 @@ def main():
         print("Get: failed %.1f s after the ports went" % failed)
         sim = StandIn(sim_exe, work)
         expect_back(main_window, "the stand-in came back after the Get")
+
+        # A Send that loses its ports while it keeps its safety copy of the bank.
+        get_kits(program, main_window, "kits")
+        wait_for("the Get to end", lambda: main_window.status().endswith(
+            "stored in bank archive.") or None, timeout=90)
+        main_window.click_button("Send Bank", column=0)
+        dialog = program.window("Send Kettro Kit Bank")
+        click(find(dialog, "push button", "Select File..."))
+        open_file(program, "kits.kxr_kitbank")
+        click(find(dialog, "push button", "Send"))
+        program.wait_closed("Send Kettro Kit Bank")
+        wait_for("the safety copy to start", lambda: main_window.status().startswith(
+            "Keeping a safety copy of") or None, timeout=10)
+        sim.stop()
+        alert = wait_for("the error box of the Send",
+                         lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)
+        status = main_window.status()
+        if not status.startswith("Send Bank failed: " + GONE):
+            fail("status '%s' after the ports went during a Send's safety copy" % status)
+        click(find(alert, "push button", "OK"))
+        sim = StandIn(sim_exe, work)
+        expect_back(main_window, "the stand-in came back after the Send")
 
         # 3. The MIDI service restarts.
         sim.stop()
