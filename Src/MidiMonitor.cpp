@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <cstdio>
 #include <iomanip>
 #include <sstream>
 
@@ -58,9 +59,12 @@ std::string Bank(bool kit, unsigned bankCode)
            (kit ? Product::GetBankName_Perf(index) : Product::GetBankName_Patch(index));
 }
 
+// Counted from 0 in three digits, as the window and the bank files name slots ("Kit 004").
 std::string Slot(unsigned entry)
 {
-    return Number("slot", entry + 1ULL);
+    char text[16];
+    std::snprintf(text, sizeof text, "slot %03u", entry);
+    return text;
 }
 
 std::string AckResult(unsigned result)
