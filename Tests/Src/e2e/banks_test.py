@@ -26,14 +26,12 @@ import os
 import shutil
 import struct
 import sys
-import tempfile
 import time
 import zipfile
 
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, extents, fail, find, find_all, is_enabled,
-                     pointer_away, run, sent_form, set_checked, set_text, wait_for,
-                     x_window_titles)
+from harness import (MainWindow, Scenario, application, choose_menu, click, extents, fail, find,
+                     find_all, is_enabled, pointer_away, run, sent_form, set_checked, set_text,
+                     wait_for, x_window_titles)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 
@@ -45,10 +43,9 @@ def save_as(program, name):
     program.wait_closed("Save file as...")
 
 
-def open_file(program, path):
-    """Answers the open dialog of a Send with a double click on the file, which lies in the
-    folder the dialog starts in (the working folder)."""
-    title = "Please select a bank file to send"
+def open_file(program, path, title="Please select a bank file to send"):
+    """Answers the open dialog of a Send (or the one of that title) with a double click on the
+    file, which lies in the folder the dialog starts in (the working folder)."""
     chooser = program.window(title)
     files = wait_for("the file list", lambda: find(chooser, "table", "Files"))
     name = os.path.basename(path)
@@ -110,17 +107,13 @@ def corrupt_copy(source, target):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    banks = os.path.join(work, "banks")
-    os.makedirs(banks)
-    home = Home()
-    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
-    sim = StandIn(sim_exe, work)
-    program = None
-    try:
-        program = Program(exe, home)
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, home = scene.shots, scene.home
+        banks = scene.folder("banks")
+        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
+        sim = scene.stand_in(sim_exe)
+        program = scene.start(exe)
         frame = program.frame()
         main_window = MainWindow(frame)
         main_window.wait_status("Ready to roll")
@@ -230,15 +223,6 @@ def main():
         remembered = home.read_config().get("Send")
         if remembered != {"KeepSafetyCopy": "0", "VerifyAfterSending": "0"}:
             fail("the Send dialog's check boxes were remembered as %s" % remembered)
-    except BaseException:
-        shots.take("failure")
-        raise
-    finally:
-        if program is not None:
-            program.kill()
-        sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

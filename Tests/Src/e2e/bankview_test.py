@@ -20,28 +20,15 @@ Usage: with-jack.sh -p 1024 dbus-run-session -- bankview_test.py <kettro-manager
 """
 import os
 import subprocess
-import shutil
 import sys
-import tempfile
 import zipfile
 
-from banks_test import save_as
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, choose_menu, click,
-                     extents, fail, find, find_all, is_enabled, run, wait_for)
+from banks_test import open_file, save_as
+from harness import (MainWindow, Scenario, choose_menu, click, extents, fail, find, find_all,
+                     is_enabled, run, wait_for)
 
+OPEN_TITLE = "Please select a bank file to open"
 LONG_NAME = "Kit Bank A for the December club tour, second night, final mix with extra toms"
-
-
-def open_bank_file(program, path):
-    """Answers the open dialog of File > Open Bank File... with a double click on the file,
-    which lies in the folder the dialog starts in (the working folder)."""
-    title = "Please select a bank file to open"
-    chooser = program.window(title)
-    files = wait_for("the file list", lambda: find(chooser, "table", "Files"))
-    name = os.path.basename(path)
-    cell = wait_for("%s in the file list" % name, lambda: find(files, "table cell", name))
-    click(cell, times=2)
-    program.wait_closed(title)
 
 
 def damaged_copy(source, target):
@@ -71,22 +58,18 @@ def label_starting(node, prefix):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    banks = os.path.join(work, "banks")
-    os.makedirs(banks)
-    home = Home()
-    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
-    sim = StandIn(sim_exe, work, "--seed", "6")
-    program = None
-    try:
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, home = scene.shots, scene.home
+        banks = scene.folder("banks")
+        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
+        sim = scene.stand_in(sim_exe, "--seed", "6")
         held = [int(line.split()[0]) for line in sim.bank("kit:A")]
         if len(held) != 47:
             fail("the stand-in's kit bank A holds %d programs, not 47" % len(held))
         empty = [entry for entry in range(50) if entry not in held]
 
-        program = Program(exe, home)
+        program = scene.start(exe)
         frame = program.frame()
         main_window = MainWindow(frame)
         main_window.wait_status("Ready to roll")
@@ -114,7 +97,7 @@ def main():
 
         # 2. The look inside it.
         choose_menu(frame, "File", "Open Bank File\u2026")
-        open_bank_file(program, archive)
+        open_file(program, archive, OPEN_TITLE)
         view = program.window("Bank File")
         if find(view, "label", "Kit bank archive: 47 programs") is None:
             fail("the view does not name the kind and count: %s"
@@ -153,7 +136,7 @@ def main():
         damaged = os.path.join(banks, "damaged.kxr_kitbank")
         damaged_copy(archive, damaged)
         choose_menu(frame, "File", "Open Bank File\u2026")
-        open_bank_file(program, damaged)
+        open_file(program, damaged, OPEN_TITLE)
         view = program.window("Bank File")
         table = wait_for("the table of programs", lambda: find(view, "table"))
         marked = [cell for cell in find_all(table, "table cell") if cell.name == "damaged"]
@@ -179,15 +162,6 @@ def main():
             fail("a Get cancelled with Escape left a bank archive")
 
         program.exit(frame)
-    except BaseException:
-        shots.take("failure")
-        raise
-    finally:
-        if program is not None:
-            program.kill()
-        sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -20,13 +20,11 @@ Usage: with-jack.sh -p 1024 dbus-run-session -- connection_test.py <kettro-manag
            <kettro-sim> [screenshot folder]
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
-from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, choose_ports,
-                     click, extents, fail, find, find_all, run, wait_for, window)
+from harness import (MainWindow, Scenario, choose_ports, click, extents, fail, find, run, wait_for,
+                     window)
 
 PORT_DIALOG = "MIDI Interfaces"
 SELECT_PORTS = "Please select MIDI ports to get started"
@@ -55,26 +53,19 @@ def stored_working_dir(home):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    home = Home()
-    # The documents folder as the desktop names it, apart from the home folder and from the
-    # folder the program is started in, so that each fallback can be told apart.
-    documents = os.path.join(home.path, "Dokumente")
-    os.makedirs(documents)
-    with open(os.path.join(home.config_home, "user-dirs.dirs"), "w") as f:
-        f.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
-    start_dir = os.path.join(work, "cwd")
-    os.makedirs(start_dir)
-    sim = None
-    programs = []
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, work, home = scene.shots, scene.work, scene.home
+        # The documents folder as the desktop names it, apart from the home folder and from
+        # the folder the program is started in, so that each fallback can be told apart.
+        documents = os.path.join(home.path, "Dokumente")
+        os.makedirs(documents)
+        with open(os.path.join(home.config_home, "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n')
+        start_dir = scene.folder("cwd")
 
-    def start():
-        program = Program(exe, home, cwd=start_dir)
-        programs.append(program)
-        return program
+        def start():
+            return scene.start(exe, cwd=start_dir)
 
-    try:
         # 1. First start, dialog cancelled.
         first = start()
         frame = first.frame()
@@ -97,7 +88,7 @@ def main():
         frame = second.frame()
         main_window = MainWindow(frame)
         dialog = second.window(PORT_DIALOG)
-        sim = StandIn(sim_exe, work, "--delay", "600")
+        scene.stand_in(sim_exe, "--delay", "600")
         choose_ports(dialog)
         second.wait_closed(PORT_DIALOG)
         main_window.wait_status("Ready to roll")
@@ -139,16 +130,6 @@ def main():
             if stored_working_dir(home) != expected:
                 fail("stored %r became %r, expected %r"
                      % (stored, stored_working_dir(home), expected))
-    except BaseException:
-        shots.take("failure")
-        raise
-    finally:
-        for program in programs:
-            program.kill()
-        if sim is not None:
-            sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -16,15 +16,13 @@ Usage: dbus-run-session -- follow_test.py <kettro-manager> <kettro-sim> <kettro-
            [screenshot folder]
 """
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 from banks_test import open_file
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, click, fail,
-                     find, get_kits, run, wait_for, window)
+from harness import (MainWindow, Scenario, application, click, fail, find, get_kits, run, wait_for,
+                     window)
 
 PORT_DIALOG = "MIDI Interfaces"
 GONE = "Drum MIDI ports gone: "
@@ -104,21 +102,20 @@ def expect_back(main_window, what):
 
 def main():
     exe, sim_exe, peer_exe = sys.argv[1], sys.argv[2], sys.argv[3]
-    shots = Screenshots(sys.argv[4] if len(sys.argv) > 4 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-follow-")
-    server = JackServer(work)
-    home = Home()
-    home.env["JACK_DEFAULT_SERVER"] = server.name
-    procs = []
-    sim = None
-    program = None
-    try:
+    with Scenario(sys.argv[4] if len(sys.argv) > 4 else None,
+                  prefix="kettro-e2e-follow-") as scene:
+        shots, work, home = scene.shots, scene.work, scene.home
+        server = JackServer(work)
+        scene.on_exit(server.stop)
+        home.env["JACK_DEFAULT_SERVER"] = server.name
+        procs = []
+        scene.on_exit(lambda: stop_all(procs))
         server.start()
         procs += start_decoys(peer_exe)
-        sim = StandIn(sim_exe, work)
+        sim = scene.stand_in(sim_exe)
 
         # 1. Found among the decoys without the dialog.
-        program = Program(exe, home)
+        program = scene.start(exe)
         frame = program.frame()
         main_window = MainWindow(frame)
 
@@ -141,7 +138,7 @@ def main():
         sim.stop()
         gone = expect_gone(main_window, "the stand-in stopped")
         shots.take("02-unplugged", [frame])
-        sim = StandIn(sim_exe, work)
+        sim = scene.stand_in(sim_exe)
         back = expect_back(main_window, "the stand-in came back")
         shots.take("03-replugged", [frame])
         print("stand-in: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
@@ -159,7 +156,7 @@ def main():
         shots.take("04-get-failed", [frame])
         click(find(alert, "push button", "OK"))
         print("Get: failed %.1f s after the ports went" % failed)
-        sim = StandIn(sim_exe, work)
+        sim = scene.stand_in(sim_exe)
         expect_back(main_window, "the stand-in came back after the Get")
 
         # A Send that loses its ports while it keeps its safety copy of the bank.
@@ -181,7 +178,7 @@ def main():
         if not status.startswith("Send Bank failed: " + GONE):
             fail("status '%s' after the ports went during a Send's safety copy" % status)
         click(find(alert, "push button", "OK"))
-        sim = StandIn(sim_exe, work)
+        sim = scene.stand_in(sim_exe)
         expect_back(main_window, "the stand-in came back after the Send")
 
         # 3. The MIDI service restarts.
@@ -190,23 +187,11 @@ def main():
         server.stop()
         gone = expect_gone(main_window, "the JACK server stopped")
         server.start()
-        sim = StandIn(sim_exe, work)
+        sim = scene.stand_in(sim_exe)
         back = expect_back(main_window, "the JACK server came back")
         shots.take("05-server-restarted", [frame])
         print("server: disconnected after %.1f s, ready again after %.1f s" % (gone, back))
         program.exit(frame)
-    except BaseException:
-        shots.take("failure")
-        raise
-    finally:
-        if program is not None:
-            program.kill()
-        if sim is not None:
-            sim.stop()
-        stop_all(procs)
-        server.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -7,8 +7,10 @@ A click goes through the X server like a user's: the accessibility action of a b
 opens a modal dialog would block the accessibility bus until the dialog ends.
 """
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 
@@ -320,3 +322,60 @@ class MainWindow:
                    if b.name in ("Send Bank", "Get Bank")}
         if any(v != bank for v in buttons.values()):
             fail("bank buttons enabled=%s, expected %s" % (buttons, bank))
+
+
+class Scenario:
+    """One scenario's surroundings: its screenshots (with a picture of the screen when a step
+    fails), a working folder and a private home, and the programs and stand-ins it starts. On
+    leaving, whatever happened, the programs and stand-ins are ended and both folders removed.
+
+        with Scenario(shots_folder) as scene:
+            sim = scene.stand_in(sim_exe, "--seed", "6")
+            program = scene.start(exe)
+    """
+
+    def __init__(self, shots_folder, prefix="kettro-e2e-work-"):
+        self.shots = Screenshots(shots_folder)
+        self.work = tempfile.mkdtemp(prefix=prefix)
+        self.home = Home()
+        self._programs = []
+        self._stand_ins = []
+        self._clean_ups = []
+
+    def folder(self, name):
+        """A new folder of that name in the working folder."""
+        path = os.path.join(self.work, name)
+        os.makedirs(path)
+        return path
+
+    def start(self, exe, *args, cwd=None):
+        program = Program(exe, self.home, *args, cwd=cwd)
+        self._programs.append(program)
+        return program
+
+    def stand_in(self, exe, *args):
+        sim = StandIn(exe, self.work, *args)
+        self._stand_ins.append(sim)
+        return sim
+
+    def on_exit(self, clean_up):
+        """Runs clean_up on leaving, after the programs and stand-ins ended, last given first."""
+        self._clean_ups.append(clean_up)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, trace):
+        try:
+            if kind is not None:
+                self.shots.take("failure")
+        finally:
+            for program in self._programs:
+                program.kill()
+            for sim in self._stand_ins:
+                sim.stop()
+            for clean_up in reversed(self._clean_ups):
+                clean_up()
+            self.home.remove()
+            shutil.rmtree(self.work, ignore_errors=True)
+        return False

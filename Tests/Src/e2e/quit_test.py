@@ -18,14 +18,11 @@ Usage: with-jack.sh -p 1024 dbus-run-session -- quit_test.py <kettro-manager> <k
 """
 import glob
 import os
-import shutil
 import signal
 import sys
-import tempfile
 
-from harness import (Failure, Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, get_kits, run, set_checked,
-                     wait_for, window)
+from harness import (MainWindow, Scenario, application, choose_menu, click, fail, find, find_all,
+                     get_kits, run, set_checked, wait_for, window)
 
 PORT_DIALOG = "MIDI Interfaces"
 
@@ -45,18 +42,13 @@ def ports_remembered(home):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    home = Home()
-    sim = StandIn(sim_exe, work, "--delay", "60")
-    programs = []
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, work, home = scene.shots, scene.work, scene.home
+        scene.stand_in(sim_exe, "--delay", "60")
 
-    def start():
-        program = Program(exe, home, cwd=work)
-        programs.append(program)
-        return program
+        def start():
+            return scene.start(exe, cwd=work)
 
-    try:
         # 1. Ports found, then SIGTERM.
         first = start()
         frame = first.frame()
@@ -131,15 +123,6 @@ def main():
             fail("an interrupted Get left a file")
         if not ports_remembered(home):
             fail("the ports were lost: %s" % home.read_config())
-    except Failure:
-        shots.take("failure")
-        raise
-    finally:
-        for program in programs:
-            program.kill()
-        sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -20,16 +20,13 @@ Usage: with-jack.sh -p 1024 dbus-run-session -- safety_test.py <kettro-manager> 
            [screenshot folder]
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 import zipfile
 
 from banks_test import choose_bank, open_file, save_as
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, application,
-                     choose_menu, click, fail, find, find_all, is_enabled, run, sent_form,
-                     wait_for)
+from harness import (MainWindow, Scenario, application, choose_menu, click, fail, find, find_all,
+                     is_enabled, run, sent_form, wait_for)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 KIT_BANKS = ["A", "B", "C", "D", "E", "F", "G", "H"]
@@ -61,21 +58,16 @@ def answer(program, button):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    banks = os.path.join(work, "banks")
-    backups = os.path.join(work, "backups")
-    os.makedirs(banks)
-    os.makedirs(backups)
-    home = Home()
-    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks},
-                       "Backup": {"Folder": backups}})
-    safety = os.path.join(home.data_home, "kettro-manager", "safety")
-    sim = StandIn(sim_exe, work)
-    program = None
-    try:
-        program = Program(exe, home)
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, home = scene.shots, scene.home
+        banks = scene.folder("banks")
+        backups = scene.folder("backups")
+        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks},
+                           "Backup": {"Folder": backups}})
+        safety = os.path.join(home.data_home, "kettro-manager", "safety")
+        sim = scene.stand_in(sim_exe)
+        program = scene.start(exe)
         frame = program.frame()
         main_window = MainWindow(frame)
         main_window.wait_status("Ready to roll")
@@ -177,15 +169,6 @@ def main():
                     fail("%s does not hold the stand-in's bank" % path)
 
         program.exit(frame)
-    except BaseException:
-        shots.take("failure")
-        raise
-    finally:
-        if program is not None:
-            program.kill()
-        sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -16,14 +16,12 @@ Usage: with-jack.sh -p 1024 dbus-run-session -- single_instance_test.py <kettro-
            <kettro-sim> [screenshot folder]
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 import zipfile
 
-from harness import (Home, MainWindow, Program, Screenshots, StandIn, application, fail, find,
-                     is_enabled, press, run, wait_for)
+from harness import (MainWindow, Scenario, application, fail, find, is_enabled, press, run,
+                     wait_for)
 
 SEND_KIT_BANK = "Send Kettro Kit Bank"
 
@@ -53,22 +51,16 @@ def cancel(program, dialog, title):
 
 def main():
     exe, sim_exe = sys.argv[1], sys.argv[2]
-    shots = Screenshots(sys.argv[3] if len(sys.argv) > 3 else None)
-    work = tempfile.mkdtemp(prefix="kettro-e2e-work-")
-    elsewhere = os.path.join(work, "elsewhere")
-    os.makedirs(elsewhere)
-    home = Home()
-    home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                       "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": work}})
-    sim = StandIn(sim_exe, work)
-    started = []
+    with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
+        shots, work, home = scene.shots, scene.work, scene.home
+        elsewhere = scene.folder("elsewhere")
+        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": work}})
+        sim = scene.stand_in(sim_exe)
 
-    def start(*args, cwd=None):
-        program = Program(exe, home, *args, cwd=cwd)
-        started.append(program)
-        return program
+        def start(*args, cwd=None):
+            return scene.start(exe, *args, cwd=cwd)
 
-    try:
         first = start("-x", "-m")
         frame = first.frame("Kettro Manager [-agrm]")
         MainWindow(frame).wait_status("Ready to roll")
@@ -110,12 +102,6 @@ def main():
         MainWindow(third_frame).wait_status("Ready to roll")
         cancel(third, expect_send_dialog(third, name), SEND_KIT_BANK)
         third.exit(third_frame)
-    finally:
-        for program in started:
-            program.kill()
-        sim.stop()
-        home.remove()
-        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
