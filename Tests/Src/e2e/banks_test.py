@@ -110,8 +110,7 @@ def main():
     with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
         shots, home = scene.shots, scene.home
         banks = scene.folder("banks")
-        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
+        home.remember_stand_in(banks)
         sim = scene.stand_in(sim_exe)
         program = scene.start(exe)
         frame = program.frame()

@@ -61,8 +61,7 @@ def main():
     with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
         shots, home = scene.shots, scene.home
         banks = scene.folder("banks")
-        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks}})
+        home.remember_stand_in(banks)
         sim = scene.stand_in(sim_exe, "--seed", "6")
         held = [int(line.split()[0]) for line in sim.bank("kit:A")]
         if len(held) != 47:

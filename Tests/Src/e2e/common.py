@@ -96,6 +96,14 @@ class Home:
                     for key, value in entries.items():
                         f.write("%s=%s\n" % (key, value))
 
+    def remember_stand_in(self, working_dir, more=None):
+        """The settings of a user who chose the stand-in's ports and working_dir before; more:
+        further groups."""
+        groups = {"MIDI/In": {"Name": "Kettro Out:Kettro"},
+                  "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": working_dir}}
+        groups.update(more or {})
+        self.write_config(groups)
+
     def remove(self):
         shutil.rmtree(self.path, ignore_errors=True)
 

@@ -62,9 +62,7 @@ def main():
         shots, home = scene.shots, scene.home
         banks = scene.folder("banks")
         backups = scene.folder("backups")
-        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": banks},
-                           "Backup": {"Folder": backups}})
+        home.remember_stand_in(banks, {"Backup": {"Folder": backups}})
         safety = os.path.join(home.data_home, "kettro-manager", "safety")
         sim = scene.stand_in(sim_exe)
         program = scene.start(exe)

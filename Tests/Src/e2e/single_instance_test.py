@@ -54,8 +54,7 @@ def main():
     with Scenario(sys.argv[3] if len(sys.argv) > 3 else None) as scene:
         shots, work, home = scene.shots, scene.work, scene.home
         elsewhere = scene.folder("elsewhere")
-        home.write_config({"MIDI/In": {"Name": "Kettro Out:Kettro"},
-                           "MIDI/Out": {"Name": "Kettro In:Kettro", "WorkingDir": work}})
+        home.remember_stand_in(work)
         sim = scene.stand_in(sim_exe)
 
         def start(*args, cwd=None):
