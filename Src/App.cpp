@@ -16,7 +16,6 @@
 #include <wx/config.h>
 #include <wx/filesys.h>
 #include <wx/filename.h>
-#include <wx/fs_arc.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/toplevel.h>
@@ -86,13 +85,8 @@ bool CApp::OnInit()
     m_pInstanceLink->Serve(CInstanceLink::GetSocketPath(),
                            [this](const wxString& file) { OnHandOver(file); });
 
-    // The virtual file system owns its handlers and deletes them at shutdown.
-    // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
-    wxFileSystem::AddHandler(new wxArchiveFSHandler);
-    wxXmlResource::Get()->InitAllHandlers();
-    // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
+    // The resource's handlers are registered by the base class.
     KettroManagerInitXML();
-    m_icons = MakeAppIcons();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         SetSignalHandler(signal, OnQuitSignal);
     Oskel::MIDI::SetClientName(kAppName);
@@ -184,7 +178,6 @@ void CApp::CreateMainWindow()
     auto* frame = new CFrmMain(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
                                wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU | wxRESIZE_BORDER);
     frame->Show(false);
-    frame->SetIcons(m_icons);
     frame->Bind(
         wxEVT_MENU,
         [this, frame](wxCommandEvent&)
@@ -206,8 +199,14 @@ void CApp::CreateMainWindow()
     frame->PreRun();
     frame->Show(true);
     SetTopWindow(frame);
-    // The ports are opened and the handshake started once the window shows.
-    frame->RunWhenShown();
+    // The icons are made and the ports opened once the window shows: the first showing waits
+    // for neither. Windows shown from then on get the icons as they appear (FilterEvent).
+    frame->RunWhenShown(
+        [this, frame]
+        {
+            m_icons = MakeAppIcons();
+            frame->SetIcons(m_icons);
+        });
 }
 
 void CApp::BringToFront()

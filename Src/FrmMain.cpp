@@ -26,6 +26,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -188,9 +189,10 @@ void CFrmMain::Run()
         SearchAtStart();
 }
 
-void CFrmMain::RunWhenShown()
+void CFrmMain::RunWhenShown(std::function<void()> first)
 {
     m_bRunPending = true;
+    m_beforeRun = std::move(first);
     // For a window that is never painted (hidden, or no display server drawing it).
     constexpr int kLatestMs = 300;
     m_runTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunPending(); });
@@ -203,7 +205,13 @@ void CFrmMain::RunPending()
         return;
     m_bRunPending = false;
     m_runTimer.Stop();
-    CallAfter([this] { Run(); });
+    CallAfter(
+        [this]
+        {
+            if (m_beforeRun)
+                std::exchange(m_beforeRun, {})();
+            Run();
+        });
 }
 
 void CFrmMain::Dispose()
@@ -321,11 +329,15 @@ void CFrmMain::SetStatusLabel(const wxString& label)
     // The text is shown as it is ('&' included); one too long for the line is cut with an
     // ellipsis and can be read whole in the tooltip.
     const int width = m_pTextStatus->GetClientSize().x;
-    wxClientDC dc(m_pTextStatus);
-    dc.SetFont(m_pTextStatus->GetFont());
-    const wxString shown =
-        width > 0 ? wxControl::Ellipsize(label, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE)
-                  : label;
+    wxString shown = label;
+    // Measured without a device context first: most texts fit, and a context costs more than
+    // the measurement.
+    if (width > 0 && m_pTextStatus->GetTextExtent(label).x > width)
+    {
+        wxClientDC dc(m_pTextStatus);
+        dc.SetFont(m_pTextStatus->GetFont());
+        shown = wxControl::Ellipsize(label, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+    }
     m_pTextStatus->SetLabelText(shown);
     if (shown != label)
         m_pTextStatus->SetToolTip(label);

@@ -58,7 +58,8 @@ public:
     void Run();
     // Run from the event loop once the window has been painted first (at the latest after a
     // short while), so that opening the ports never holds up the window's first showing.
-    void RunWhenShown();
+    // first, if given, runs just before (work the first showing need not wait for).
+    void RunWhenShown(std::function<void()> first = {});
     // Discards the engine, then the MIDI port handler, the menu and toolbar handlers and the
     // backdrop; the window stays usable only for destruction.
     void Dispose();
@@ -201,6 +202,7 @@ private:
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
     bool m_bRunPending = false;            // RunWhenShown called, Run not yet
+    std::function<void()> m_beforeRun;     // RunWhenShown's work before Run
     wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
     wxString m_strPendingBank; // the file OpenBankWhenReady still has to open

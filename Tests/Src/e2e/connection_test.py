@@ -24,7 +24,7 @@ import sys
 import time
 
 from harness import (MainWindow, Scenario, choose_ports, click, extents, fail, find, run, wait_for,
-                     window)
+                     window, x_icon_sizes)
 
 PORT_DIALOG = "MIDI Interfaces"
 SELECT_PORTS = "Please select MIDI ports to get started"
@@ -71,6 +71,11 @@ def main():
         frame = first.frame()
         dialog = first.window(PORT_DIALOG)
         expect_centred(dialog, frame)
+        # The window and the dialog carry the program's icon, in the sizes desktops pick from.
+        for title in ("Kettro Manager", PORT_DIALOG):
+            wait_for("the icon of '%s'" % title,
+                     lambda title=title: (16, 16) in x_icon_sizes(first.pid, title)
+                     and (48, 48) in x_icon_sizes(first.pid, title))
         shots.take("01-port-dialog", [frame, dialog])
         click(find(dialog, "push button", "Cancel"))
         first.wait_closed(PORT_DIALOG)

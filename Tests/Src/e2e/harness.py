@@ -83,6 +83,26 @@ def x_window_titles(pid):
     return sorted(titles)
 
 
+def x_icon_sizes(pid, title):
+    """The sizes (w, h) of the icons that the program's visible X window of exactly that title
+    offers the desktop (_NET_WM_ICON), or [] when it has none or there is no such window."""
+    out = subprocess.run(["xdotool", "search", "--all", "--onlyvisible", "--pid", str(pid),
+                          "--name", "^%s$" % title], capture_output=True, text=True).stdout.split()
+    if not out:
+        return []
+    prop = subprocess.run(["xprop", "-id", out[0], "-notype", "32c", "_NET_WM_ICON"],
+                          capture_output=True, text=True).stdout
+    if "=" not in prop:
+        return []
+    values = [int(v) for v in prop.split("=", 1)[1].replace(",", " ").split()]
+    sizes = []
+    while len(values) >= 2 and values[0] > 0 and values[1] > 0:
+        width, height = values[0], values[1]
+        sizes.append((width, height))
+        values = values[2 + width * height:]
+    return sizes
+
+
 def window(pid, name):
     """The showing top-level window of that title, or None."""
     app = application(pid)
