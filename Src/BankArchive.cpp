@@ -16,23 +16,14 @@ namespace Bank
 {
 namespace FS = Oskel::FileStream;
 
-namespace
-{
-// Reading an archive reports no progress.
-class CNoProgress : public Oskel::Zip::IZip
-{
-    int OnProgress(double) override { return 0; }
-} s_quiet;
-} // namespace
-
 wxString GetEntityName(EKind kind)
 {
-    return kind == eKit ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch();
+    return EntityName(kind);
 }
 
 wxString GetProgramExt(EKind kind)
 {
-    return kind == eKit ? "kxrk" : "kxrd";
+    return ProgramExtension(kind);
 }
 
 wxString GetArchiveExt(EKind kind)
@@ -47,7 +38,7 @@ unsigned int GetBankCnt(EKind kind)
 
 unsigned int GetEntryCnt(EKind kind)
 {
-    return kind == eKit ? Product::GetEntryCnt_Perf() : Product::GetEntryCnt_Patch();
+    return EntryCount(kind);
 }
 
 wxString GetBankName(EKind kind, unsigned int bank)
@@ -100,9 +91,7 @@ bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& e
 
 wxString TooLargeText(const wxString& name, unsigned long long size)
 {
-    return wxString::Format("There was a problem with the bank archive:\n\nProgram %s is too "
-                            "large (%llu bytes, max is %u)",
-                            name, size, Protocol::ProgDump::CProgDump::s_kMaxFileSize);
+    return wxString::FromUTF8(TooLargeText(std::string(name.utf8_str()), size).c_str());
 }
 
 SProgramCheck CheckProgram(const FS::CInputSource& source, CDestCheck& check,
@@ -148,116 +137,36 @@ SProgramCheck CheckProgram(const FS::CInputSource& source, CDestCheck& check,
 
 namespace
 {
-// Reads one unpacked program into program (entry, version, bytes) and checks it as a Send
-// does; the problem, or "" when the program can be sent. A program that fails its checksum
-// is read once more unchecked, so that what it claims to hold can still be shown.
-wxString ReadProgram(const FS::CInputSource& file, SProgram& program, CDestCheck& check)
+// Text of the archive in the toolkit's string: UTF-8, or byte for byte when it is not.
+wxString Wide(const std::string& text)
 {
-    const SProgramCheck checked = CheckProgram(file, check, &program.data);
-    program.nEntry = checked.nEntry;
-    program.nVersion = checked.nVersion;
-    switch (checked.eProblem)
-    {
-    case SProgramCheck::eNone:
-        return wxEmptyString;
-    case SProgramCheck::eTooLarge:
-        return TooLargeText(program.strName, checked.nSize);
-    case SProgramCheck::eDestination:
-        return "There was a problem with the bank archive:\n\n" + checked.strReason + " (" +
-               program.strName + ")";
-    case SProgramCheck::eUnreadable:
-        break;
-    }
-    const wxString problem = "Unable to open file " + program.strName + ": " + checked.strReason;
-    if (checked.bOpened)
-        return problem;
-    program.bChecksumOk = false;
-    program.nEntry = kNoEntry;
-    FS::CMetaData claimed;
-    FS::CBINFileInputStream unchecked(file, claimed, FS::eNoVerify);
-    if (unchecked.IsOk())
-    {
-        program.nEntry = claimed.GetEntry();
-        program.nVersion = claimed.GetVersion();
-        program.data.resize(static_cast<size_t>(std::max(0LL, unchecked.GetSize())));
-        if (!program.data.empty())
-        {
-            unchecked.Read(program.data.data(), static_cast<unsigned long>(program.data.size()));
-            program.data.resize(unchecked.LastRead());
-        }
-    }
-    return problem;
+    const wxString wide = wxString::FromUTF8(text.c_str(), text.size());
+    return wide.empty() && !text.empty() ? wxString(text.c_str(), wxConvISO8859_1) : wide;
 }
 } // namespace
 
 SArchive ReadArchive(const wxString& path)
 {
+    SArchiveFile read = ReadArchiveFile(std::string(path.fn_str()));
     SArchive archive;
-    if (!wxFileName::FileExists(path))
-    {
-        archive.strError = "Bank archive not found: " + path;
-        return archive;
-    }
-    // Unpacked in memory, with the limits and checks of the unpacking before a Send.
-    Oskel::Zip::CArchive zip(path, s_quiet);
-    zip.SetLimits(Queue::CFolderUnzip::s_kMaxEntrySize, Queue::CFolderUnzip::s_kMaxTotalSize);
-    std::vector<Oskel::Zip::CArchive::SEntry> entries;
-    if (zip.UnZip(entries) != Oskel::Zip::CArchive::s_kDone)
-    {
-        // The window's text for an archive it cannot unpack, with the step's reason.
-        archive.strError = "Bank archive seems corrupt (" + zip.GetErrorString() + ")";
-        return archive;
-    }
-    // As a Send lists an unpacked folder: the files whose names hold a dot, in name order.
-    std::vector<const Oskel::Zip::CArchive::SEntry*> files;
-    for (const auto& entry : entries)
-        if (wxFileName(entry.strName).GetFullName().Contains("."))
-            files.push_back(&entry);
-    std::sort(files.begin(), files.end(),
-              [](const auto* a, const auto* b) { return a->strName < b->strName; });
-    if (files.empty())
-    {
-        archive.strError = "Bank archive seems corrupt (no programs in it)";
-        return archive;
-    }
-
-    std::map<wxString, int> kinds; // program-file extension -> count
-    for (const auto* file : files)
-        ++kinds[wxFileName(file->strName).GetExt().Lower()];
-    for (EKind kind : {eKit, eDrum})
-        if (kinds.size() == 1 && kinds.begin()->first == GetProgramExt(kind))
-        {
-            archive.bKnownKind = true;
-            archive.eKind = kind;
-        }
-    if (!archive.bKnownKind)
-    {
-        archive.strError = "Bank archive holds no kit or drum programs of one kind (*.kxrk or "
-                           "*.kxrd)";
-        return archive;
-    }
-    archive.nEntryCnt = GetEntryCnt(archive.eKind);
-    if (files.size() > archive.nEntryCnt)
-    {
-        archive.strError = wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                                            int(files.size()), int(archive.nEntryCnt));
-        return archive;
-    }
-
-    CDestCheck check(archive.nEntryCnt);
-    for (const auto* file : files)
+    archive.bOk = read.bOk;
+    archive.strError = read.error.rfind("Bank archive not found: ", 0) == 0
+                           ? "Bank archive not found: " + path
+                           : Wide(read.error);
+    archive.bKnownKind = read.bKnownKind;
+    archive.eKind = read.eKind;
+    archive.nEntryCnt = read.nEntryCnt;
+    for (SProgramFile& file : read.programs)
     {
         SProgram program;
-        program.strName = file->strName;
-        program.strProblem = ReadProgram(
-            FS::CInputSource(file->strName, file->data.data(), file->data.size()), program, check);
-        if (!program.strProblem.empty() && archive.strError.empty())
-            archive.strError = program.strProblem;
+        program.strName = Wide(file.name);
+        program.nEntry = file.nEntry;
+        program.nVersion = file.nVersion;
+        program.data = std::move(file.data);
+        program.strProblem = Wide(file.problem);
+        program.bChecksumOk = file.bChecksumOk;
         archive.programs.push_back(std::move(program));
     }
-    std::sort(archive.programs.begin(), archive.programs.end(),
-              [](const SProgram& a, const SProgram& b) { return a.nEntry < b.nEntry; });
-    archive.bOk = archive.strError.empty();
     return archive;
 }
 

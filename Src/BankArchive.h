@@ -7,6 +7,8 @@
 
 #include <wx/string.h>
 
+#include "BankFile.h"
+
 class CDestCheck;
 namespace Oskel::FileStream
 {
@@ -15,11 +17,6 @@ class CInputSource;
 
 namespace Bank
 {
-enum EKind
-{
-    eKit = 0, // "Perf" in the protocol's names
-    eDrum = 1 // "Patch" in the protocol's names
-};
 
 // "Kit" / "Drum", as the window's texts name a program.
 wxString GetEntityName(EKind kind);
@@ -55,9 +52,6 @@ struct SProgram
     // Whether the container's checksum matched (false also when it could not be read).
     bool bChecksumOk = true;
 };
-
-// nEntry of a program whose destination could not be read.
-constexpr unsigned int kNoEntry = 0xFFFFFFFFu;
 
 // An archive read offline. Programs are in entry order.
 struct SArchive
@@ -101,12 +95,7 @@ SProgramCheck CheckProgram(const Oskel::FileStream::CInputSource& source, CDestC
 // The text both front ends give for a program that is too large for one data message.
 wxString TooLargeText(const wxString& name, unsigned long long size);
 
-// Unpacks the archive in memory (nothing is written to disk) and checks
-// every program as a Send does before it sends anything: the archive's structure, each file's
-// container and checksum, one kind of program file, destinations inside the bank and used
-// once, sizes that fit one data message. A problem of the archive as a whole ends the reading;
-// a problem of one program is noted on it and the others are still read. strError is the
-// first problem, naming the program.
+// ReadArchiveFile in the toolkit's strings.
 SArchive ReadArchive(const wxString& path);
 
 // Why archive cannot be sent as a bank of kind, or "" when it can: a damaged archive, or one

@@ -86,14 +86,15 @@ bool CDestCheck::AddDest(unsigned int entry)
 {
     if (entry >= m_nCount)
     {
-        m_strError = wxString::Format("Program meta data is invalid (entry %d >= %d)", int(entry),
-                                      int(m_nCount));
+        m_strError = "Program meta data is invalid (entry " +
+                     std::to_string(static_cast<int>(entry)) +
+                     " >= " + std::to_string(static_cast<int>(m_nCount)) + ")";
         return false;
     }
     if (m_pSlots[entry] != s_kFree)
     {
-        m_strError =
-            wxString::Format("Several programs want program destination %d", int(entry + 1));
+        m_strError = "Several programs want program destination " +
+                     std::to_string(static_cast<int>(entry + 1));
         return false;
     }
     m_pSlots[entry] = entry;

@@ -1,9 +1,10 @@
 // Product model of the connected instrument: bank and entry counts, bank and kind names,
-// and the build of the instrument's software. Also the destination check of a Send.
+// and the build of the instrument's software. Also the destination check of a Send. Plain
+// C++: no toolkit.
 #pragma once
 
 #include <memory>
-#include <wx/string.h>
+#include <string>
 
 namespace Product
 {
@@ -30,6 +31,11 @@ const char* GetBankName_Patch(int index);
 const char* GetEntityName_Perf();  // "Kit"
 const char* GetEntityName_Patch(); // "Drum"
 
+// The largest program (the body of its file) that one program-dump data message carries in
+// the instrument's 342-byte send buffer: 7 prolog + 3 header + ceil(8 * 288 / 7) = 330 packed
+// + 2 epilog bytes.
+constexpr unsigned int kMaxProgramSize = 288;
+
 // How many bytes of a kit program of size bytes go on the wire: a kit program of exactly 248
 // bytes is sent without its last byte; the instrument relies on it. Others go whole.
 unsigned int GetSendSize_Perf(unsigned int size);
@@ -47,12 +53,12 @@ public:
     // A refusal changes no slot.
     bool AddDest(unsigned int entry);
     // The text of the last refusal, or "Success" when there was none.
-    wxString GetErrorString() const { return m_strError; }
+    const std::string& GetErrorString() const { return m_strError; }
 
 private:
     static constexpr unsigned int s_kFree = 0xFFFFFFFF;
 
     std::unique_ptr<unsigned int[]> m_pSlots;
     unsigned int m_nCount;
-    wxString m_strError;
+    std::string m_strError;
 };

@@ -14,6 +14,7 @@
 
 #include <messaging/ProgDump.h>
 
+#include "Product.h"
 #include "TransmitBase.h"
 
 namespace Oskel::Port
@@ -62,9 +63,8 @@ public:
 class CProgDump : public CTransmitBase, public Tirra::Protocol::ProgDump::CProgDumpBase
 {
 public:
-    // Largest program file that fits one data message in the 342-byte send buffer:
-    // 7 prolog + 3 header + ceil(8 * 288 / 7) = 330 packed + 2 epilog bytes.
-    static constexpr unsigned int s_kMaxFileSize = 288;
+    // Largest program file that fits one data message.
+    static constexpr unsigned int s_kMaxFileSize = Product::kMaxProgramSize;
 
     // Registers the program-dump protocol on the port; the destructor unregisters it.
     CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback);

@@ -5,6 +5,7 @@
 
 #include <Oskel/Zip/Archive.h>
 
+#include "BankFile.h"
 #include "Queue/Queue.h"
 
 namespace Queue
@@ -115,9 +116,9 @@ private:
 class CFolderUnzip : public CQueueEntryBase
 {
 public:
-    // What a bank archive may expand to: a program file is well under 1 KiB.
-    static constexpr unsigned long long s_kMaxEntrySize = 16ULL * 1024;
-    static constexpr unsigned long long s_kMaxTotalSize = 1024ULL * 1024;
+    // What a bank archive may expand to.
+    static constexpr unsigned long long s_kMaxEntrySize = Bank::kMaxEntryBytes;
+    static constexpr unsigned long long s_kMaxTotalSize = Bank::kMaxArchiveBytes;
 
     CFolderUnzip(const wxString& archive, const wxString& folder);
     EResult Execute() override;

@@ -1,4 +1,5 @@
 #include "Oskel/Zip/Archive.h"
+#include "Oskel/Zip/MemoryUnzip.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -160,18 +161,19 @@ TEST_F(ZipArchive, PackedBankUnpacksWithIdenticalBytesAndTimesToTheSecond)
         EXPECT_GE(progress.m_calls[i], progress.m_calls[i - 1]);
     EXPECT_DOUBLE_EQ(progress.m_calls.back(), 100.0);
 
-    // Unpacked into memory: the same names, bytes and times, and nothing on disk.
+    // Unpacked in memory: the same names and bytes, and nothing on disk.
     const std::vector<std::string> before = ListTree(m_work.Path());
-    std::vector<CArchive::SEntry> inMemory;
-    CArchive reader(Wx(ArchivePath()), m_quiet);
-    ASSERT_EQ(reader.UnZip(inMemory), CArchive::s_kDone);
+    const auto archive = ReadBytes(ArchivePath());
+    std::vector<Oskel::Zip::SMemoryEntry> inMemory;
+    ASSERT_EQ(Oskel::Zip::UnzipInMemory(archive.data(), archive.size(), CArchive::s_kMaxEntrySize,
+                                        CArchive::s_kMaxTotalSize, inMemory),
+              "");
     ASSERT_EQ(inMemory.size(), std::size(files));
     for (size_t i = 0; i < std::size(files); ++i)
     {
         SCOPED_TRACE(files[i].name);
-        EXPECT_EQ(inMemory[i].strName, files[i].name);
+        EXPECT_EQ(inMemory[i].name, files[i].name);
         EXPECT_EQ(inMemory[i].data, ReadBytes(m_src.Sub(files[i].name)));
-        EXPECT_EQ(inMemory[i].modified.GetTicks(), files[i].mtime);
     }
     EXPECT_EQ(ListTree(m_work.Path()), before);
 }
@@ -503,8 +505,11 @@ TEST(ZipArchiveHostile, CraftedArchivesAreRefusedWithNothingWrittenOutside)
         CArchive unpacker(wxString::FromUTF8(archive), progress);
         CLogRecorder log;
         EXPECT_EQ(unpacker.UnZip(wxString::FromUTF8(dest)), CArchive::s_kFailed);
-        std::vector<CArchive::SEntry> inMemory;
-        EXPECT_EQ(unpacker.UnZip(inMemory), CArchive::s_kFailed);
+        const auto bytes = ReadBytes(archive);
+        std::vector<Oskel::Zip::SMemoryEntry> inMemory;
+        EXPECT_NE(Oskel::Zip::UnzipInMemory(bytes.data(), bytes.size(), CArchive::s_kMaxEntrySize,
+                                            CArchive::s_kMaxTotalSize, inMemory),
+                  "");
         EXPECT_TRUE(inMemory.empty());
         wxLog::FlushActive();
         EXPECT_TRUE(log.m_messages.empty()) << log.m_messages.front();

@@ -1,5 +1,6 @@
 #include "Oskel/FileStream/BINFileStream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <wx/filename.h>
@@ -20,21 +21,10 @@ std::uint16_t Le16(const unsigned char* p)
     return static_cast<std::uint16_t>(p[0] | p[1] << 8);
 }
 
-std::uint32_t Le32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
-}
-
 void PutLe16(unsigned char* p, std::uint16_t value)
 {
     p[0] = static_cast<unsigned char>(value & 0xFF);
     p[1] = static_cast<unsigned char>(value >> 8);
-}
-
-void PutLe32(unsigned char* p, std::uint32_t value)
-{
-    PutLe16(p, static_cast<std::uint16_t>(value & 0xFFFF));
-    PutLe16(p + 2, static_cast<std::uint16_t>(value >> 16));
 }
 
 } // namespace
@@ -44,58 +34,14 @@ void PutLe32(unsigned char* p, std::uint32_t value)
 
 EResult CBINHeader::Read(wxInputStream& stream)
 {
-    *this = CBINHeader();
     const wxFileOffset size = stream.GetLength();
     unsigned char bytes[s_kSizeV1] = {};
-    if (size < static_cast<wxFileOffset>(s_kMinFileSize))
-        m_result = eFileTooSmall;
-    else if (stream.SeekI(0, wxFromStart) != 0 ||
-             stream.Read(bytes, s_kSizeV0).LastRead() != s_kSizeV0)
-        m_result = eStreamReadError;
-    else
-    {
-        std::memcpy(m_magic, bytes, 4);
-        m_headerVersion = Le32(bytes + 4);
-        if (std::memcmp(m_magic, kMagic, 4) != 0)
-            m_result = eTagError;
-        else if (m_headerVersion == 1 && size < static_cast<wxFileOffset>(s_kSizeV1))
-            // A version-1 header needs 44 bytes: a shorter file is refused before anything
-            // beyond its end is read or its (negative) body size is computed.
-            m_result = eFileTooSmall;
-        else if (m_headerVersion == 1 && (stream.SeekI(0, wxFromStart) != 0 ||
-                                          stream.Read(bytes, s_kSizeV1).LastRead() != s_kSizeV1))
-            m_result = eStreamReadError;
-        else
-            m_result = m_headerVersion > 1 ? eUnsupportedVersion : eSuccess;
-        std::memcpy(m_fileType, bytes + 8, 4);
-        m_bank = Le16(bytes + 12);
-        m_entry = Le16(bytes + 14);
-        m_category = Le32(bytes + 16);
-        m_version = Le32(bytes + 20);
-        if (m_headerVersion == 1)
-        {
-            m_bodyCRC = Le32(bytes + 24);
-            std::memcpy(m_reserved, bytes + 28, sizeof(m_reserved));
-        }
-    }
-    return m_result;
-}
-
-void CBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
-{
-    std::memset(bytes, 0, sizeof(bytes));
-    std::memcpy(bytes, m_magic, 4);
-    PutLe32(bytes + 4, m_headerVersion);
-    std::memcpy(bytes + 8, m_fileType, 4);
-    PutLe16(bytes + 12, m_bank);
-    PutLe16(bytes + 14, m_entry);
-    PutLe32(bytes + 16, m_category);
-    PutLe32(bytes + 20, m_version);
-    if (m_headerVersion == 1)
-    {
-        PutLe32(bytes + 24, m_bodyCRC);
-        std::memcpy(bytes + 28, m_reserved, sizeof(m_reserved));
-    }
+    std::size_t count = 0;
+    if (size >= static_cast<wxFileOffset>(s_kMinFileSize) && stream.SeekI(0, wxFromStart) == 0)
+        count =
+            stream.Read(bytes, std::min<std::size_t>(sizeof(bytes), static_cast<std::size_t>(size)))
+                .LastRead();
+    return Parse(bytes, count, size > 0 ? static_cast<std::uint64_t>(size) : 0);
 }
 
 EResult CBINFooter::Read(wxInputStream& stream)

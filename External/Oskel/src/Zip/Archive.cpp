@@ -17,6 +17,7 @@
 #include <messaging/CRC.h>
 
 #include "ArchiveCheck.h"
+#include "Oskel/Zip/MemoryUnzip.h"
 #include "Oskel/FileSystem/FileSystem.h"
 
 namespace Oskel::Zip
@@ -71,6 +72,33 @@ bool IsSafeEntryName(const wxString& name)
     return fn.GetFullName() != ".." && fn.GetFullName() != ".";
 }
 
+// An open file as the structure check reads it.
+class CFileReader : public Detail::IByteReader
+{
+public:
+    explicit CFileReader(wxFFile& file) : m_file(file) {}
+
+    std::uint64_t Size() const override
+    {
+        const wxFileOffset length = m_file.Length();
+        return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+    }
+    bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) override
+    {
+        return m_file.Seek(static_cast<wxFileOffset>(offset)) &&
+               m_file.Read(buffer, count) == count;
+    }
+
+private:
+    wxFFile& m_file;
+};
+
+bool CheckFile(wxFFile& file, std::vector<Detail::SEntryInfo>& entries, std::string* why = nullptr)
+{
+    CFileReader reader(file);
+    return file.IsOpened() && Detail::CheckArchive(reader, entries, why);
+}
+
 } // namespace
 
 CArchive::CArchive(const wxString& archivePath, IZip& progress)
@@ -92,15 +120,7 @@ void CArchive::SetLimits(std::uint64_t maxEntrySize, std::uint64_t maxTotalSize)
 
 bool CArchive::S_IsSystemEntry(const wxString& name)
 {
-    if (name.StartsWith("__MACOSX/") || name == "__MACOSX")
-        return true;
-    const wxArrayString parts = wxSplit(name, '/', '\0');
-    for (const wxString& part : parts)
-    {
-        if (part.StartsWith(".") && part != "." && part != "..")
-            return true;
-    }
-    return false;
+    return IsSystemEntry(std::string(name.utf8_str()));
 }
 
 int CArchive::Zip(const wxArrayString& files, const wxString& folder)
@@ -267,7 +287,7 @@ bool CArchive::ReadBack(const wxString& path, const wxArrayString& files, const 
     std::vector<Detail::SEntryInfo> checked;
     {
         wxFFile file(path, "rb");
-        if (!file.IsOpened() || !Detail::CheckArchive(file, checked))
+        if (!CheckFile(file, checked))
             return false;
     }
     if (checked.size() != files.size())
@@ -322,7 +342,7 @@ bool CArchive::ReadBack(const wxString& path, const wxArrayString& files, const 
     return true;
 }
 
-// Where Unpack puts each checked file entry: a folder on disk, or memory.
+// Where Unpack puts each checked file entry.
 class CArchive::IEntrySink
 {
 public:
@@ -381,28 +401,6 @@ private:
     std::unique_ptr<wxFFileOutputStream> m_pOut;
 };
 
-class CMemorySink : public CArchive::IEntrySink
-{
-public:
-    explicit CMemorySink(std::vector<CArchive::SEntry>& entries) : m_entries(entries) {}
-
-    bool Begin(const wxString& name, const wxDateTime& modified) override
-    {
-        m_entries.push_back({name, {}, modified});
-        return true;
-    }
-    bool Write(const char* data, size_t size) override
-    {
-        auto& bytes = m_entries.back().data;
-        bytes.insert(bytes.end(), data, data + size);
-        return true;
-    }
-    bool End(bool complete) override { return complete; }
-
-private:
-    std::vector<CArchive::SEntry>& m_entries;
-};
-
 } // namespace
 
 int CArchive::UnZip(const wxString& destFolder)
@@ -417,20 +415,6 @@ int CArchive::UnZip(const wxString& destFolder)
     return Unpack(checked, sink);
 }
 
-int CArchive::UnZip(std::vector<SEntry>& entries)
-{
-    entries.clear();
-    m_strError.clear();
-    std::vector<Detail::SEntryInfo> checked;
-    if (CheckForUnpack(checked) != s_kDone)
-        return s_kFailed;
-    CMemorySink sink(entries);
-    const int result = Unpack(checked, sink);
-    if (result != s_kDone)
-        entries.clear();
-    return result;
-}
-
 int CArchive::CheckForUnpack(std::vector<Detail::SEntryInfo>& checked)
 {
     // As in Zip: a damaged archive ("bad crc") is a result, not a toolkit log message.
@@ -442,7 +426,7 @@ int CArchive::CheckForUnpack(std::vector<Detail::SEntryInfo>& checked)
     if (file.Length() == 0)
         return Fail("empty file");
     std::string why;
-    if (!Detail::CheckArchive(file, checked, &why))
+    if (!CheckFile(file, checked, &why))
         return Fail("not a zip archive or damaged: " + wxString::FromUTF8(why.c_str()));
     if (checked.empty())
         return Fail("no entries");
@@ -455,21 +439,13 @@ int CArchive::Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink&
     // Every size is known before anything is written: an archive that would expand beyond
     // the limits is refused as a whole. The copy below never writes more than an entry's
     // announced size.
+    const std::string tooLarge = Detail::CheckSizes(checked, m_nMaxEntrySize, m_nMaxTotalSize);
+    if (!tooLarge.empty())
+        return Fail(wxString::FromUTF8(tooLarge.c_str()));
     wxULongLong_t total = 0;
     for (const Detail::SEntryInfo& info : checked)
-    {
-        if (info.isDir || S_IsSystemEntry(wxString::FromUTF8(info.name.c_str())))
-            continue;
-        if (info.size > m_nMaxEntrySize)
-            return Fail(wxString::Format("entry %s would expand to %llu bytes, more than %llu",
-                                         wxString::FromUTF8(info.name.c_str()),
-                                         static_cast<unsigned long long>(info.size),
-                                         static_cast<unsigned long long>(m_nMaxEntrySize)));
-        total += info.size;
-        if (total > m_nMaxTotalSize)
-            return Fail(wxString::Format("entries would expand to more than %llu bytes",
-                                         static_cast<unsigned long long>(m_nMaxTotalSize)));
-    }
+        if (!info.isDir && !IsSystemEntry(info.name))
+            total += info.size;
 
     wxFFileInputStream in(m_strPath, "rb");
     if (!in.IsOk())

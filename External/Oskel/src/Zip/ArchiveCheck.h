@@ -1,13 +1,26 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class wxFFile;
-
 namespace Oskel::Zip::Detail
 {
+
+// Random access to the bytes of an archive (a file, or memory).
+class IByteReader
+{
+public:
+    IByteReader() = default;
+    IByteReader(const IByteReader&) = delete;
+    IByteReader& operator=(const IByteReader&) = delete;
+    virtual ~IByteReader() = default;
+
+    virtual std::uint64_t Size() const = 0;
+    // Exactly count bytes from offset into buffer; false when they cannot all be read.
+    virtual bool ReadAt(std::uint64_t offset, void* buffer, std::size_t count) = 0;
+};
 
 // One entry of the central directory, as checked by CheckArchive.
 struct SEntryInfo
@@ -19,6 +32,7 @@ struct SEntryInfo
     std::uint64_t compressedSize = 0;
     std::uint64_t size = 0;
     std::uint64_t localOffset = 0;
+    std::uint64_t dataOffset = 0; // where the entry's (compressed) bytes start
 };
 
 // Reads the structure of a zip archive (end record, central directory, every local header)
@@ -34,7 +48,13 @@ struct SEntryInfo
 //   follows) sizes and CRC; the entries' bytes inside the file before the central directory
 //   and not overlapping each other.
 // On success fills entries in central-directory order. error gets a short reason on failure.
-bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* error = nullptr);
+bool CheckArchive(IByteReader& archive, std::vector<SEntryInfo>& entries,
+                  std::string* error = nullptr);
+
+// Whether the file entries (folders and system entries left out) fit the limits; "" or why
+// not, naming the first entry that is too large.
+std::string CheckSizes(const std::vector<SEntryInfo>& entries, std::uint64_t maxEntrySize,
+                       std::uint64_t maxTotalSize);
 
 constexpr std::size_t s_kMaxNameBytes = 1024;
 

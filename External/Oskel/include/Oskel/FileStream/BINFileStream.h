@@ -3,56 +3,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "Oskel/FileStream/BINHeader.h"
 #include "Oskel/FileStream/FileStream.h"
 
-// The BIN container of program files. All numbers little-endian:
-//
-//   offset size field
-//    0      4   magic "CBIN"
-//    4      4   header version, 0 or 1
-//    8      4   file type, NUL-padded
-//   12      2   bank (low 16 bits)
-//   14      2   entry (low 16 bits)
-//   16      4   category
-//   20      4   version of the program data
-//   24      4   CRC-32X of the body        (header version 1 only)
-//   28     16   reserved, zero             (header version 1 only)
-//
-// Header version 0: 24-byte header, body, then a 2-byte footer holding the CRC-16 of every
-// byte before it. Header version 1: 44-byte header, body, no footer.
+// Program files in the BIN container (its layout: BINHeader.h) as streams.
 namespace Oskel::FileStream
 {
 
-// The header record. Read() leaves the stream after the bytes it read.
-class CBINHeader
+// The header record read from a stream. Read() leaves the stream after the bytes it read.
+class CBINHeader : public SBINHeader
 {
 public:
-    static constexpr unsigned s_kSizeV0 = 24;
-    static constexpr unsigned s_kSizeV1 = 44;
-    // Below this size no file is taken for a BIN file.
-    static constexpr unsigned s_kMinFileSize = 26;
-
-    CBINHeader() = default;
-
-    // eFileTooSmall for files below 26 bytes and for version-1 headers that do not fit into
-    // the file; eTagError without "CBIN"; eUnsupportedVersion above version 1.
+    // As Parse, from the start of the stream.
     EResult Read(wxInputStream& stream);
-    // The header as it goes into the file; the first HeaderSize() bytes are written.
-    void Serialise(unsigned char (&bytes)[s_kSizeV1]) const;
-
-    unsigned HeaderSize() const { return m_headerVersion == 1 ? s_kSizeV1 : s_kSizeV0; }
-    unsigned FooterSize() const { return m_headerVersion == 1 ? 0 : 2; }
-
-    char m_magic[4] = {0, 0, 0, 0};
-    std::uint32_t m_headerVersion = 0;
-    char m_fileType[4] = {0, 0, 0, 0};
-    std::uint16_t m_bank = 0;
-    std::uint16_t m_entry = 0;
-    std::uint32_t m_category = 0;
-    std::uint32_t m_version = 0;
-    std::uint32_t m_bodyCRC = 0;
-    unsigned char m_reserved[16] = {};
-    EResult m_result = eSuccess;
 };
 
 // The 2-byte footer of a version-0 file.

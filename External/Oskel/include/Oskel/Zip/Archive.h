@@ -65,17 +65,6 @@ public:
     // left out. Files unpacked before a later failure or a cancel stay.
     int UnZip(const wxString& destFolder);
 
-    // A file entry unpacked into memory.
-    struct SEntry
-    {
-        wxString strName; // as in the archive, folders separated by '/'
-        std::vector<unsigned char> data;
-        wxDateTime modified;
-    };
-    // The same checks and limits as UnZip into a folder, with every file entry kept in
-    // memory, in archive order; nothing is written to disk. entries is empty after a failure.
-    int UnZip(std::vector<SEntry>& entries);
-
     // The limits of UnZip in bytes.
     void SetLimits(std::uint64_t maxEntrySize, std::uint64_t maxTotalSize);
 

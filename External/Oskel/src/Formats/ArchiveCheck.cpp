@@ -1,9 +1,9 @@
-#include "ArchiveCheck.h"
+#include "Zip/ArchiveCheck.h"
 
 #include <algorithm>
 #include <set>
 
-#include <wx/ffile.h>
+#include "Oskel/Zip/MemoryUnzip.h"
 
 namespace Oskel::Zip::Detail
 {
@@ -44,13 +44,6 @@ bool Fail(std::string* error, const char* reason)
     if (error != nullptr)
         *error = reason;
     return false;
-}
-
-bool ReadAt(wxFFile& file, std::uint64_t offset, void* buffer, std::size_t count)
-{
-    if (!file.Seek(static_cast<wxFileOffset>(offset)))
-        return false;
-    return file.Read(buffer, count) == count;
 }
 
 // Splits a "/"-separated name into components, dropping empty and "." ones.
@@ -100,21 +93,18 @@ struct SSpan
 
 } // namespace
 
-bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* error)
+bool CheckArchive(IByteReader& file, std::vector<SEntryInfo>& entries, std::string* error)
 {
     entries.clear();
-    if (!file.IsOpened())
-        return Fail(error, "archive not open");
-    const wxFileOffset length = file.Length();
-    if (length < static_cast<wxFileOffset>(kEndSize))
+    const std::uint64_t fileSize = file.Size();
+    if (fileSize < kEndSize)
         return Fail(error, "too small for a zip archive");
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(length);
 
     // The end record sits in the last 22 + 65535 bytes; take the last one whose comment
     // fits into the file.
     const std::uint64_t tailSize = std::min<std::uint64_t>(fileSize, kEndSize + 0xFFFF);
     std::vector<unsigned char> tail(static_cast<std::size_t>(tailSize));
-    if (!ReadAt(file, fileSize - tailSize, tail.data(), tail.size()))
+    if (!file.ReadAt(fileSize - tailSize, tail.data(), tail.size()))
         return Fail(error, "cannot read the end record");
     std::uint64_t endPos = fileSize;
     for (std::size_t i = tail.size() - kEndSize + 1; i-- > 0;)
@@ -141,7 +131,7 @@ bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* 
     if (endPos >= kZip64LocatorSize)
     {
         unsigned char locator[4];
-        if (ReadAt(file, endPos - kZip64LocatorSize, locator, sizeof(locator)) &&
+        if (file.ReadAt(endPos - kZip64LocatorSize, locator, sizeof(locator)) &&
             U32(locator) == kZip64LocatorMagic)
             return Fail(error, "64-bit archive");
     }
@@ -149,7 +139,7 @@ bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* 
         return Fail(error, "central directory outside the archive");
 
     std::vector<unsigned char> central(static_cast<std::size_t>(centralSize));
-    if (!central.empty() && !ReadAt(file, centralOffset, central.data(), central.size()))
+    if (!central.empty() && !file.ReadAt(centralOffset, central.data(), central.size()))
         return Fail(error, "cannot read the central directory");
 
     std::set<std::string> names;
@@ -206,7 +196,7 @@ bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* 
         // The local header must agree with the central one.
         unsigned char local[kLocalSize];
         if (info.localOffset > centralOffset || centralOffset - info.localOffset < kLocalSize ||
-            !ReadAt(file, info.localOffset, local, sizeof(local)) || U32(local) != kLocalMagic)
+            !file.ReadAt(info.localOffset, local, sizeof(local)) || U32(local) != kLocalMagic)
             return Fail(error, "missing local header");
         const unsigned localFlags = U16(local + 6);
         const std::size_t localNameLen = U16(local + 26);
@@ -221,18 +211,18 @@ bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* 
             return Fail(error, "local and central name differ");
         std::string localName(localNameLen, '\0');
         if (localNameLen > 0 &&
-            !ReadAt(file, info.localOffset + kLocalSize, &localName[0], localNameLen))
+            !file.ReadAt(info.localOffset + kLocalSize, &localName[0], localNameLen))
             return Fail(error, "missing local header");
         if (localName != info.name)
             return Fail(error, "local and central name differ");
 
-        SSpan span{info.localOffset, info.localOffset + kLocalSize + localNameLen + localExtraLen +
-                                         info.compressedSize};
+        info.dataOffset = info.localOffset + kLocalSize + localNameLen + localExtraLen;
+        SSpan span{info.localOffset, info.dataOffset + info.compressedSize};
         if ((localFlags & kFlagSumsFollow) != 0)
         {
             unsigned char sums[4] = {0, 0, 0, 0};
             const bool tagged = span.end + 4 <= centralOffset &&
-                                ReadAt(file, span.end, sums, sizeof(sums)) &&
+                                file.ReadAt(span.end, sums, sizeof(sums)) &&
                                 U32(sums) == kSumsMagic;
             span.end += tagged ? 16 : 12;
         }
@@ -252,6 +242,26 @@ bool CheckArchive(wxFFile& file, std::vector<SEntryInfo>& entries, std::string* 
             return Fail(error, "overlapping entries");
     }
     return true;
+}
+
+std::string CheckSizes(const std::vector<SEntryInfo>& entries, std::uint64_t maxEntrySize,
+                       std::uint64_t maxTotalSize)
+{
+    // Every size is known before anything is unpacked: an archive that would expand beyond
+    // the limits is refused as a whole.
+    std::uint64_t total = 0;
+    for (const SEntryInfo& info : entries)
+    {
+        if (info.isDir || IsSystemEntry(info.name))
+            continue;
+        if (info.size > maxEntrySize)
+            return "entry " + info.name + " would expand to " + std::to_string(info.size) +
+                   " bytes, more than " + std::to_string(maxEntrySize);
+        total += info.size;
+        if (total > maxTotalSize)
+            return "entries would expand to more than " + std::to_string(maxTotalSize) + " bytes";
+    }
+    return {};
 }
 
 } // namespace Oskel::Zip::Detail

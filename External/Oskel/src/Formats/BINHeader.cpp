@@ -1,0 +1,107 @@
+#include "Oskel/FileStream/BINHeader.h"
+
+#include <cstring>
+
+#include "messaging/CRC.h"
+
+namespace Oskel::FileStream
+{
+
+namespace
+{
+constexpr char kMagic[4] = {'C', 'B', 'I', 'N'};
+
+std::uint16_t Le16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+std::uint32_t Le32(const unsigned char* p)
+{
+    return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
+}
+
+void PutLe16(unsigned char* p, std::uint16_t value)
+{
+    p[0] = static_cast<unsigned char>(value & 0xFF);
+    p[1] = static_cast<unsigned char>(value >> 8);
+}
+
+void PutLe32(unsigned char* p, std::uint32_t value)
+{
+    PutLe16(p, static_cast<std::uint16_t>(value & 0xFFFF));
+    PutLe16(p + 2, static_cast<std::uint16_t>(value >> 16));
+}
+} // namespace
+
+EResult SBINHeader::Parse(const unsigned char* bytes, std::size_t count, std::uint64_t fileSize)
+{
+    *this = SBINHeader();
+    if (fileSize < s_kMinFileSize)
+        return m_result = eFileTooSmall;
+    if (count < s_kSizeV0)
+        return m_result = eStreamReadError;
+    std::memcpy(m_magic, bytes, 4);
+    m_headerVersion = Le32(bytes + 4);
+    if (std::memcmp(m_magic, kMagic, 4) != 0)
+        m_result = eTagError;
+    else if (m_headerVersion == 1 && fileSize < s_kSizeV1)
+        // A version-1 header needs 44 bytes: a shorter file is refused before anything
+        // beyond its end is read or its (negative) body size is computed.
+        m_result = eFileTooSmall;
+    else if (m_headerVersion == 1 && count < s_kSizeV1)
+        m_result = eStreamReadError;
+    else
+        m_result = m_headerVersion > 1 ? eUnsupportedVersion : eSuccess;
+    std::memcpy(m_fileType, bytes + 8, 4);
+    m_bank = Le16(bytes + 12);
+    m_entry = Le16(bytes + 14);
+    m_category = Le32(bytes + 16);
+    m_version = Le32(bytes + 20);
+    if (m_headerVersion == 1 && count >= s_kSizeV1)
+    {
+        m_bodyCRC = Le32(bytes + 24);
+        std::memcpy(m_reserved, bytes + 28, sizeof(m_reserved));
+    }
+    return m_result;
+}
+
+void SBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
+{
+    std::memset(bytes, 0, sizeof(bytes));
+    std::memcpy(bytes, m_magic, 4);
+    PutLe32(bytes + 4, m_headerVersion);
+    std::memcpy(bytes + 8, m_fileType, 4);
+    PutLe16(bytes + 12, m_bank);
+    PutLe16(bytes + 14, m_entry);
+    PutLe32(bytes + 16, m_category);
+    PutLe32(bytes + 20, m_version);
+    if (m_headerVersion == 1)
+    {
+        PutLe32(bytes + 24, m_bodyCRC);
+        std::memcpy(bytes + 28, m_reserved, sizeof(m_reserved));
+    }
+}
+
+EResult ReadBIN(const unsigned char* data, std::size_t size, bool verify, SBINHeader& header)
+{
+    const EResult result = header.Parse(data, size, size);
+    if (result != eSuccess || !verify)
+        return result;
+    // Version 1: the body's CRC-32X is in the header; version 0: the footer holds the CRC-16
+    // of every byte before it.
+    bool match = false;
+    if (header.m_headerVersion == 1)
+    {
+        Tirra::CRC::CCRC32X crc;
+        crc.CalcBuffer(data + SBINHeader::s_kSizeV1,
+                       static_cast<unsigned>(size - SBINHeader::s_kSizeV1));
+        match = crc.Get() == header.m_bodyCRC;
+    }
+    else
+        match = Tirra::CRC::CCRC16(data, static_cast<unsigned>(size - 2)).Get() ==
+                Le16(data + size - 2);
+    return match ? eSuccess : eChecksumError;
+}
+
+} // namespace Oskel::FileStream
