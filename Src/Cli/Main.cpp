@@ -1,306 +1,27 @@
-// kettro-cli: the bank engine of Kettro Manager from a terminal. A thin front end over
-// kettro-core: it turns a command into one operation of the core (CSession, CDetect,
-// Bank::ReadArchive) and shows the answers its own way (stdout, stderr, exit status).
-#include <atomic>
-#include <csignal>
+// kettro-cli: the bank engine of Kettro Manager from a terminal. This program reads the command
+// line, answers --help and --version and shows a bank archive offline (show) without loading
+// any toolkit, so that it starts as fast as the system's own tools. Every command that talks to
+// the instrument runs in kettro-cli-midi, installed beside it, with the same command line.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <iostream>
-#include <memory>
+#include <cstring>
 #include <string>
 
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
-#include <wx/app.h>
-#include <wx/apptrait.h>
-#include <wx/config.h>
-#include <wx/evtloop.h>
-#include <wx/filename.h>
-#include <wx/init.h>
-
-#include <Oskel/Config.h>
-#include <Oskel/MIDI/Device.h>
-#include <Oskel/MIDI/Factory.h>
-#include <Oskel/MIDI/Stream.h>
-#include <Oskel/Port/PortMIDI.h>
-
-#include "BankArchive.h"
-#include "Detect.h"
-#include "Engine.h"
-#include "MIDIHandler.h"
-#include "Product.h"
-#include "Protocol/Ctrl.h"
-#include "SafetyCopy.h"
-#include "Session.h"
-
-#include "ProgressBar.h"
+#include "Args.h"
+#include "BankFile.h"
 
 namespace
 {
-// Exit status.
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1; // the operation failed, or differences were found
-constexpr int kExitUsage = 2;
-constexpr int kExitNoInstrument = 3; // a port missing, or no answer to the handshake
-constexpr int kExitInterrupted = 130;
+using namespace Cli;
 
-// How long one output may take to answer the handshake while detecting.
-constexpr unsigned int kProbeMs = 800;
-
-const char* const kAppName = "Kettro Manager"; // the window's, for its configuration store
-const char* const kNoName = "<no name>";       // CStreamSpec's name when none is stored
-
-std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int)
+int Show(const std::string& file, bool json)
 {
-    g_interrupted = true;
-}
-
-std::string Narrow(const wxString& text)
-{
-    return std::string(text.utf8_str());
-}
-
-wxString Wide(const std::string& text)
-{
-    return wxString::FromUTF8(text.c_str());
-}
-
-struct SOptions
-{
-    std::string strIn;
-    std::string strOut;
-    bool bQuiet = false;
-};
-
-// Prints the reasons of a failure on stderr.
-void Error(const wxString& text)
-{
-    std::fprintf(stderr, "%s\n", text.utf8_str().data());
-}
-
-// Runs the toolkit's event loop until done() holds. Ctrl+C calls onInterrupt once.
-template <class TDone, class TInterrupt> void RunUntil(TDone done, TInterrupt onInterrupt)
-{
-    std::unique_ptr<wxEventLoopBase> loop(
-        wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
-    wxEventLoopActivator activator(loop.get());
-    bool interruptSeen = false;
-    while (!done())
-    {
-        if (g_interrupted && !interruptSeen)
-        {
-            interruptSeen = true;
-            onInterrupt();
-            continue;
-        }
-        wxAppConsole::GetInstance()->ProcessPendingEvents();
-        if (done())
-            break;
-        loop->DispatchTimeout(50);
-        wxAppConsole::GetInstance()->ProcessPendingEvents();
-    }
-}
-
-// The session's reports: messages and the progress line.
-class CCliListener : public ISession
-{
-public:
-    CCliListener(bool quiet) : m_bQuiet(quiet), m_bar(!quiet && ::isatty(STDERR_FILENO) == 1) {}
-
-    bool Session_OnProgress(const wxString& bank, unsigned int done, unsigned int total) override
-    {
-        m_bar.Update(Narrow(bank), done, total);
-        return false; // Ctrl+C reaches the session through Cancel
-    }
-    void Session_OnStatus(const wxString& text, bool failed) override
-    {
-        m_bar.Clear();
-        if (failed)
-            Error(text);
-        else if (!m_bQuiet && m_bShowStatus)
-            std::printf("%s\n", text.utf8_str().data());
-        std::fflush(stdout);
-    }
-    void ShowStatus(bool show) { m_bShowStatus = show; }
-    void ClearBar() { m_bar.Clear(); }
-
-private:
-    bool m_bQuiet;
-    bool m_bShowStatus = true;
-    CProgressBar m_bar;
-};
-
-// A detection run to its end; the pair found, or empty names.
-bool Detect(wxString& in, wxString& out)
-{
-    CDetect detect(CMIDIHandler::s_kModelID, kProbeMs);
-    detect.Search();
-    RunUntil([&] { return !detect.IsRunning() || g_interrupted; }, [] {});
-    if (g_interrupted)
-        return false;
-    in = detect.GetIn();
-    out = detect.GetOut();
-    return detect.IsFound();
-}
-
-// The instrument's port pair, an open stream on it and the session with a completed
-// handshake, or the exit status that says why not.
-class CConnection
-{
-public:
-    CConnection(const SOptions& options, CCliListener& listener)
-        : m_options(options), m_listener(listener), m_port(CMIDIHandler::s_kModelID)
-    {
-    }
-    ~CConnection()
-    {
-        m_pSession.reset();
-        m_port.ClearOutStream();
-        m_pStream.reset();
-    }
-    CConnection(const CConnection&) = delete;
-    CConnection& operator=(const CConnection&) = delete;
-
-    // 0 when connected; else the exit status.
-    int Open()
-    {
-        Oskel::MIDI::CStreamSpec remembered;
-        remembered.ConfigRead();
-        wxString in = m_options.strIn.empty() ? remembered.m_strInName : Wide(m_options.strIn);
-        wxString out = m_options.strOut.empty() ? remembered.m_strOutName : Wide(m_options.strOut);
-        if (in == kNoName || out == kNoName || in.empty() || out.empty())
-        {
-            wxString foundIn;
-            wxString foundOut;
-            if (!Detect(foundIn, foundOut))
-            {
-                if (g_interrupted)
-                    return kExitInterrupted;
-                Error("No instrument found: no MIDI output answered the handshake. Choose the "
-                      "ports with --in and --out (see kettro-cli ports).");
-                return kExitNoInstrument;
-            }
-            if (in == kNoName || in.empty())
-                in = foundIn;
-            if (out == kNoName || out.empty())
-                out = foundOut;
-        }
-        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
-        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
-        if (std::find(inputs.begin(), inputs.end(), in) == inputs.end())
-        {
-            Error("MIDI input not found: " + in);
-            return kExitNoInstrument;
-        }
-        if (std::find(outputs.begin(), outputs.end(), out) == outputs.end())
-        {
-            Error("MIDI output not found: " + out);
-            return kExitNoInstrument;
-        }
-        m_pStream = Oskel::MIDI::CFactory::Get().Open(Oskel::MIDI::CStreamSpec(in, out, 8, 2048),
-                                                      &m_port, wxID_ANY);
-        if (!m_pStream || !m_pStream->IsOpen())
-        {
-            Error("Unable to open the MIDI ports " + in + " and " + out);
-            return kExitNoInstrument;
-        }
-        m_port.SetOutStream(*m_pStream);
-
-        m_pSession = std::make_unique<CSession>(m_port, m_listener);
-        m_listener.ShowStatus(false);
-        m_pSession->Connect();
-        const int status = Wait();
-        m_listener.ShowStatus(true);
-        return status;
-    }
-
-    // Runs the session's operation to its end; its exit status.
-    int Wait()
-    {
-        RunUntil([&] { return !m_pSession->IsRunning(); }, [&] { m_pSession->Cancel(); });
-        m_listener.ClearBar();
-        switch (m_pSession->GetResult())
-        {
-        case CSession::eDone:
-            return kExitDone;
-        case CSession::eCancelled:
-            return kExitInterrupted;
-        case CSession::eNoInstrument:
-            return kExitNoInstrument;
-        default:
-            return kExitFailed;
-        }
-    }
-
-    CSession& GetSession() { return *m_pSession; }
-
-private:
-    const SOptions& m_options;
-    CCliListener& m_listener;
-    Oskel::Port::CPortMIDI m_port;
-    std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
-    std::unique_ptr<CSession> m_pSession;
-};
-
-Bank::EKind KindOf(const std::string& kind)
-{
-    return kind == "kit" ? Bank::eKit : Bank::eDrum;
-}
-
-// ---- the commands ------------------------------------------------------------------------
-
-int CmdPorts()
-{
-    Oskel::MIDI::CStreamSpec remembered;
-    remembered.ConfigRead();
-    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>())
-        std::printf("in  %c %s\n", name == remembered.m_strInName ? '*' : ' ',
-                    Narrow(name).c_str());
-    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>())
-        std::printf("out %c %s\n", name == remembered.m_strOutName ? '*' : ' ',
-                    Narrow(name).c_str());
-    return kExitDone;
-}
-
-int CmdDetect(const SOptions& options, bool remember)
-{
-    wxString in;
-    wxString out;
-    if (!Detect(in, out))
-    {
-        if (g_interrupted)
-            return kExitInterrupted;
-        Error("No instrument found: no MIDI output answered the handshake.");
-        return kExitNoInstrument;
-    }
-    if (!options.bQuiet)
-        std::printf("in  %s\nout %s\n", Narrow(in).c_str(), Narrow(out).c_str());
-    if (remember)
-        Oskel::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
-    return kExitDone;
-}
-
-int CmdInfo(const SOptions& options, CCliListener& listener)
-{
-    CConnection connection(options, listener);
-    const int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    const Protocol::CCtrl& ctrl = connection.GetSession().GetEngine()->GetCtrl();
-    std::printf("software version: %u\nbuild: %u\nprogram-dump protocol version: %d\n"
-                "kit banks: %u\ndrum banks: %u\n",
-                ctrl.GetVersion(), ctrl.GetBuild(), ctrl.ProgDump_GetVersion(),
-                Bank::GetBankCnt(Bank::eKit), Bank::GetBankCnt(Bank::eDrum));
-    return kExitDone;
-}
-
-int CmdShow(const std::string& file, bool json)
-{
-    const Bank::SArchive archive = Bank::ReadArchive(Wide(file));
+    const Bank::SArchiveFile archive = Bank::ReadArchiveFile(file);
     if (json)
     {
         nlohmann::json out;
@@ -311,21 +32,23 @@ int CmdShow(const std::string& file, bool json)
         else
             out["kind"] = nullptr;
         out["programs"] = nlohmann::json::array();
-        for (const Bank::SProgram& program : archive.programs)
+        for (const Bank::SProgramFile& program : archive.programs)
         {
             nlohmann::json entry = {{"entry", program.nEntry},
                                     {"version", program.nVersion},
                                     {"size", program.data.size()},
-                                    {"name", Narrow(program.strName)}};
+                                    {"name", program.name}};
             if (program.nEntry == Bank::kNoEntry)
                 entry["entry"] = nullptr;
-            if (!program.strProblem.empty())
-                entry["problem"] = Narrow(program.strProblem);
+            if (!program.problem.empty())
+                entry["problem"] = program.problem;
             out["programs"].push_back(entry);
         }
         if (!archive.bOk)
-            out["error"] = Narrow(archive.strError);
-        std::printf("%s\n", out.dump(2).c_str());
+            out["error"] = archive.error;
+        // Names that are not UTF-8 are shown with replacement characters rather than refused.
+        std::printf("%s\n",
+                    out.dump(2, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
     }
     else if (archive.bOk)
     {
@@ -333,236 +56,55 @@ int CmdShow(const std::string& file, bool json)
                     archive.eKind == Bank::eKit ? "kit" : "drum",
                     archive.programs.size() == 1 ? "" : "s");
         std::printf("%5s  %7s  %5s  %s\n", "entry", "version", "size", "file");
-        for (const Bank::SProgram& program : archive.programs)
+        for (const Bank::SProgramFile& program : archive.programs)
             std::printf("%5u  %7u  %5zu  %s\n", program.nEntry, program.nVersion,
-                        program.data.size(), Narrow(program.strName).c_str());
+                        program.data.size(), program.name.c_str());
     }
     if (!archive.bOk)
     {
-        Error(file + ": " + archive.strError);
+        std::fprintf(stderr, "%s: %s\n", file.c_str(), archive.error.c_str());
         return kExitFailed;
     }
     return kExitDone;
 }
 
-// A bank named on the command line, checked after the handshake (the bank count depends on
-// the instrument's build).
-bool ResolveBank(Bank::EKind kind, const std::string& text, unsigned int& bank)
+// The folder this program was started from.
+std::string OwnFolder()
 {
-    wxString error;
-    if (Bank::ParseBank(kind, Wide(text), bank, error))
-        return true;
-    Error(error);
-    return false;
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    const std::string self(path, static_cast<std::size_t>(length));
+    return self.substr(0, self.rfind('/'));
 }
 
-// Connects, resolves the bank and starts the operation; the exit status of it all.
-template <class TStart>
-int RunOnBank(const SOptions& options, CCliListener& listener, Bank::EKind kind,
-              const std::string& bankText, TStart start)
+// Replaces this process with kettro-cli-midi: beside this program in a build, in the private
+// program folder once installed. Returns only when neither can be run.
+int RunMidiProgram(char** argv)
 {
-    CConnection connection(options, listener);
-    const int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    unsigned int bank = 0;
-    if (!ResolveBank(kind, bankText, bank))
-        return kExitUsage;
-    start(connection.GetSession(), bank);
-    return connection.Wait();
-}
-
-int CmdGet(const SOptions& options, CCliListener& listener, const std::string& kind,
-           const std::string& bankText, const std::string& file, bool force)
-{
-    if (wxFileName::Exists(Wide(file)) && !force)
+    const std::string folder = OwnFolder();
+    const std::string candidates[] = {folder + "/kettro-cli-midi",
+                                      folder + "/" KETTRO_CLI_MIDI_FROM_BINDIR "/kettro-cli-midi"};
+    int error = ENOENT;
+    for (const std::string& program : candidates)
     {
-        Error(file + " exists; --force replaces it");
-        return kExitFailed;
+        ::execv(program.c_str(), argv);
+        if (errno != ENOENT)
+            error = errno;
     }
-    return RunOnBank(options, listener, KindOf(kind), bankText,
-                     [&](CSession& session, unsigned int bank)
-                     { session.Get(KindOf(kind), bank, Wide(file)); });
-}
-
-// The archive is checked before any port is opened: nothing is sent from a damaged or
-// wrong-kind archive. The session checks it again right before sending.
-bool CheckArchive(const std::string& file, Bank::EKind kind)
-{
-    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(Wide(file)), kind);
-    if (problem.empty())
-        return true;
-    Error(file + ": " + problem);
-    return false;
-}
-
-int CmdSend(const SOptions& options, CCliListener& listener, const std::string& kind,
-            const std::string& file, const std::string& bankText, bool verify, bool safetyCopy)
-{
-    if (!CheckArchive(file, KindOf(kind)))
-        return kExitFailed;
-    const wxString safetyDir = safetyCopy ? Safety::GetDefaultDir() : wxString();
-    return RunOnBank(options, listener, KindOf(kind), bankText,
-                     [&](CSession& session, unsigned int bank)
-                     { session.Send(KindOf(kind), Wide(file), bank, verify, safetyDir); });
-}
-
-int CmdVerify(const SOptions& options, CCliListener& listener, const std::string& kind,
-              const std::string& file, const std::string& bankText)
-{
-    if (!CheckArchive(file, KindOf(kind)))
-        return kExitFailed;
-    return RunOnBank(options, listener, KindOf(kind), bankText,
-                     [&](CSession& session, unsigned int bank)
-                     { session.Verify(KindOf(kind), Wide(file), bank); });
-}
-
-int CmdBackup(const SOptions& options, CCliListener& listener, const std::string& dir)
-{
-    const wxString folder = Wide(dir);
-    if (!wxFileName::DirExists(folder) &&
-        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
-    {
-        Error("Unable to create folder " + folder);
-        return kExitFailed;
-    }
-    CConnection connection(options, listener);
-    int status = connection.Open();
-    if (status != kExitDone)
-        return status;
-    connection.GetSession().Backup(folder);
-    status = connection.Wait();
-    // Each failure was named as it happened; the count and the banks once more at the end.
-    const wxString outcome = connection.GetSession().DescribeBackup(folder);
-    if (!connection.GetSession().GetErrors().empty())
-        Error(outcome);
-    else if (status == kExitDone && !options.bQuiet)
-        std::printf("%s\n", outcome.utf8_str().data());
-    return status;
+    std::fprintf(stderr, "kettro-cli: cannot run kettro-cli-midi (%s): %s\n", candidates[1].c_str(),
+                 std::strerror(error));
+    return kExitFailed;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    CLI::App app{"kettro-cli - Get, Send, verify and back up the banks of a Kettro drum module "
-                 "from a terminal, with the engine of Kettro Manager.",
-                 "kettro-cli"};
-    app.set_version_flag("--version", std::string("kettro-cli ") + KETTRO_VERSION);
-    app.fallthrough();
-    app.require_subcommand(1, 1);
-    SOptions options;
-    app.add_option("--in", options.strIn,
-                   "MIDI input port the instrument answers on, exactly as 'ports' prints it "
-                   "(default: the pair the window remembered)")
-        ->type_name("PORT");
-    app.add_option("--out", options.strOut,
-                   "MIDI output port the requests go to, exactly as 'ports' prints it")
-        ->type_name("PORT");
-    app.add_flag("--quiet", options.bQuiet, "print errors only");
-    app.footer(
-        "BANK is the bank's name as the window shows it (A ... H for kits, U1 ... U8 for drums; "
-        "'Bank A' too) or its number from 1, checked against the instrument's bank count.\n"
-        "Without --in/--out the pair the window remembered is used; without one, the "
-        "instrument is detected first.\n\n"
-        "Exit status: 0 done; 1 the operation failed or differences were found; 2 usage "
-        "error; 3 no instrument (a port missing, or no answer to the handshake); 130 after "
-        "Ctrl+C.\n\n"
-        "Example, a nightly backup (crontab):\n"
-        "  30 3 * * * kettro-cli --quiet backup \"$HOME/kettro-backups/$(date +\\%F)\"");
-
-    auto* ports = app.add_subcommand(
-        "ports", "MIDI inputs and outputs, one name a line, the remembered pair marked");
-    bool remember = false;
-    auto* detect = app.add_subcommand("detect", "[--remember]  find the instrument: handshake on "
-                                                "each output while listening on every input");
-    detect->add_flag("--remember", remember, "store the pair found for the window and later runs");
-    auto* info = app.add_subcommand("info", "handshake; print the instrument's software version "
-                                            "and program-dump protocol version");
-
-    std::string file;
-    std::string kind;
-    std::string bank;
-    std::string dir;
-    bool json = false;
-    bool force = false;
-    bool verify = false;
-    bool safetyCopy = false;
-    const auto kinds = CLI::IsMember({"kit", "drum"});
-    auto* show = app.add_subcommand(
-        "show", "[--json] FILE  check a bank archive offline and list its programs");
-    show->add_flag("--json", json, "print one JSON object");
-    show->add_option("FILE", file, "bank archive")->required();
-
-    auto* get = app.add_subcommand("get", "kit|drum BANK FILE [--force]  one bank into an archive; "
-                                          "an existing FILE only with --force");
-    get->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
-    get->add_option("BANK", bank, "bank to fetch")->required();
-    get->add_option("FILE", file, "bank archive to write")->required();
-    get->add_flag("--force", force, "replace an existing FILE");
-
-    auto* send = app.add_subcommand(
-        "send", "kit|drum FILE BANK [--verify] [--safety-copy]  an archive into a bank; --verify "
-                "reads the bank back and compares, --safety-copy first keeps the bank's old "
-                "programs");
-    send->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
-    send->add_option("FILE", file, "bank archive to send")->required();
-    send->add_option("BANK", bank, "bank to overwrite")->required();
-    send->add_flag("--verify", verify, "read the bank back and compare it with FILE");
-    send->add_flag("--safety-copy", safetyCopy,
-                   "first fetch the bank into a safety copy (newest 20 of each bank kept in "
-                   "$XDG_DATA_HOME/kettro-manager/safety)");
-
-    auto* verifyCmd = app.add_subcommand(
-        "verify", "kit|drum FILE BANK  compare a bank of the instrument with an archive");
-    verifyCmd->add_option("KIND", kind, "kit or drum")->required()->check(kinds);
-    verifyCmd->add_option("FILE", file, "bank archive")->required();
-    verifyCmd->add_option("BANK", bank, "bank to compare")->required();
-
-    auto* backup = app.add_subcommand("backup", "DIR  every kit and every drum bank into DIR");
-    backup->add_option("DIR", dir, "folder for the bank archives (made when missing)")->required();
-
-    try
-    {
-        app.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& e)
-    {
-        const int code = app.exit(e);
-        return code == 0 ? kExitDone : kExitUsage;
-    }
-
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    wxInitializer toolkit;
-    if (!toolkit.IsOk())
-    {
-        Error("The toolkit could not be initialised");
-        return kExitFailed;
-    }
-    Oskel::OpenConfigStore(*wxAppConsole::GetInstance(), kAppName);
-
-    CCliListener listener(options.bQuiet);
-    int status = kExitUsage;
-    if (*show)
-        status = CmdShow(file, json);
-    else if (*ports)
-        status = CmdPorts();
-    else if (*detect)
-        status = CmdDetect(options, remember);
-    else if (*info)
-        status = CmdInfo(options, listener);
-    else if (*get)
-        status = CmdGet(options, listener, kind, bank, file, force);
-    else if (*send)
-        status = CmdSend(options, listener, kind, file, bank, verify, safetyCopy);
-    else if (*verifyCmd)
-        status = CmdVerify(options, listener, kind, file, bank);
-    else if (*backup)
-        status = CmdBackup(options, listener, dir);
-
-    // Detaching the store writes what detect --remember stored.
-    std::unique_ptr<wxConfigBase>(wxConfigBase::Set(nullptr)).reset();
-    if (g_interrupted && status != kExitNoInstrument)
-        return kExitInterrupted;
-    return status;
+    SArgs args;
+    if (const int status = Parse(argc, argv, args); status >= 0)
+        return status;
+    if (args.eCommand == ECommand::eShow)
+        return Show(args.strFile, args.bJson);
+    return RunMidiProgram(argv);
 }

@@ -1,6 +1,6 @@
 # The command-line front end as its users meet it: the real kettro-cli against the stand-in
 # instrument on a private JACK server, one scenario per test (see e2e/cli_test.py), and the
-# proof that it links no window library.
+# proof that its programs link no window library (and kettro-cli itself no toolkit at all).
 find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(KETTRO_PYTHON3)
     foreach(scenario roundtrip refusals interrupt progress ports detect backup backup-fail)
@@ -16,5 +16,10 @@ endif()
 
 add_test(NAME kettro-cli-links-no-gui
          COMMAND sh -c "! ldd \"$1\" | grep -Ei 'gtk|gdk|libX|xcb|wayland|wx_gtk|cairo|pango'"
-                 sh $<TARGET_FILE:kettro-cli>)
+                 sh $<TARGET_FILE:kettro-cli-midi>)
 set_tests_properties(kettro-cli-links-no-gui PROPERTIES LABELS unit TIMEOUT 60)
+# The program that answers --help, --version and show loads no toolkit, nor any MIDI library.
+add_test(NAME kettro-cli-links-no-toolkit
+         COMMAND sh -c "ldd \"$1\" >/dev/null && ! ldd \"$1\" | grep -Ei 'wx_|gtk|rtmidi|jack|asound'"
+                 sh $<TARGET_FILE:kettro-cli>)
+set_tests_properties(kettro-cli-links-no-toolkit PROPERTIES LABELS unit TIMEOUT 60)

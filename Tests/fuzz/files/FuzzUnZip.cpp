@@ -1,12 +1,16 @@
 // Bank archives from outside: unpacking arbitrary bytes must never put anything outside the
-// destination folder.
+// destination folder; unpacking them in memory (and reading each entry as a program file, as
+// the offline reading of an archive does) never exceeds the limits.
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "FuzzSupport.h"
+#include "Oskel/FileStream/BINHeader.h"
 #include "Oskel/Zip/Archive.h"
+#include "Oskel/Zip/MemoryUnzip.h"
 
 namespace fs = std::filesystem;
 
@@ -61,5 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ec)
         std::abort();
     fs::remove_all(dest, ec);
+
+    constexpr std::uint64_t kMaxEntry = 16 * 1024;
+    constexpr std::uint64_t kMaxTotal = 64 * 1024;
+    std::vector<Oskel::Zip::SMemoryEntry> entries;
+    const std::string why = Oskel::Zip::UnzipInMemory(data, size, kMaxEntry, kMaxTotal, entries);
+    if (!why.empty() && !entries.empty())
+        std::abort();
+    std::uint64_t total = 0;
+    for (const auto& entry : entries)
+    {
+        total += entry.data.size();
+        if (entry.data.size() > kMaxEntry || total > kMaxTotal)
+            std::abort();
+        for (const bool verify : {true, false})
+        {
+            Oskel::FileStream::SBINHeader header;
+            if (Oskel::FileStream::ReadBIN(entry.data.data(), entry.data.size(), verify, header) ==
+                    Oskel::FileStream::eSuccess &&
+                header.HeaderSize() + header.FooterSize() > entry.data.size())
+                std::abort();
+        }
+    }
     return 0;
 }

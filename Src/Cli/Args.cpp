@@ -1,0 +1,100 @@
+#include "Args.h"
+
+#include <utility>
+
+#include <CLI/CLI.hpp>
+
+namespace Cli
+{
+
+int Parse(int argc, char** argv, SArgs& args)
+{
+    CLI::App app{"kettro-cli - Get, Send, verify and back up the banks of a Kettro drum module "
+                 "from a terminal, with the engine of Kettro Manager.",
+                 "kettro-cli"};
+    app.set_version_flag("--version", std::string("kettro-cli ") + KETTRO_VERSION);
+    app.fallthrough();
+    app.require_subcommand(1, 1);
+    app.add_option("--in", args.strIn,
+                   "MIDI input port the instrument answers on, exactly as 'ports' prints it "
+                   "(default: the pair the window remembered)")
+        ->type_name("PORT");
+    app.add_option("--out", args.strOut,
+                   "MIDI output port the requests go to, exactly as 'ports' prints it")
+        ->type_name("PORT");
+    app.add_flag("--quiet", args.bQuiet, "print errors only");
+    app.footer(
+        "BANK is the bank's name as the window shows it (A ... H for kits, U1 ... U8 for drums; "
+        "'Bank A' too) or its number from 1, checked against the instrument's bank count.\n"
+        "Without --in/--out the pair the window remembered is used; without one, the "
+        "instrument is detected first.\n\n"
+        "Exit status: 0 done; 1 the operation failed or differences were found; 2 usage "
+        "error; 3 no instrument (a port missing, or no answer to the handshake); 130 after "
+        "Ctrl+C.\n\n"
+        "Example, a nightly backup (crontab):\n"
+        "  30 3 * * * kettro-cli --quiet backup \"$HOME/kettro-backups/$(date +\\%F)\"");
+
+    auto* ports = app.add_subcommand(
+        "ports", "MIDI inputs and outputs, one name a line, the remembered pair marked");
+    auto* detect = app.add_subcommand("detect", "[--remember]  find the instrument: handshake on "
+                                                "each output while listening on every input");
+    detect->add_flag("--remember", args.bRemember,
+                     "store the pair found for the window and later runs");
+    auto* info = app.add_subcommand("info", "handshake; print the instrument's software version "
+                                            "and program-dump protocol version");
+
+    const auto kinds = CLI::IsMember({"kit", "drum"});
+    auto* show = app.add_subcommand(
+        "show", "[--json] FILE  check a bank archive offline and list its programs");
+    show->add_flag("--json", args.bJson, "print one JSON object");
+    show->add_option("FILE", args.strFile, "bank archive")->required();
+
+    auto* get = app.add_subcommand("get", "kit|drum BANK FILE [--force]  one bank into an archive; "
+                                          "an existing FILE only with --force");
+    get->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
+    get->add_option("BANK", args.strBank, "bank to fetch")->required();
+    get->add_option("FILE", args.strFile, "bank archive to write")->required();
+    get->add_flag("--force", args.bForce, "replace an existing FILE");
+
+    auto* send = app.add_subcommand(
+        "send", "kit|drum FILE BANK [--verify] [--safety-copy]  an archive into a bank; --verify "
+                "reads the bank back and compares, --safety-copy first keeps the bank's old "
+                "programs");
+    send->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
+    send->add_option("FILE", args.strFile, "bank archive to send")->required();
+    send->add_option("BANK", args.strBank, "bank to overwrite")->required();
+    send->add_flag("--verify", args.bVerify, "read the bank back and compare it with FILE");
+    send->add_flag("--safety-copy", args.bSafetyCopy,
+                   "first fetch the bank into a safety copy (newest 20 of each bank kept in "
+                   "$XDG_DATA_HOME/kettro-manager/safety)");
+
+    auto* verifyCmd = app.add_subcommand(
+        "verify", "kit|drum FILE BANK  compare a bank of the instrument with an archive");
+    verifyCmd->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
+    verifyCmd->add_option("FILE", args.strFile, "bank archive")->required();
+    verifyCmd->add_option("BANK", args.strBank, "bank to compare")->required();
+
+    auto* backup = app.add_subcommand("backup", "DIR  every kit and every drum bank into DIR");
+    backup->add_option("DIR", args.strDir, "folder for the bank archives (made when missing)")
+        ->required();
+
+    try
+    {
+        app.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        const int code = app.exit(e);
+        return code == 0 ? kExitDone : kExitUsage;
+    }
+    const std::pair<const CLI::App*, ECommand> commands[] = {
+        {ports, ECommand::ePorts},      {detect, ECommand::eDetect}, {info, ECommand::eInfo},
+        {show, ECommand::eShow},        {get, ECommand::eGet},       {send, ECommand::eSend},
+        {verifyCmd, ECommand::eVerify}, {backup, ECommand::eBackup}};
+    for (const auto& [command, which] : commands)
+        if (command->parsed())
+            args.eCommand = which;
+    return -1;
+}
+
+} // namespace Cli

@@ -1,0 +1,50 @@
+// kettro-cli's command line: one definition of every command and option, parsed by both of
+// its programs (the front end, which answers --help, --version and the offline commands, and
+// the MIDI program it runs for the others), and the exit statuses. Plain C++: no toolkit.
+#pragma once
+
+#include <string>
+
+namespace Cli
+{
+// Exit status.
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1; // the operation failed, or differences were found
+constexpr int kExitUsage = 2;
+constexpr int kExitNoInstrument = 3; // a port missing, or no answer to the handshake
+constexpr int kExitInterrupted = 130;
+
+enum class ECommand
+{
+    ePorts,
+    eDetect,
+    eInfo,
+    eShow,
+    eGet,
+    eSend,
+    eVerify,
+    eBackup
+};
+
+struct SArgs
+{
+    std::string strIn;  // --in PORT
+    std::string strOut; // --out PORT
+    bool bQuiet = false;
+    ECommand eCommand = ECommand::ePorts;
+    std::string strKind; // "kit" or "drum"
+    std::string strBank;
+    std::string strFile;
+    std::string strDir;
+    bool bJson = false;
+    bool bForce = false;
+    bool bVerify = false;
+    bool bSafetyCopy = false;
+    bool bRemember = false;
+};
+
+// Parses the command line into args. -1 when a command is to run; else the exit status, after
+// the help, the version or a usage error has been printed.
+int Parse(int argc, char** argv, SArgs& args);
+
+} // namespace Cli

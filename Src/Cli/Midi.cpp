@@ -1,0 +1,436 @@
+// kettro-cli-midi: the commands of kettro-cli that talk to the instrument, run by kettro-cli
+// with its own command line. A thin front end over kettro-core: it turns a command into one
+// operation of the core (CSession, CDetect) and shows the answers its own way (stdout, stderr,
+// exit status).
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/config.h>
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/init.h>
+
+#include <Oskel/Config.h>
+#include <Oskel/MIDI/Device.h>
+#include <Oskel/MIDI/Factory.h>
+#include <Oskel/MIDI/Stream.h>
+#include <Oskel/Port/PortMIDI.h>
+
+#include "BankArchive.h"
+#include "Detect.h"
+#include "Engine.h"
+#include "MIDIHandler.h"
+#include "Product.h"
+#include "Protocol/Ctrl.h"
+#include "SafetyCopy.h"
+#include "Session.h"
+
+#include "Args.h"
+#include "ProgressBar.h"
+
+namespace
+{
+using namespace Cli;
+
+// How long one output may take to answer the handshake while detecting.
+constexpr unsigned int kProbeMs = 800;
+
+const char* const kAppName = "Kettro Manager"; // the window's, for its configuration store
+const char* const kNoName = "<no name>";       // CStreamSpec's name when none is stored
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = true;
+}
+
+std::string Narrow(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+wxString Wide(const std::string& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+// Prints the reasons of a failure on stderr.
+void Error(const wxString& text)
+{
+    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+}
+
+// Runs the toolkit's event loop until done() holds. Ctrl+C calls onInterrupt once.
+template <class TDone, class TInterrupt> void RunUntil(TDone done, TInterrupt onInterrupt)
+{
+    std::unique_ptr<wxEventLoopBase> loop(
+        wxAppConsole::GetInstance()->GetTraits()->CreateEventLoop());
+    wxEventLoopActivator activator(loop.get());
+    bool interruptSeen = false;
+    while (!done())
+    {
+        if (g_interrupted && !interruptSeen)
+        {
+            interruptSeen = true;
+            onInterrupt();
+            continue;
+        }
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+        if (done())
+            break;
+        loop->DispatchTimeout(50);
+        wxAppConsole::GetInstance()->ProcessPendingEvents();
+    }
+}
+
+// The session's reports: messages and the progress line.
+class CCliListener : public ISession
+{
+public:
+    CCliListener(bool quiet) : m_bQuiet(quiet), m_bar(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+
+    bool Session_OnProgress(const wxString& bank, unsigned int done, unsigned int total) override
+    {
+        m_bar.Update(Narrow(bank), done, total);
+        return false; // Ctrl+C reaches the session through Cancel
+    }
+    void Session_OnStatus(const wxString& text, bool failed) override
+    {
+        m_bar.Clear();
+        if (failed)
+            Error(text);
+        else if (!m_bQuiet && m_bShowStatus)
+            std::printf("%s\n", text.utf8_str().data());
+        std::fflush(stdout);
+    }
+    void ShowStatus(bool show) { m_bShowStatus = show; }
+    void ClearBar() { m_bar.Clear(); }
+
+private:
+    bool m_bQuiet;
+    bool m_bShowStatus = true;
+    CProgressBar m_bar;
+};
+
+// A detection run to its end; the pair found, or empty names.
+bool Detect(wxString& in, wxString& out)
+{
+    CDetect detect(CMIDIHandler::s_kModelID, kProbeMs);
+    detect.Search();
+    RunUntil([&] { return !detect.IsRunning() || g_interrupted; }, [] {});
+    if (g_interrupted)
+        return false;
+    in = detect.GetIn();
+    out = detect.GetOut();
+    return detect.IsFound();
+}
+
+// The instrument's port pair, an open stream on it and the session with a completed
+// handshake, or the exit status that says why not.
+class CConnection
+{
+public:
+    CConnection(const SArgs& options, CCliListener& listener)
+        : m_options(options), m_listener(listener), m_port(CMIDIHandler::s_kModelID)
+    {
+    }
+    ~CConnection()
+    {
+        m_pSession.reset();
+        m_port.ClearOutStream();
+        m_pStream.reset();
+    }
+    CConnection(const CConnection&) = delete;
+    CConnection& operator=(const CConnection&) = delete;
+
+    // 0 when connected; else the exit status.
+    int Open()
+    {
+        Oskel::MIDI::CStreamSpec remembered;
+        remembered.ConfigRead();
+        wxString in = m_options.strIn.empty() ? remembered.m_strInName : Wide(m_options.strIn);
+        wxString out = m_options.strOut.empty() ? remembered.m_strOutName : Wide(m_options.strOut);
+        if (in == kNoName || out == kNoName || in.empty() || out.empty())
+        {
+            wxString foundIn;
+            wxString foundOut;
+            if (!Detect(foundIn, foundOut))
+            {
+                if (g_interrupted)
+                    return kExitInterrupted;
+                Error("No instrument found: no MIDI output answered the handshake. Choose the "
+                      "ports with --in and --out (see kettro-cli ports).");
+                return kExitNoInstrument;
+            }
+            if (in == kNoName || in.empty())
+                in = foundIn;
+            if (out == kNoName || out.empty())
+                out = foundOut;
+        }
+        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
+        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
+        if (std::find(inputs.begin(), inputs.end(), in) == inputs.end())
+        {
+            Error("MIDI input not found: " + in);
+            return kExitNoInstrument;
+        }
+        if (std::find(outputs.begin(), outputs.end(), out) == outputs.end())
+        {
+            Error("MIDI output not found: " + out);
+            return kExitNoInstrument;
+        }
+        m_pStream = Oskel::MIDI::CFactory::Get().Open(Oskel::MIDI::CStreamSpec(in, out, 8, 2048),
+                                                      &m_port, wxID_ANY);
+        if (!m_pStream || !m_pStream->IsOpen())
+        {
+            Error("Unable to open the MIDI ports " + in + " and " + out);
+            return kExitNoInstrument;
+        }
+        m_port.SetOutStream(*m_pStream);
+
+        m_pSession = std::make_unique<CSession>(m_port, m_listener);
+        m_listener.ShowStatus(false);
+        m_pSession->Connect();
+        const int status = Wait();
+        m_listener.ShowStatus(true);
+        return status;
+    }
+
+    // Runs the session's operation to its end; its exit status.
+    int Wait()
+    {
+        RunUntil([&] { return !m_pSession->IsRunning(); }, [&] { m_pSession->Cancel(); });
+        m_listener.ClearBar();
+        switch (m_pSession->GetResult())
+        {
+        case CSession::eDone:
+            return kExitDone;
+        case CSession::eCancelled:
+            return kExitInterrupted;
+        case CSession::eNoInstrument:
+            return kExitNoInstrument;
+        default:
+            return kExitFailed;
+        }
+    }
+
+    CSession& GetSession() { return *m_pSession; }
+
+private:
+    const SArgs& m_options;
+    CCliListener& m_listener;
+    Oskel::Port::CPortMIDI m_port;
+    std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
+    std::unique_ptr<CSession> m_pSession;
+};
+
+Bank::EKind KindOf(const std::string& kind)
+{
+    return kind == "kit" ? Bank::eKit : Bank::eDrum;
+}
+
+// ---- the commands ------------------------------------------------------------------------
+
+int CmdPorts()
+{
+    Oskel::MIDI::CStreamSpec remembered;
+    remembered.ConfigRead();
+    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>())
+        std::printf("in  %c %s\n", name == remembered.m_strInName ? '*' : ' ',
+                    Narrow(name).c_str());
+    for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>())
+        std::printf("out %c %s\n", name == remembered.m_strOutName ? '*' : ' ',
+                    Narrow(name).c_str());
+    return kExitDone;
+}
+
+int CmdDetect(const SArgs& options, bool remember)
+{
+    wxString in;
+    wxString out;
+    if (!Detect(in, out))
+    {
+        if (g_interrupted)
+            return kExitInterrupted;
+        Error("No instrument found: no MIDI output answered the handshake.");
+        return kExitNoInstrument;
+    }
+    if (!options.bQuiet)
+        std::printf("in  %s\nout %s\n", Narrow(in).c_str(), Narrow(out).c_str());
+    if (remember)
+        Oskel::MIDI::CStreamSpec(in, out, 8, 2048).ConfigWrite();
+    return kExitDone;
+}
+
+int CmdInfo(const SArgs& options, CCliListener& listener)
+{
+    CConnection connection(options, listener);
+    const int status = connection.Open();
+    if (status != kExitDone)
+        return status;
+    const Protocol::CCtrl& ctrl = connection.GetSession().GetEngine()->GetCtrl();
+    std::printf("software version: %u\nbuild: %u\nprogram-dump protocol version: %d\n"
+                "kit banks: %u\ndrum banks: %u\n",
+                ctrl.GetVersion(), ctrl.GetBuild(), ctrl.ProgDump_GetVersion(),
+                Bank::GetBankCnt(Bank::eKit), Bank::GetBankCnt(Bank::eDrum));
+    return kExitDone;
+}
+
+// A bank named on the command line, checked after the handshake (the bank count depends on
+// the instrument's build).
+bool ResolveBank(Bank::EKind kind, const std::string& text, unsigned int& bank)
+{
+    wxString error;
+    if (Bank::ParseBank(kind, Wide(text), bank, error))
+        return true;
+    Error(error);
+    return false;
+}
+
+// Connects, resolves the bank and starts the operation; the exit status of it all.
+template <class TStart>
+int RunOnBank(const SArgs& options, CCliListener& listener, Bank::EKind kind,
+              const std::string& bankText, TStart start)
+{
+    CConnection connection(options, listener);
+    const int status = connection.Open();
+    if (status != kExitDone)
+        return status;
+    unsigned int bank = 0;
+    if (!ResolveBank(kind, bankText, bank))
+        return kExitUsage;
+    start(connection.GetSession(), bank);
+    return connection.Wait();
+}
+
+int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind,
+           const std::string& bankText, const std::string& file, bool force)
+{
+    if (wxFileName::Exists(Wide(file)) && !force)
+    {
+        Error(file + " exists; --force replaces it");
+        return kExitFailed;
+    }
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Get(KindOf(kind), bank, Wide(file)); });
+}
+
+// The archive is checked before any port is opened: nothing is sent from a damaged or
+// wrong-kind archive. The session checks it again right before sending.
+bool CheckArchive(const std::string& file, Bank::EKind kind)
+{
+    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(Wide(file)), kind);
+    if (problem.empty())
+        return true;
+    Error(file + ": " + problem);
+    return false;
+}
+
+int CmdSend(const SArgs& options, CCliListener& listener, const std::string& kind,
+            const std::string& file, const std::string& bankText, bool verify, bool safetyCopy)
+{
+    if (!CheckArchive(file, KindOf(kind)))
+        return kExitFailed;
+    const wxString safetyDir = safetyCopy ? Safety::GetDefaultDir() : wxString();
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Send(KindOf(kind), Wide(file), bank, verify, safetyDir); });
+}
+
+int CmdVerify(const SArgs& options, CCliListener& listener, const std::string& kind,
+              const std::string& file, const std::string& bankText)
+{
+    if (!CheckArchive(file, KindOf(kind)))
+        return kExitFailed;
+    return RunOnBank(options, listener, KindOf(kind), bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.Verify(KindOf(kind), Wide(file), bank); });
+}
+
+int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& dir)
+{
+    const wxString folder = Wide(dir);
+    if (!wxFileName::DirExists(folder) &&
+        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    {
+        Error("Unable to create folder " + folder);
+        return kExitFailed;
+    }
+    CConnection connection(options, listener);
+    int status = connection.Open();
+    if (status != kExitDone)
+        return status;
+    connection.GetSession().Backup(folder);
+    status = connection.Wait();
+    // Each failure was named as it happened; the count and the banks once more at the end.
+    const wxString outcome = connection.GetSession().DescribeBackup(folder);
+    if (!connection.GetSession().GetErrors().empty())
+        Error(outcome);
+    else if (status == kExitDone && !options.bQuiet)
+        std::printf("%s\n", outcome.utf8_str().data());
+    return status;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SArgs args;
+    if (const int status = Parse(argc, argv, args); status >= 0)
+        return status;
+
+    std::signal(SIGINT, OnInterrupt);
+    std::signal(SIGTERM, OnInterrupt);
+    wxInitializer toolkit;
+    if (!toolkit.IsOk())
+    {
+        Error("The toolkit could not be initialised");
+        return kExitFailed;
+    }
+    Oskel::OpenConfigStore(*wxAppConsole::GetInstance(), kAppName);
+
+    CCliListener listener(args.bQuiet);
+    int status = kExitUsage;
+    switch (args.eCommand)
+    {
+    case ECommand::ePorts:
+        status = CmdPorts();
+        break;
+    case ECommand::eDetect:
+        status = CmdDetect(args, args.bRemember);
+        break;
+    case ECommand::eInfo:
+        status = CmdInfo(args, listener);
+        break;
+    case ECommand::eGet:
+        status = CmdGet(args, listener, args.strKind, args.strBank, args.strFile, args.bForce);
+        break;
+    case ECommand::eSend:
+        status = CmdSend(args, listener, args.strKind, args.strFile, args.strBank, args.bVerify,
+                         args.bSafetyCopy);
+        break;
+    case ECommand::eVerify:
+        status = CmdVerify(args, listener, args.strKind, args.strFile, args.strBank);
+        break;
+    case ECommand::eBackup:
+        status = CmdBackup(args, listener, args.strDir);
+        break;
+    case ECommand::eShow: // kettro-cli answers it itself
+        break;
+    }
+
+    // Detaching the store writes what detect --remember stored.
+    std::unique_ptr<wxConfigBase>(wxConfigBase::Set(nullptr)).reset();
+    if (g_interrupted && status != kExitNoInstrument)
+        return kExitInterrupted;
+    return status;
+}
