@@ -11,35 +11,37 @@ top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 scripts/install-deps.sh --test
+# Each step says when it starts, in seconds since the start of the run.
+step() { echo "== $* (at ${SECONDS} s)"; }
 
-echo "== format check"
+step "format check"
 git ls-files '*.cpp' '*.h' | grep -v '^Tests/fuzz/corpus/' | xargs -r clang-format --dry-run --Werror
 
-echo "== build"
+step "build"
 cmake -S . -B build -G Ninja -DKETTRO_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build -j "$jobs"
 
 # clang-tidy runs on one core beside the tests: most of their time is spent one at a time on a
 # private JACK server, waiting for the stand-in.
-echo "== clang-tidy (in the background, log in build/tidy.log)"
+step "clang-tidy (in the background, log in build/tidy.log)"
 KETTRO_TIDY_JOBS=1 scripts/tidy.sh build >build/tidy.log 2>&1 &
 tidy_pid=$!
 
-echo "== tests"
+step "tests"
 # -noreset: by default Xvfb resets when its last client leaves, and a program starting during
 # the reset fails with "Unable to initialize GTK+".
 xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
     ctest --test-dir build --output-on-failure -j "$jobs" -LE fuzz 2>&1 | tee build/ctest.log
 summary_main=$(grep -E '^[0-9]+% tests passed' build/ctest.log | tail -1)
 
-echo "== clang-tidy result"
+step "clang-tidy result"
 if ! wait "$tidy_pid"; then
     cat build/tidy.log
     exit 1
 fi
 tail -1 build/tidy.log
 
-echo "== sanitizer build (unit tests)"
+step "sanitizer build (unit tests)"
 cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
@@ -50,7 +52,7 @@ summary_asan=$(grep -E '^[0-9]+% tests passed' build-asan/ctest.log | tail -1)
 
 summary_fuzz="skipped (no clang)"
 if command -v clang++ >/dev/null 2>&1; then
-    echo "== fuzz targets"
+    step "fuzz targets"
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKETTRO_FUZZ=ON \
         -DKETTRO_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build-fuzz -j "$jobs"
@@ -62,3 +64,4 @@ echo
 echo "main build:      $summary_main"
 echo "sanitizer build: $summary_asan"
 echo "fuzz build:      $summary_fuzz"
+echo "total:           ${SECONDS} s"
