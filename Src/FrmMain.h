@@ -19,6 +19,7 @@
 class CEngine;
 class CMenuHandler;
 class CMIDIHandler;
+class CQuitRequest;
 class CToolBarHandler;
 class wxBitmap;
 class wxButton;
@@ -208,6 +209,7 @@ private:
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();
 
+    std::unique_ptr<CQuitRequest> m_pQuit;          // follows the dialogs for QuitNow
     std::unique_ptr<CSession> m_pSession;           // exists while such an operation runs
     std::function<void(CSession&)> m_fnSessionOp;   // runs after the session's handshake
     std::function<void(CSession&)> m_fnSessionDone; // runs when the operation ended
