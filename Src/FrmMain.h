@@ -72,7 +72,8 @@ public:
     // next engine.
     void EngineDelete();
     // For a request to end the program from outside (a signal): cancels a running transfer,
-    // stores the settings, ends open dialogs and closes the window without asking.
+    // stores the settings, ends open dialogs and closes the window without asking, once the
+    // last dialog has returned (CQuitRequest).
     void QuitNow();
     // The engine; null while no port pair is open.
     CEngine* GetEngine() const { return m_pEngine.get(); }
