@@ -133,7 +133,7 @@ def main():
         main_window.wait_status("Ready to roll")
         main_window.click_button("Send Bank")
         dialog = fourth.window("Send Kettro Kit Bank")
-        click(find(dialog, "push button", "Cancel"))
+        click(wait_for("the Cancel button", lambda: find(dialog, "push button", "Cancel")))
         terminate(fourth, "the program after SIGTERM right after Cancel in the Send dialog")
 
         fifth = start()
