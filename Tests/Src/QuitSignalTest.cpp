@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 
@@ -95,9 +96,9 @@ void Press(wxDialog& dialog, const char* name)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
-void RaiseQuit()
+void RaiseQuit(int signal = SIGTERM)
 {
-    std::raise(SIGTERM);
+    std::raise(signal);
 }
 
 struct SCase
@@ -107,6 +108,11 @@ struct SCase
     std::function<void(CFrmMain&, CDialogScript&)> start;
 };
 
+void PrintTo(const SCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void OpenSendDialog(CFrmMain& frame)
 {
     SConfig config = S_PerfGetConfig();
@@ -114,8 +120,8 @@ void OpenSendDialog(CFrmMain& frame)
 }
 
 const SCase kCases[] = {
-    // Nothing open.
-    {"NoDialog", [](CFrmMain&, CDialogScript&) { RaiseQuit(); }},
+    // Nothing open; a closed terminal.
+    {"NoDialog", [](CFrmMain&, CDialogScript&) { RaiseQuit(SIGHUP); }},
     // The Send dialog waits for the user.
     {"SendDialogOpen",
      [](CFrmMain& frame, CDialogScript& script)
@@ -123,8 +129,9 @@ const SCase kCases[] = {
          script.On(kSendDialog, [](wxDialog&) { RaiseQuit(); });
          OpenSendDialog(frame);
      }},
-    // Cancel ends the Send dialog, and the signal is handled in the same round of the event
-    // loop, while the dialog's loop is still unwinding (as when both arrive at once).
+    // Cancel ends the Send dialog, and the signal is handled before the dialog's ShowModal has
+    // returned: in the same round of the event loop as the click, as when the click and the
+    // signal are read together. The window must not go while the dialog still runs on it.
     {"SendDialogCancelledSignalWhileUnwinding",
      [](CFrmMain& frame, CDialogScript& script)
      {
@@ -149,12 +156,12 @@ const SCase kCases[] = {
                    });
          OpenSendDialog(frame);
      }},
-    // A message box of the window.
+    // A question of the window (the toolkit's own message box): the quit answers it No.
     {"MessageBox",
      [](CFrmMain& frame, CDialogScript& script)
      {
          script.On(kBoxCaption, [](wxDialog&) { RaiseQuit(); });
-         frame.Confirm(kBoxCaption, "Go on?");
+         EXPECT_FALSE(frame.Confirm(kBoxCaption, "Go on?"));
      }},
     // A message box over the Send dialog.
     {"MessageBoxOverDialog",
@@ -177,11 +184,11 @@ const SCase kCases[] = {
          script.On(kFileDialog, [](wxDialog&) { RaiseQuit(); });
          OpenSendDialog(frame);
      }},
-    // The port dialog, from MIDI > Setup.
+    // The port dialog, from MIDI > Setup; Ctrl+C in the terminal.
     {"PortDialog",
      [](CFrmMain& frame, CDialogScript& script)
      {
-         script.On(kPortDialog, [](wxDialog&) { RaiseQuit(); });
+         script.On(kPortDialog, [](wxDialog&) { RaiseQuit(SIGINT); });
          frame.ProcessCommand(XRCID("ID_MENUITEM_MIDI_PORTS"));
      }},
 };
@@ -218,8 +225,8 @@ TEST_P(QuitSignalTest, EndsTheMainLoopAndClosesTheWindow)
     guard.Bind(wxEVT_TIMER,
                [](wxTimerEvent&)
                {
-                   // Still running: nested loops would keep a test that only failed here
-                   // from ever ending.
+                   // The quit was lost. A dialog's loop may still run on top of the main loop,
+                   // so the test could not return from here: it ends the program.
                    std::fprintf(stderr, "FAIL: the quit signal was lost; the program runs on\n");
                    std::fflush(stderr);
                    std::_Exit(EXIT_FAILURE);
