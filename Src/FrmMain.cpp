@@ -7,6 +7,7 @@
 #include "MIDIHandler.h"
 #include "Manager.h"
 #include "MenuHandler.h"
+#include "QuitRequest.h"
 #include "ToolBarHandler.h"
 
 #include "Oskel/Application.h"
@@ -132,6 +133,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pButtonCancel->Disable();
     CreatePositionLabels();
 
+    m_pQuit = std::make_unique<CQuitRequest>([this] { Close(true); });
     m_pToolBarHandler = std::make_unique<CToolBarHandler>();
     m_pBackdrop = std::make_unique<wxBitmap>(wxXmlResource::Get()->LoadBitmap(kBackdropResource));
     m_pMenuHandler =
@@ -265,22 +267,8 @@ void CFrmMain::QuitNow()
         if (wxConfigBase* config = wxConfigBase::Get(false))
             config->Flush();
     }
-    // A modal dialog of ours runs its own event loop on top of this one: end it first, and
-    // close the window once it has returned.
-    bool modal = false;
-    for (wxWindow* window : wxTopLevelWindows)
-    {
-        auto* dialog = dynamic_cast<wxDialog*>(window);
-        if (dialog != nullptr && dialog->IsModal())
-        {
-            dialog->EndModal(wxID_CANCEL);
-            modal = true;
-        }
-    }
-    if (modal)
-        CallAfter([this] { Close(true); });
-    else
-        Close(true);
+    // Dialogs first: the window closes only once none of them runs on it any more.
+    m_pQuit->Request();
 }
 
 wxString CFrmMain::ResolveWorkingDir() const

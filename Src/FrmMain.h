@@ -19,6 +19,7 @@
 class CEngine;
 class CMenuHandler;
 class CMIDIHandler;
+class CQuitRequest;
 class CToolBarHandler;
 class wxBitmap;
 class wxButton;
@@ -72,7 +73,8 @@ public:
     // next engine.
     void EngineDelete();
     // For a request to end the program from outside (a signal): cancels a running transfer,
-    // stores the settings, ends open dialogs and closes the window without asking.
+    // stores the settings, ends open dialogs and closes the window without asking, once the
+    // last dialog has returned (CQuitRequest).
     void QuitNow();
     // The engine; null while no port pair is open.
     CEngine* GetEngine() const { return m_pEngine.get(); }
@@ -210,6 +212,7 @@ private:
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();
 
+    std::unique_ptr<CQuitRequest> m_pQuit;          // follows the dialogs for QuitNow
     std::unique_ptr<CSession> m_pSession;           // exists while such an operation runs
     std::function<void(CSession&)> m_fnSessionOp;   // runs after the session's handshake
     std::function<void(CSession&)> m_fnSessionDone; // runs when the operation ended

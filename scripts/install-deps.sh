@@ -5,7 +5,7 @@
 # Runs apt-get only when something is missing. Needs root (or sudo) for that.
 set -eu
 
-run_pkgs="cmake ninja-build g++ pkg-config libwxgtk3.2-dev wx-common zlib1g-dev librtmidi-dev libjack-jackd2-dev jackd2
+run_pkgs="cmake ninja-build g++ pkg-config libwxgtk3.2-dev libglib2.0-dev wx-common zlib1g-dev librtmidi-dev libjack-jackd2-dev jackd2
  libcli11-dev nlohmann-json3-dev help2man"
 test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
  python3 python3-dogtail at-spi2-core dbus dbus-x11 imagemagick clang libclang-rt-14-dev

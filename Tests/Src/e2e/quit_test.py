@@ -12,6 +12,8 @@ transfer lasts long enough to be interrupted.
    it ends as usual.
 3. SIGTERM during a Get: the program ends with 0, leaves no working folder in its temporary
    folder and no archive, and still knows its ports.
+4. SIGTERM right after the Send dialog was cancelled, and SIGTERM while a message box (About)
+   waits for an answer: the program ends with 0 each time.
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- quit_test.py <kettro-manager> <kettro-sim>
            [screenshot folder]
@@ -123,6 +125,24 @@ def main():
             fail("an interrupted Get left a file")
         if not ports_remembered(home):
             fail("the ports were lost: %s" % home.read_config())
+
+        # 4. SIGTERM with a dialog just ended, and with a message box open.
+        fourth = start()
+        frame = fourth.frame()
+        main_window = MainWindow(frame)
+        main_window.wait_status("Ready to roll")
+        main_window.click_button("Send Bank")
+        dialog = fourth.window("Send Kettro Kit Bank")
+        click(wait_for("the Cancel button", lambda: find(dialog, "push button", "Cancel")))
+        terminate(fourth, "the program after SIGTERM right after Cancel in the Send dialog")
+
+        fifth = start()
+        frame = fifth.frame()
+        MainWindow(frame).wait_status("Ready to roll")
+        choose_menu(frame, "Help", "About...")
+        box = wait_for("the About box", lambda: find(application(fifth.pid), "alert"))
+        shots.take("about-box", [frame, box])
+        terminate(fifth, "the program after SIGTERM with the About box open")
 
 
 if __name__ == "__main__":

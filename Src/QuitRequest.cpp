@@ -1,0 +1,86 @@
+#include "QuitRequest.h"
+
+#include <wx/dialog.h>
+#include <wx/msgdlg.h>
+
+#include <glib-object.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace
+{
+// The toolkit's "cancel" answer of a dialog (GTK_RESPONSE_CANCEL), which a message box returns
+// as wxID_CANCEL.
+const int kResponseCancel = -6;
+
+void End(wxDialog& dialog)
+{
+    if (dialog.IsModal())
+    {
+        dialog.EndModal(wxID_CANCEL);
+        return;
+    }
+    // A message box waits in the toolkit's own dialog loop, not in a modal loop of ours: only an
+    // answer ends it. It has a native window only while it is shown.
+    if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr && dialog.GetHandle() != nullptr)
+        g_signal_emit_by_name(dialog.GetHandle(), "response", kResponseCancel);
+    // Anything else has been ended already and is on its way back.
+}
+} // namespace
+
+CQuitRequest::CQuitRequest(std::function<void()> close) : m_close(std::move(close))
+{
+    Register();
+}
+
+CQuitRequest::~CQuitRequest()
+{
+    Unregister();
+}
+
+void CQuitRequest::Request()
+{
+    if (m_bRequested)
+        return;
+    m_bRequested = true;
+    Step();
+}
+
+int CQuitRequest::Enter(wxDialog* dialog)
+{
+    // A dialog that the code after an ended one would open next: the answer is Cancel.
+    if (m_bRequested)
+        return wxID_CANCEL;
+    m_open.emplace_back(dialog);
+    return wxID_NONE;
+}
+
+void CQuitRequest::Exit(wxDialog* dialog)
+{
+    const auto it =
+        std::find_if(m_open.rbegin(), m_open.rend(),
+                     [dialog](const wxWeakRef<wxDialog>& open) { return open == dialog; });
+    if (it != m_open.rend())
+        m_open.erase(std::next(it).base());
+    // Its ShowModal is returning now; the code around it unwinds before the next step.
+    if (m_bRequested)
+        CallAfter([this] { Step(); });
+}
+
+void CQuitRequest::Step()
+{
+    if (m_bClosed)
+        return;
+    // A dialog that another hook answered before it showed is never left: it is gone by now.
+    m_open.erase(std::remove_if(m_open.begin(), m_open.end(),
+                                [](const wxWeakRef<wxDialog>& open) { return !open; }),
+                 m_open.end());
+    if (!m_open.empty())
+    {
+        End(*m_open.back());
+        return;
+    }
+    m_bClosed = true;
+    m_close();
+}
