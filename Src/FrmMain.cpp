@@ -135,7 +135,6 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
 
     m_pQuit = std::make_unique<CQuitRequest>([this] { Close(true); });
     m_pToolBarHandler = std::make_unique<CToolBarHandler>();
-    m_pBackdrop = std::make_unique<wxBitmap>(wxXmlResource::Get()->LoadBitmap(kBackdropResource));
     m_pMenuHandler =
         std::make_unique<CMenuHandler>(GetMenuBar(), m_pToolBarHandler.get(), m_config);
     AttachDropTargets();
@@ -228,6 +227,7 @@ void CFrmMain::Dispose()
     m_pMenuHandler.reset();
     m_pToolBarHandler.reset();
     m_pBackdrop.reset();
+    m_bDisposed = true;
 }
 
 bool CFrmMain::EngineCreate()
@@ -521,6 +521,10 @@ void CFrmMain::OnButtonCancel(wxCommandEvent& /*event*/)
 void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
 {
     wxPaintDC dc(this);
+    // Decoded for the first paint: the window is shown without waiting for it.
+    if (!m_pBackdrop && !m_bDisposed)
+        m_pBackdrop =
+            std::make_unique<wxBitmap>(wxXmlResource::Get()->LoadBitmap(kBackdropResource));
     if (m_pBackdrop && m_pBackdrop->IsOk())
         dc.DrawBitmap(*m_pBackdrop, 0, 0, false);
     else

@@ -199,6 +199,7 @@ private:
     wxStaticBitmap* m_pBitmapConnected = nullptr;
     wxStaticBitmap* m_pBitmapNotConnected = nullptr;
     std::unique_ptr<wxBitmap> m_pBackdrop; // 510 × 290, painted at the client origin
+    bool m_bDisposed = false;              // Dispose has run
     bool m_bCancel = false;                // Cancel pressed and not yet reported by SetProgress
     wxString m_strWorkingDir;              // the working folder, kept across engines
     bool m_bConnected = false;             // handshake succeeded
