@@ -77,7 +77,7 @@ bool IsSystemEntry(const std::string& name)
         if (end == std::string::npos)
             end = name.size();
         const std::string part = name.substr(start, end - start);
-        if (part.size() > 0 && part[0] == '.' && part != "." && part != "..")
+        if (!part.empty() && part[0] == '.' && part != "." && part != "..")
             return true;
         start = end + 1;
     }
@@ -97,7 +97,7 @@ std::string UnzipInMemory(const unsigned char* data, std::size_t size, std::uint
         return "not a zip archive or damaged: " + why;
     if (checked.empty())
         return "no entries";
-    const std::string tooLarge = Detail::CheckSizes(checked, maxEntrySize, maxTotalSize);
+    std::string tooLarge = Detail::CheckSizes(checked, maxEntrySize, maxTotalSize);
     if (!tooLarge.empty())
         return tooLarge;
     for (const Detail::SEntryInfo& info : checked)
