@@ -43,7 +43,7 @@ tail -1 build/tidy.log
 
 step "sanitizer build (unit tests)"
 cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan -j "$jobs"
+cmake --build build-asan -j "$jobs" --target kettro-unit-tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$top/Tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -23,3 +23,4 @@ add_test(NAME kettro-cli-links-no-toolkit
          COMMAND sh -c "ldd \"$1\" >/dev/null && ! ldd \"$1\" | grep -Ei 'wx_|gtk|rtmidi|jack|asound'"
                  sh $<TARGET_FILE:kettro-cli>)
 set_tests_properties(kettro-cli-links-no-toolkit PROPERTIES LABELS unit TIMEOUT 60)
+add_dependencies(kettro-unit-tests kettro-cli kettro-cli-midi)
