@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include <wx/filename.h>
-
 #include <Oskel/FileStream/BINFileStream.h>
-#include <Oskel/Zip/Archive.h>
 
 #include "Product.h"
-#include "Protocol/ProgDump.h"
-#include "Queue/Entries.h"
 
 namespace Bank
 {
@@ -122,7 +117,7 @@ SProgramCheck CheckProgram(const FS::CInputSource& source, CDestCheck& check,
             return result;
         }
     }
-    if (result.nSize > Protocol::ProgDump::CProgDump::s_kMaxFileSize)
+    if (result.nSize > Product::kMaxProgramSize)
     {
         result.eProblem = SProgramCheck::eTooLarge;
         return result;

@@ -13,19 +13,7 @@ namespace Oskel::FileStream
 namespace
 {
 
-constexpr char kMagic[4] = {'C', 'B', 'I', 'N'};
 constexpr unsigned kFooterSize = 2;
-
-std::uint16_t Le16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
-void PutLe16(unsigned char* p, std::uint16_t value)
-{
-    p[0] = static_cast<unsigned char>(value & 0xFF);
-    p[1] = static_cast<unsigned char>(value >> 8);
-}
 
 } // namespace
 
@@ -58,7 +46,7 @@ EResult CBINFooter::Read(wxInputStream& stream)
         m_result = eStreamReadError;
     else
     {
-        m_crc = Le16(bytes);
+        m_crc = ReadLE16(bytes);
         m_result = eSuccess;
     }
     stream.SeekI(saved, wxFromStart);
@@ -341,7 +329,7 @@ EResult CBINFileOutputStream::WriteHeader()
         header.m_bank = static_cast<std::uint16_t>(m_meta.GetBank() & 0xFFFF);
         header.m_entry = static_cast<std::uint16_t>(m_meta.GetEntry() & 0xFFFF);
         header.m_category = m_meta.GetCategory();
-        std::memcpy(header.m_magic, kMagic, 4);
+        std::memcpy(header.m_magic, SBINHeader::s_kMagic, 4);
         std::memset(header.m_reserved, 0, sizeof(header.m_reserved));
 
         unsigned char bytes[CBINHeader::s_kSizeV1];
@@ -376,7 +364,7 @@ EResult CBINFileOutputStream::UpdateTotalCRC()
         if (result == eSuccess)
         {
             unsigned char bytes[kFooterSize];
-            PutLe16(bytes, crc16);
+            WriteLE16(bytes, crc16);
             wxOutputStream& out = file->Output();
             out.SeekO(0, wxFromEnd);
             if (out.Write(bytes, kFooterSize).LastWrite() != kFooterSize)

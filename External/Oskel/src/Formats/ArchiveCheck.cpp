@@ -63,13 +63,8 @@ bool NormaliseName(const std::string& name, std::string& normal, std::string* er
     if (name.size() >= 2 && name[1] == ':')
         return Fail(error, "drive letter in entry name");
     normal.clear();
-    std::size_t start = 0;
-    while (start <= name.size())
+    for (const std::string& part : SplitName(name))
     {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(start, end - start);
         if (part == "..")
             return Fail(error, "parent-folder component in entry name");
         if (!part.empty() && part != ".")
@@ -78,7 +73,6 @@ bool NormaliseName(const std::string& name, std::string& normal, std::string* er
                 normal += '/';
             normal += part;
         }
-        start = end + 1;
     }
     if (normal.empty())
         return Fail(error, "entry name without a file or folder");
@@ -245,11 +239,11 @@ bool CheckArchive(IByteReader& file, std::vector<SEntryInfo>& entries, std::stri
 }
 
 std::string CheckSizes(const std::vector<SEntryInfo>& entries, std::uint64_t maxEntrySize,
-                       std::uint64_t maxTotalSize)
+                       std::uint64_t maxTotalSize, std::uint64_t* total)
 {
     // Every size is known before anything is unpacked: an archive that would expand beyond
     // the limits is refused as a whole.
-    std::uint64_t total = 0;
+    std::uint64_t sum = 0;
     for (const SEntryInfo& info : entries)
     {
         if (info.isDir || IsSystemEntry(info.name))
@@ -257,11 +251,28 @@ std::string CheckSizes(const std::vector<SEntryInfo>& entries, std::uint64_t max
         if (info.size > maxEntrySize)
             return "entry " + info.name + " would expand to " + std::to_string(info.size) +
                    " bytes, more than " + std::to_string(maxEntrySize);
-        total += info.size;
-        if (total > maxTotalSize)
+        sum += info.size;
+        if (sum > maxTotalSize)
             return "entries would expand to more than " + std::to_string(maxTotalSize) + " bytes";
     }
+    if (total != nullptr)
+        *total = sum;
     return {};
+}
+
+std::vector<std::string> SplitName(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size())
+    {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        parts.push_back(name.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
 }
 
 } // namespace Oskel::Zip::Detail

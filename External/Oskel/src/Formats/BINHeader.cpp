@@ -9,30 +9,29 @@ namespace Oskel::FileStream
 
 namespace
 {
-constexpr char kMagic[4] = {'C', 'B', 'I', 'N'};
-
-std::uint16_t Le16(const unsigned char* p)
-{
-    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
-}
-
 std::uint32_t Le32(const unsigned char* p)
 {
-    return static_cast<std::uint32_t>(Le16(p)) | static_cast<std::uint32_t>(Le16(p + 2)) << 16;
-}
-
-void PutLe16(unsigned char* p, std::uint16_t value)
-{
-    p[0] = static_cast<unsigned char>(value & 0xFF);
-    p[1] = static_cast<unsigned char>(value >> 8);
+    return static_cast<std::uint32_t>(ReadLE16(p)) | static_cast<std::uint32_t>(ReadLE16(p + 2))
+                                                         << 16;
 }
 
 void PutLe32(unsigned char* p, std::uint32_t value)
 {
-    PutLe16(p, static_cast<std::uint16_t>(value & 0xFFFF));
-    PutLe16(p + 2, static_cast<std::uint16_t>(value >> 16));
+    WriteLE16(p, static_cast<std::uint16_t>(value & 0xFFFF));
+    WriteLE16(p + 2, static_cast<std::uint16_t>(value >> 16));
 }
 } // namespace
+
+std::uint16_t ReadLE16(const unsigned char* p)
+{
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+void WriteLE16(unsigned char* p, std::uint16_t value)
+{
+    p[0] = static_cast<unsigned char>(value & 0xFF);
+    p[1] = static_cast<unsigned char>(value >> 8);
+}
 
 EResult SBINHeader::Parse(const unsigned char* bytes, std::size_t count, std::uint64_t fileSize)
 {
@@ -43,7 +42,7 @@ EResult SBINHeader::Parse(const unsigned char* bytes, std::size_t count, std::ui
         return m_result = eStreamReadError;
     std::memcpy(m_magic, bytes, 4);
     m_headerVersion = Le32(bytes + 4);
-    if (std::memcmp(m_magic, kMagic, 4) != 0)
+    if (std::memcmp(m_magic, s_kMagic, 4) != 0)
         m_result = eTagError;
     else if (m_headerVersion == 1 && fileSize < s_kSizeV1)
         // A version-1 header needs 44 bytes: a shorter file is refused before anything
@@ -54,8 +53,8 @@ EResult SBINHeader::Parse(const unsigned char* bytes, std::size_t count, std::ui
     else
         m_result = m_headerVersion > 1 ? eUnsupportedVersion : eSuccess;
     std::memcpy(m_fileType, bytes + 8, 4);
-    m_bank = Le16(bytes + 12);
-    m_entry = Le16(bytes + 14);
+    m_bank = ReadLE16(bytes + 12);
+    m_entry = ReadLE16(bytes + 14);
     m_category = Le32(bytes + 16);
     m_version = Le32(bytes + 20);
     if (m_headerVersion == 1 && count >= s_kSizeV1)
@@ -72,8 +71,8 @@ void SBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
     std::memcpy(bytes, m_magic, 4);
     PutLe32(bytes + 4, m_headerVersion);
     std::memcpy(bytes + 8, m_fileType, 4);
-    PutLe16(bytes + 12, m_bank);
-    PutLe16(bytes + 14, m_entry);
+    WriteLE16(bytes + 12, m_bank);
+    WriteLE16(bytes + 14, m_entry);
     PutLe32(bytes + 16, m_category);
     PutLe32(bytes + 20, m_version);
     if (m_headerVersion == 1)
@@ -100,7 +99,7 @@ EResult ReadBIN(const unsigned char* data, std::size_t size, bool verify, SBINHe
     }
     else
         match = Tirra::CRC::CCRC16(data, static_cast<unsigned>(size - 2)).Get() ==
-                Le16(data + size - 2);
+                ReadLE16(data + size - 2);
     return match ? eSuccess : eChecksumError;
 }
 

@@ -70,17 +70,9 @@ bool IsSystemEntry(const std::string& name)
 {
     if (name.rfind("__MACOSX/", 0) == 0 || name == "__MACOSX")
         return true;
-    std::size_t start = 0;
-    while (start <= name.size())
-    {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos)
-            end = name.size();
-        const std::string part = name.substr(start, end - start);
+    for (const std::string& part : Detail::SplitName(name))
         if (!part.empty() && part[0] == '.' && part != "." && part != "..")
             return true;
-        start = end + 1;
-    }
     return false;
 }
 

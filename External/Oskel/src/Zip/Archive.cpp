@@ -439,13 +439,11 @@ int CArchive::Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink&
     // Every size is known before anything is written: an archive that would expand beyond
     // the limits is refused as a whole. The copy below never writes more than an entry's
     // announced size.
-    const std::string tooLarge = Detail::CheckSizes(checked, m_nMaxEntrySize, m_nMaxTotalSize);
+    std::uint64_t total = 0;
+    const std::string tooLarge =
+        Detail::CheckSizes(checked, m_nMaxEntrySize, m_nMaxTotalSize, &total);
     if (!tooLarge.empty())
         return Fail(wxString::FromUTF8(tooLarge.c_str()));
-    wxULongLong_t total = 0;
-    for (const Detail::SEntryInfo& info : checked)
-        if (!info.isDir && !IsSystemEntry(info.name))
-            total += info.size;
 
     wxFFileInputStream in(m_strPath, "rb");
     if (!in.IsOk())

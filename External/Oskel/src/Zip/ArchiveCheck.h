@@ -52,9 +52,12 @@ bool CheckArchive(IByteReader& archive, std::vector<SEntryInfo>& entries,
                   std::string* error = nullptr);
 
 // Whether the file entries (folders and system entries left out) fit the limits; "" or why
-// not, naming the first entry that is too large.
+// not, naming the first entry that is too large. total, if given, gets their sum.
 std::string CheckSizes(const std::vector<SEntryInfo>& entries, std::uint64_t maxEntrySize,
-                       std::uint64_t maxTotalSize);
+                       std::uint64_t maxTotalSize, std::uint64_t* total = nullptr);
+
+// The parts of a '/'-separated name, empty ones included ("a//b/" gives a, "", b, "").
+std::vector<std::string> SplitName(const std::string& name);
 
 constexpr std::size_t s_kMaxNameBytes = 1024;
 

@@ -27,6 +27,7 @@ namespace Oskel::FileStream
 // The header record.
 struct SBINHeader
 {
+    static constexpr char s_kMagic[4] = {'C', 'B', 'I', 'N'};
     static constexpr unsigned s_kSizeV0 = 24;
     static constexpr unsigned s_kSizeV1 = 44;
     // Below this size no file is taken for a BIN file.
@@ -59,6 +60,10 @@ struct SBINHeader
     unsigned char m_reserved[16] = {};
     EResult m_result = eSuccess;
 };
+
+// The container's 16-bit little-endian fields (the version-0 footer among them).
+std::uint16_t ReadLE16(const unsigned char* p);
+void WriteLE16(unsigned char* p, std::uint16_t value);
 
 // A whole BIN file in memory: its header read into header and, with verify, its checksum
 // checked (eChecksumError when it does not match). The body is
