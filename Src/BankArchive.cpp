@@ -221,4 +221,16 @@ std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SA
     }
     return differences;
 }
+std::vector<unsigned int> MissingSlots(const SArchive& archive, EKind kind)
+{
+    std::vector<bool> held(GetEntryCnt(kind), false);
+    for (const SProgram& program : archive.programs)
+        if (program.nEntry < held.size())
+            held[program.nEntry] = true;
+    std::vector<unsigned int> missing;
+    for (unsigned int entry = 0; entry < held.size(); ++entry)
+        if (!held[entry])
+            missing.push_back(entry);
+    return missing;
+}
 } // namespace Bank

@@ -102,6 +102,10 @@ SArchive ReadArchive(const wxString& path);
 // that holds the other kind's programs.
 wxString CheckForSend(const SArchive& archive, EKind kind);
 
+// The slots of a bank of kind that the archive holds no program for, in order. A Send leaves
+// them as they are: the instrument cannot clear a slot.
+std::vector<unsigned int> MissingSlots(const SArchive& archive, EKind kind);
+
 // A slot as the window's texts name it: "Kit 012" (entry counted from 0, three digits).
 wxString GetSlotName(EKind kind, unsigned int entry);
 

@@ -1,16 +1,13 @@
-// The engine ties one open MIDI connection to the instrument: it runs the handshake at once
-// and, when the instrument speaks the expected program-dump version, creates the bank manager.
-// Core layer: the bank commands ask the user through IBankDialogs, which the window implements.
+// The engine is the one connection to the instrument that a front end owns: it runs the
+// handshake on an open MIDI port pair at once and, when the instrument speaks the expected
+// program-dump version, creates the bank manager, on which every bank operation then runs
+// (CSession). It never asks the user anything. Core layer; GUI thread only.
 #pragma once
 
 #include <memory>
 
-#include <wx/string.h>
-
-#include "Dialog/DialogConfig.h"
 #include "Protocol/Ctrl.h"
 
-class IBankDialogs;
 class IProgress;
 class CManager;
 
@@ -27,39 +24,33 @@ public:
     // The status text of a handshake that got no reply.
     static constexpr const char* s_kNoReplyText = "No reply from drum. Please check MIDI setup.";
 
-    // Shows "Handshaking..." and starts the handshake; the outcome arrives as Ctrl_OnDone.
-    // dialogs (not owned, may be null: the bank commands then do nothing) must outlive the
-    // engine.
-    CEngine(IBankDialogs* dialogs, Oskel::Port::CPortMIDI& port, IProgress& progress,
-            const wxString& workingDir);
+    // How the handshake ended.
+    enum EConnect
+    {
+        eHandshaking = 0, // not yet
+        eConnected = 1,   // the bank manager exists
+        eNoReply = 2,     // nothing answered
+        eRefused = 3,     // an answer, but not one this program can work with
+        eUnsupported = 4  // the instrument's program-dump protocol is missing or another version
+    };
+
+    // Shows "Handshaking..." and starts the handshake; its end is told in the status line and
+    // by GetConnect, and an answer that decides it also through progress.OnConnect. port and
+    // progress are borrowed and must outlive the engine.
+    CEngine(Oskel::Port::CPortMIDI& port, IProgress& progress);
     // Ends a handshake or transfer in progress silently.
     ~CEngine() override;
+    CEngine(const CEngine&) = delete;
+    CEngine& operator=(const CEngine&) = delete;
 
     void Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build) override;
 
-    wxString GetWorkingDir() const { return m_strWorkingDir; }
+    EConnect GetConnect() const { return m_eConnect; }
     // Cancels the running bank transfer at once, if any.
     void Abort();
     // True while a bank transfer runs; IsSending while that transfer is a Send.
     bool IsBusy() const;
     bool IsSending() const;
-
-    // The bank commands. Each shows its bank dialog modally, starting in the working folder
-    // with the bank of the last confirmed dialog (kits and drums share both), and hands a
-    // confirmed choice to the bank manager. A cancelled dialog changes nothing. Without a bank
-    // manager (not connected) they do nothing.
-    void PerfBankUpload();
-    void PatchBankUpload();
-    void PerfBankDownload();
-    void PatchBankDownload();
-    // Send with `file` preselected when it is not empty (a dropped bank file).
-    void PerfBankDownload(const wxString& file);
-    void PatchBankDownload(const wxString& file);
-
-    // The bank-dialog configuration of kits and drums as the product model gives it now;
-    // path, bank and file are left for the command to set.
-    static SConfig S_PerfGetConfig();
-    static SConfig S_PatchGetConfig();
 
     // The bank manager; null until a handshake succeeded with the fitting version.
     CManager* GetManager() const { return m_pManager.get(); }
@@ -68,23 +59,9 @@ public:
     const Protocol::CCtrl& GetCtrl() const { return *m_pCtrl; }
 
 protected:
-    int m_nState = 0;
-    IBankDialogs* m_pDialogs;
     Oskel::Port::CPortMIDI& m_port;
     IProgress& m_progress;
     std::unique_ptr<Protocol::CCtrl> m_pCtrl;
     std::unique_ptr<CManager> m_pManager;
-    wxString m_strWorkingDir;
-    unsigned int m_nBank = 0;
-
-private:
-    static constexpr int s_kAwaitHandshake = 2;
-
-    enum EEntity
-    {
-        ePerf,
-        ePatch
-    };
-    void BankUpload(EEntity entity);
-    void BankDownload(EEntity entity, const wxString& file);
+    EConnect m_eConnect = eHandshaking;
 };

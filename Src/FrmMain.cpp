@@ -36,6 +36,7 @@ const char* const kNotice = "Bank librarian for the Kettro drum module.\n"
                             "Copyright \u00a9 Velmar. All rights reserved.";
 
 const char* const kStatusSelectPorts = "Please select MIDI ports to get started";
+const char* const kGetCaption = "Get Bank";
 const char* const kConnected = "Connected";
 const char* const kDisconnected = "Disconnected";
 
@@ -104,8 +105,6 @@ CFrmMain::CFrmMain(wxWindow* parent, int id, const wxString& title, const wxPoin
 
 CFrmMain::~CFrmMain()
 {
-    if (m_pEngine)
-        m_strWorkingDir = m_pEngine->GetWorkingDir();
     if (!m_strWorkingDir.empty())
     {
         if (auto* app = dynamic_cast<CApp*>(wxTheApp))
@@ -238,8 +237,7 @@ bool CFrmMain::EngineCreate()
     {
         if (m_strWorkingDir.empty() || !Oskel::FileSystem::Fix_DoesDirExist(m_strWorkingDir))
             m_strWorkingDir = ResolveWorkingDir();
-        m_pEngine =
-            std::make_unique<CEngine>(this, m_pMIDIHandler->GetPort(), *this, m_strWorkingDir);
+        m_pEngine = std::make_unique<CEngine>(m_pMIDIHandler->GetPort(), *this);
     }
     else
         SetStatusLabel(kStatusSelectPorts);
@@ -248,18 +246,15 @@ bool CFrmMain::EngineCreate()
 
 void CFrmMain::EngineDelete()
 {
-    if (m_pEngine)
-        m_strWorkingDir = m_pEngine->GetWorkingDir();
+    if (m_pSession && m_pSession->IsRunning())
+        m_pSession->Lose(m_strSessionCaption + " failed: the connection was closed");
     m_pEngine.reset();
 }
 
 void CFrmMain::QuitNow()
 {
-    if (m_pEngine)
-    {
-        m_pEngine->Abort();
-        m_strWorkingDir = m_pEngine->GetWorkingDir();
-    }
+    if (m_pSession)
+        m_pSession->Cancel();
     if (auto* app = dynamic_cast<CApp*>(wxTheApp))
     {
         if (!m_strWorkingDir.empty())
@@ -312,8 +307,6 @@ void CFrmMain::AttachDropTargets()
 
 void CFrmMain::SetStatusLabel(const wxString& label)
 {
-    if (HoldsStatus(label))
-        return;
     // The text is shown as it is ('&' included); one too long for the line is cut with an
     // ellipsis and can be read whole in the tooltip.
     const int width = m_pTextStatus->GetClientSize().x;
@@ -370,8 +363,6 @@ bool CFrmMain::SetProgress(float percent)
 void CFrmMain::OnConnect(bool connected)
 {
     m_bConnected = connected;
-    if (connected)
-        m_bHoldStatus = false;
     m_pBitmapConnected->Show(connected);
     m_pBitmapNotConnected->Show(!connected);
     m_pTextConnected->SetLabel(connected ? kConnected : kDisconnected);
@@ -427,12 +418,9 @@ bool CFrmMain::IsBankFile(const wxString& path)
 
 void CFrmMain::IEngine_OnDropBank(const wxString& path)
 {
-    if (!m_bConnected || m_bBusy || !m_pEngine || !IsBankFile(path))
+    if (!CanTransfer() || !IsBankFile(path))
         return;
-    if (ExtensionOf(path) == kPerfBankExt)
-        m_pEngine->PerfBankDownload(path);
-    else
-        m_pEngine->PatchBankDownload(path);
+    BankSend(ExtensionOf(path) == kPerfBankExt ? Bank::eKit : Bank::eDrum, path);
 }
 
 void CFrmMain::IEngine_OnViewBank(const wxString& path)
@@ -449,7 +437,7 @@ void CFrmMain::OpenBankWhenReady(const wxString& path)
 
 void CFrmMain::OpenPendingBank()
 {
-    if (m_strPendingBank.empty() || !m_bConnected || m_bBusy || !m_pEngine)
+    if (m_strPendingBank.empty() || !CanTransfer())
         return;
     const wxString path = m_strPendingBank;
     m_strPendingBank.clear();
@@ -473,26 +461,22 @@ void CFrmMain::OnTestMIDIConnection(wxCommandEvent& /*event*/)
 
 void CFrmMain::OnPerfBankUpload(wxCommandEvent& /*event*/)
 {
-    if (m_pEngine)
-        m_pEngine->PerfBankUpload();
+    BankGet(Bank::eKit);
 }
 
 void CFrmMain::OnPerfBankDownload(wxCommandEvent& /*event*/)
 {
-    if (m_pEngine)
-        m_pEngine->PerfBankDownload();
+    BankSend(Bank::eKit, wxEmptyString);
 }
 
 void CFrmMain::OnPatchBankUpload(wxCommandEvent& /*event*/)
 {
-    if (m_pEngine)
-        m_pEngine->PatchBankUpload();
+    BankGet(Bank::eDrum);
 }
 
 void CFrmMain::OnPatchBankDownload(wxCommandEvent& /*event*/)
 {
-    if (m_pEngine)
-        m_pEngine->PatchBankDownload();
+    BankSend(Bank::eDrum, wxEmptyString);
 }
 
 void CFrmMain::OnAbout(wxCommandEvent& /*event*/)
@@ -512,8 +496,6 @@ void CFrmMain::OnMenuExit(wxCommandEvent& /*event*/)
 void CFrmMain::OnButtonCancel(wxCommandEvent& /*event*/)
 {
     m_bCancel = true;
-    if (m_pEngine)
-        m_pEngine->Abort();
     if (m_pSession)
         m_pSession->Cancel();
 }
@@ -534,36 +516,24 @@ void CFrmMain::OnPaint(wxPaintEvent& /*event*/)
 
 void CFrmMain::OnClose(wxCloseEvent& event)
 {
-    if (m_pSession && m_pSession->IsRunning() && event.CanVeto() &&
-        !Confirm(kAppName, "A transfer is running. If you quit now, it stops where it is."
-                           "\n\nQuit anyway?"))
+    if (m_pSession && m_pSession->IsRunning() && event.CanVeto())
     {
-        event.Veto();
-        return;
+        wxString message = "A transfer is running. If you quit now, it stops where it is.";
+        if (m_pEngine && m_pEngine->IsSending())
+            message = "A Send is running. If you quit now, " +
+                      m_pEngine->GetManager()->GetBankName() +
+                      " will be partly written: some slots will hold the new programs and the "
+                      "others their old ones.";
+        else if (m_strSessionCaption == kGetCaption)
+            message = "A Get is running. If you quit now, no bank archive is written.";
+        if (!Confirm(kAppName, message + "\n\nQuit anyway?"))
+        {
+            event.Veto();
+            return;
+        }
     }
+    // The transfer may have ended while the question was open.
     if (m_pSession)
         m_pSession->Cancel();
-    if (m_pEngine && m_pEngine->IsBusy())
-    {
-        if (event.CanVeto())
-        {
-            const wxString message =
-                m_pEngine->IsSending()
-                    ? "A Send is running. If you quit now, " +
-                          m_pEngine->GetManager()->GetBankName() +
-                          " will be partly written: some slots will hold the new programs and "
-                          "the others their old ones.\n\nQuit anyway?"
-                    : wxString("A Get is running. If you quit now, no bank archive is written."
-                               "\n\nQuit anyway?");
-            if (!Confirm(kAppName, message))
-            {
-                event.Veto();
-                return;
-            }
-        }
-        // The transfer may have ended while the question was open.
-        if (m_pEngine)
-            m_pEngine->Abort();
-    }
     Destroy();
 }

@@ -1,10 +1,12 @@
-// The main window: laid out by the embedded UI resource, painted over a backdrop, the view of
-// the engine and the bank manager (IProgress), the engine's bank dialogs (IBankDialogs) and the
-// receiver of dropped bank files (IEngine).
+// The main window: laid out by the embedded UI resource, painted over a backdrop; owner of the one
+// connection (the engine, whose handshake it shows through IProgress) and front end of the bank
+// operations that run on it (ISession); receiver of dropped bank files (IEngine). Every question
+// and every box is the window's own, asked before an operation starts or shown after it ended.
 #pragma once
 
+#include "BankArchive.h"
 #include "CmdLine.h"
-#include "IBankDialogs.h"
+#include "Dialog/DialogConfig.h"
 #include "IEngine.h"
 #include "IProgress.h"
 #include "PortFollow.h"
@@ -33,7 +35,6 @@ struct SCopy;
 
 class CFrmMain : public wxFrame,
                  public IProgress,
-                 public IBankDialogs,
                  public IEngine,
                  public IPortFollow,
                  public ISession
@@ -69,8 +70,8 @@ public:
     // window shows itself disconnected until the handshake succeeds. True when an engine
     // exists afterwards (false: no open port pair).
     bool EngineCreate();
-    // Discards the engine, if any; it reports nothing more. Its working folder is kept for the
-    // next engine.
+    // Discards the engine, if any; it reports nothing more. An operation running on it ends as
+    // failed first.
     void EngineDelete();
     // For a request to end the program from outside (a signal): cancels a running transfer,
     // stores the settings, ends open dialogs and closes the window without asking, once the
@@ -78,27 +79,35 @@ public:
     void QuitNow();
     // The engine; null while no port pair is open.
     CEngine* GetEngine() const { return m_pEngine.get(); }
+    // The folder the bank dialogs start in, kept across engines.
+    const wxString& GetWorkingDir() const { return m_strWorkingDir; }
 
-    // IProgress
+    enum EDlgMode
+    {
+        eDlgError = 0, // error icon
+        eDlgInfo = 1   // information icon
+    };
+    // A modal message box with an OK button; a yes/no question (true: yes). The window's own:
+    // never called from inside the engine or a session.
+    void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode);
+    bool Confirm(const wxString& caption, const wxString& message);
+
+    // IProgress, for the engine's handshake.
     void SetStatusLabel(const wxString& label) override;
-    void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
-    bool Confirm(const wxString& caption, const wxString& message) override;
     bool SetProgress(float percent) override;
     void OnConnect(bool connected) override;
     void OnBusy() override;
     void OnReady() override;
 
-    // IBankDialogs (FrmMainBankDialogs.cpp)
-    bool ChooseBankUpload(SConfig& config) override;
-    bool ChooseBankDownload(SConfig& config) override;
-    bool TakeOverSend(Bank::EKind kind, const SConfig& config) override;
+    // The bank dialogs (FrmMainBankDialogs.cpp), modal. True when the user confirmed a choice:
+    // config's strPath, nBank and strFile (and the Send's check boxes) then hold it.
+    bool ChooseBankUpload(SConfig& config);
+    bool ChooseBankDownload(SConfig& config);
 
-    // ISession (FrmMainSession.cpp): the operations that run on a session of their own (a
-    // Send with safety copy or verify, Undo Last Send, Back Up All Banks).
+    // ISession (FrmMainSession.cpp)
     bool Session_OnProgress(const wxString& bank, unsigned int done, unsigned int total) override;
-    void Session_OnStatus(const wxString& text, bool failed) override;
+    void Session_OnStatus(const wxString& text, bool failed, const wxString& detail) override;
     void Session_OnTransfer(const wxString& text, unsigned int index, unsigned int count) override;
-    bool Session_Confirm(const wxString& caption, const wxString& message) override;
     void Session_OnEnd() override;
 
     // IEngine
@@ -163,24 +172,27 @@ private:
     void BindSessionCommands();
     void OnUndoSend(wxCommandEvent& event);
     void OnBackupAll(wxCommandEvent& event);
-    // Replaces the engine by a session on the open port pair: its handshake, then op; done
-    // runs once op ended, before the engine comes back. False when no port pair is open or a
-    // transfer runs.
+    // True while a bank operation can start: connected, no transfer running.
+    bool CanTransfer() const;
+    // After a dialog or a question: true when an operation can still start, else the status
+    // says why not (the instrument went away meanwhile).
+    bool StillCanTransfer();
+    // Get: the Get dialog, then the operation.
+    void BankGet(Bank::EKind kind);
+    // Send: the Send dialog (with file chosen when not empty), the question about slots the
+    // archive leaves out, then the operation with its safety copy and verify as chosen.
+    void BankSend(Bank::EKind kind, const wxString& file);
+    // Runs op on a new session on the engine; done runs once it ended, after the window is
+    // ready again. False when no operation can start.
     bool RunSession(const wxString& caption, std::function<void(CSession&)> op,
                     std::function<void(CSession&)> done);
-    // Ends a running session at once, with no outcome and no engine after it (the ports it
-    // used are gone); false when none runs.
-    bool DropSession();
     void EndSession();
-    // Sends the safety copy back to its bank, on a session of its own.
+    // Sends the safety copy back to its bank.
     void UndoFrom(const Safety::SCopy& copy);
     // A Send that failed, in a message box that offers to undo it from its safety copy.
     void ReportFailedSend(const CSession& session);
     // Undo Last Send and Back Up All Banks on or off by connection, transfer and safety copies.
     void UpdateSessionCommands();
-    // While the engine comes back after a session, its handshake's texts leave the session's
-    // outcome in the status line; true when label is such a text.
-    bool HoldsStatus(const wxString& label);
     void OnClose(wxCloseEvent& event);
 
     std::unique_ptr<CMenuHandler> m_pMenuHandler;
@@ -201,7 +213,7 @@ private:
     std::unique_ptr<wxBitmap> m_pBackdrop; // 510 × 290, painted at the client origin
     bool m_bDisposed = false;              // Dispose has run
     bool m_bCancel = false;                // Cancel pressed and not yet reported by SetProgress
-    wxString m_strWorkingDir;              // the working folder, kept across engines
+    wxString m_strWorkingDir;              // the bank dialogs' folder, kept across engines
     bool m_bConnected = false;             // handshake succeeded
     bool m_bBusy = false;                  // a bank transfer runs
     bool m_bRunPending = false;            // RunWhenShown called, Run not yet
@@ -214,15 +226,12 @@ private:
     void OpenPendingBank();
 
     std::unique_ptr<CQuitRequest> m_pQuit;          // follows the dialogs for QuitNow
-    std::unique_ptr<CSession> m_pSession;           // exists while such an operation runs
-    std::function<void(CSession&)> m_fnSessionOp;   // runs after the session's handshake
+    std::unique_ptr<CSession> m_pSession;           // exists while an operation runs
     std::function<void(CSession&)> m_fnSessionDone; // runs when the operation ended
-    std::function<void()> m_fnAfterSession;         // instead of the engine coming back
-    bool m_bSessionOpStarted = false;
-    unsigned int m_nTransfer = 0;  // the session's running transfer, from 0
-    unsigned int m_nTransfers = 1; // transfers the session's operation plans
-    bool m_bHoldStatus = false;
+    unsigned int m_nTransfer = 0;                   // the session's running transfer, from 0
+    unsigned int m_nTransfers = 1;                  // transfers the session's operation plans
     wxString m_strSessionCaption; // names the session's operation in a failure text
+    unsigned int m_nBank = 0;     // the bank of the last confirmed bank dialog
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();

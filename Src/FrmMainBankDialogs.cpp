@@ -1,4 +1,5 @@
-// The main window's side of the engine's bank commands: its bank dialogs (IBankDialogs).
+// The main window's bank dialogs: the Get and the Send dialog, with the Send's check boxes
+// remembered.
 #include "Dialog/DialogBankDownload.h"
 #include "Dialog/DialogBankUpload.h"
 #include "FrmMain.h"

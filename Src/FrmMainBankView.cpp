@@ -16,7 +16,7 @@ void CFrmMain::OnOpenBankFile(wxCommandEvent& /*event*/)
 {
     if (m_bBusy)
         return;
-    const wxString folder = m_pEngine ? m_pEngine->GetWorkingDir() : m_strWorkingDir;
+    const wxString folder = m_strWorkingDir;
     wxFileDialog dialog(this, "Please select a bank file to open", folder, wxEmptyString,
                         "Bank files (*.kxr_kitbank;*.kxr_drumbank)|*.kxr_kitbank;*.kxr_drumbank|"
                         "All files (*)|*",
@@ -28,18 +28,14 @@ void CFrmMain::OnOpenBankFile(wxCommandEvent& /*event*/)
 void CFrmMain::ViewBankFile(const wxString& path)
 {
     const Bank::SArchive archive = Bank::ReadArchive(path);
-    const bool canSend = m_bConnected && !m_bBusy && m_pEngine != nullptr;
+    const bool canSend = CanTransfer();
     CDialogBankView view(this, path, archive, canSend);
     // The connection may have gone, or a transfer begun, while the view was open.
-    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !m_bConnected || m_bBusy ||
-        !m_pEngine)
+    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !StillCanTransfer())
         return;
     // The Send dialog of the archive's kind, with the file chosen; nothing goes out before
     // the user presses Send there.
-    if (archive.eKind == Bank::eKit)
-        m_pEngine->PerfBankDownload(path);
-    else
-        m_pEngine->PatchBankDownload(path);
+    BankSend(archive.eKind, path);
 }
 
 void CFrmMain::CreatePositionLabels()

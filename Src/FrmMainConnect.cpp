@@ -65,27 +65,15 @@ void CFrmMain::ShowNotConnected()
 
 void CFrmMain::PortFollow_OnGone(const wxString& missing)
 {
-    const bool engineBusy = m_pEngine && m_pEngine->IsBusy();
-    const bool sending = engineBusy && m_pEngine->IsSending();
-    // Ends a running transfer at once, without waiting for its reply time-out; a session
-    // (a Send with its safety copy or read-back, an undo, a backup) too.
-    const bool session = DropSession();
-    const bool busy = engineBusy || session;
+    // A running operation ends at once through its own outcome, without waiting for its reply
+    // time-out: its box comes when it ended, from the event loop.
+    const bool busy = m_pSession && m_pSession->IsRunning();
+    if (busy)
+        m_pSession->Lose(m_strSessionCaption + " failed: " + kGone + missing);
     EngineDelete();
     OnConnect(false);
     if (!busy)
-    {
         SetStatusLabel(kGone + missing);
-        return;
-    }
-    OnReady();
-    SetProgress(0);
-    const wxString caption =
-        session ? m_strSessionCaption : wxString(sending ? "Send Bank" : "Get Bank");
-    const wxString text = caption + " failed: " + kGone + missing;
-    SetStatusLabel(text);
-    // Not from inside the follower's timer: the box runs an event loop of its own.
-    CallAfter([this, caption, text] { ShowDialog(caption, text, eDlgError); });
 }
 
 void CFrmMain::PortFollow_OnBack()

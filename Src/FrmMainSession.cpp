@@ -1,12 +1,15 @@
-// The main window's operations that run on a session of their own instead of the engine: a Send
-// with a safety copy or a verify, Undo Last Send and Back Up All Banks. The session makes its
-// own handshake on the window's port pair; the engine is put aside meanwhile and comes back
-// with a fresh handshake afterwards.
+// The main window's bank operations, each a session on the window's one connection (the engine):
+// Get, Send (with its safety copy and verify), Undo Last Send and Back Up All Banks. The window
+// asks its questions before an operation starts and shows its boxes after it ended; meanwhile
+// the instrument may go away, so what a dialog returns is checked against the window's state
+// as it is then.
 #include "FrmMain.h"
 
 #include "Engine.h"
 #include "MIDIHandler.h"
+#include "Manager.h"
 #include "SafetyCopy.h"
+#include "Texts.h"
 
 #include <wx/config.h>
 #include <wx/dirdlg.h>
@@ -20,17 +23,21 @@
 namespace
 {
 const char* const kKeyBackupDir = "/Backup/Folder";
+const char* const kGetCaption = "Get Bank";
+const char* const kSendCaption = "Send Bank";
 const char* const kUndoCaption = "Undo Last Send";
 const char* const kBackupCaption = "Back Up All Banks";
-// The texts of the engine's handshake.
-const char* const kHandshaking = "Handshaking...";
-const char* const kReady = "Ready to roll";
 
 wxString DescribeCopy(const Safety::SCopy& copy)
 {
     return wxString::Format("safety copy of %s made on %s at %s",
                             Bank::GetBankLabel(copy.eKind, copy.nBank),
                             copy.when.Format("%Y-%m-%d"), copy.when.Format("%H:%M:%S"));
+}
+
+SConfig ConfigOf(Bank::EKind kind)
+{
+    return kind == Bank::eKit ? S_PerfGetConfig() : S_PatchGetConfig();
 }
 } // namespace
 
@@ -45,7 +52,7 @@ void CFrmMain::UpdateSessionCommands()
     wxMenuBar* bar = GetMenuBar();
     if (bar == nullptr)
         return;
-    const bool usable = m_bConnected && !m_bBusy && !m_pSession;
+    const bool usable = CanTransfer();
     Safety::SCopy copy;
     const int undo = XRCID("ID_MENUITEM_UNDO_SEND");
     const int backup = XRCID("ID_MENUITEM_BACKUP_ALL");
@@ -55,58 +62,114 @@ void CFrmMain::UpdateSessionCommands()
         bar->Enable(backup, usable);
 }
 
-bool CFrmMain::HoldsStatus(const wxString& label)
+bool CFrmMain::CanTransfer() const
 {
-    if (!m_bHoldStatus)
-        return false;
-    if (label == kHandshaking || label == kReady)
+    return m_bConnected && !m_bBusy && !m_pSession && m_pEngine != nullptr &&
+           m_pEngine->GetManager() != nullptr;
+}
+
+bool CFrmMain::StillCanTransfer()
+{
+    if (CanTransfer())
         return true;
-    m_bHoldStatus = false; // the handshake failed: that is news
+    // The status already names what happened to the instrument; a transfer that started
+    // meanwhile speaks for itself.
+    if (!m_bConnected)
+        SetStatusLabel(Texts::NotConnected() + ": nothing was fetched or sent");
     return false;
 }
 
-bool CFrmMain::TakeOverSend(Bank::EKind kind, const SConfig& config)
+void CFrmMain::BankGet(Bank::EKind kind)
 {
-    // An archive that cannot be sent is the bank manager's to refuse, with its own message.
-    if (!Bank::CheckForSend(Bank::ReadArchive(config.strFile), kind).empty())
-        return false;
-    const wxString file = config.strFile;
+    if (!CanTransfer())
+        return;
+    SConfig config = ConfigOf(kind);
+    config.strPath = m_strWorkingDir;
+    config.nBank = m_nBank;
+    if (!ChooseBankUpload(config))
+        return;
+    m_strWorkingDir = config.strPath;
+    m_nBank = config.nBank;
+    if (!StillCanTransfer())
+        return;
     const unsigned int bank = config.nBank;
+    const wxString file = config.strFile;
+    // The dialog asked before an existing file is replaced; a file that appears only later is
+    // left alone.
+    const bool replace = wxFileName::FileExists(file);
+    RunSession(
+        kGetCaption, [=](CSession& session) { session.Get(kind, bank, file, replace); },
+        [this](CSession& session)
+        {
+            if (session.GetResult() == CSession::eFailed)
+                ShowDialog(kGetCaption, session.GetErrors().back(), eDlgError);
+        });
+}
+
+void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
+{
+    if (!CanTransfer())
+        return;
+    SConfig config = ConfigOf(kind);
+    config.strPath = m_strWorkingDir;
+    config.nBank = m_nBank;
+    if (!chosen.empty())
+        config.strFile = chosen;
+    if (!ChooseBankDownload(config))
+        return;
+    m_strWorkingDir = config.strPath;
+    m_nBank = config.nBank;
+    if (!StillCanTransfer())
+        return;
+    const unsigned int bank = config.nBank;
+    const wxString file = config.strFile;
+    // Asked before anything is fetched or sent: slots the archive leaves out keep what they
+    // hold. An archive unfit for the bank is the session's to refuse, with what is wrong.
+    const Bank::SArchive archive = Bank::ReadArchive(file);
+    if (Bank::CheckForSend(archive, kind).empty())
+    {
+        const std::vector<unsigned int> missing = Bank::MissingSlots(archive, kind);
+        if (!missing.empty())
+        {
+            const auto programs = static_cast<unsigned int>(archive.programs.size());
+            if (!Confirm(kSendCaption, Texts::SendLeavesSlotsOut(kind, bank, programs, missing)))
+            {
+                SetStatusLabel(wxString(kSendCaption) + " cancelled");
+                return;
+            }
+            if (!StillCanTransfer())
+                return;
+        }
+    }
     const bool verify = config.bVerify;
     const wxString safetyDir = config.bSafetyCopy ? Safety::GetDefaultDir() : wxString();
-    // The engine asks from inside its own call: it is put aside once that call returned.
-    CallAfter(
-        [=]
+    RunSession(
+        kSendCaption, [=](CSession& session) { session.Send(kind, file, bank, verify, safetyDir); },
+        [this](CSession& session)
         {
-            RunSession(
-                "Send Bank",
-                [=](CSession& session) { session.Send(kind, file, bank, verify, safetyDir); },
-                [this](CSession& session)
-                {
-                    if (session.GetResult() == CSession::eFailed)
-                        ReportFailedSend(session);
-                });
+            if (session.GetResult() == CSession::eFailed)
+                ReportFailedSend(session);
         });
-    return true;
 }
 
 void CFrmMain::OnUndoSend(wxCommandEvent& /*event*/)
 {
     Safety::SCopy copy;
-    if (m_pSession || m_bBusy || !Safety::FindNewest(Safety::GetDefaultDir(), copy))
+    if (!CanTransfer() || !Safety::FindNewest(Safety::GetDefaultDir(), copy))
         return;
     const wxString label = Bank::GetBankLabel(copy.eKind, copy.nBank);
     const wxString question =
         wxString::Format("Send the %s back to %s?\n\nWhat %s holds now is replaced.",
                          DescribeCopy(copy), label, label);
-    if (Confirm(kUndoCaption, question))
+    if (Confirm(kUndoCaption, question) && StillCanTransfer())
         UndoFrom(copy);
 }
 
 void CFrmMain::UndoFrom(const Safety::SCopy& copy)
 {
     // The copy goes back read back and compared, and makes no safety copy of its own: a
-    // second undo would otherwise send back what the first one replaced.
+    // second undo would otherwise send back what the first one replaced. Its own question was
+    // the only one: slots the copy leaves out were empty before the Send.
     RunSession(
         kUndoCaption,
         [copy](CSession& session) { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
@@ -119,7 +182,7 @@ void CFrmMain::UndoFrom(const Safety::SCopy& copy)
 
 void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
 {
-    if (m_pSession || m_bBusy)
+    if (!CanTransfer())
         return;
     wxConfigBase* store = wxConfigBase::Get(false);
     wxString dir = store != nullptr ? store->Read(kKeyBackupDir, wxEmptyString) : wxString();
@@ -147,18 +210,22 @@ void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
         if (!Confirm(kBackupCaption, question))
             return;
     }
+    if (!StillCanTransfer())
+        return;
     RunSession(
         kBackupCaption, [dir](CSession& session) { session.Backup(dir); },
         [this, dir](CSession& session)
         {
-            const wxString outcome = session.DescribeBackup(dir);
+            const bool started = session.GetReason() != CSession::eTarget;
+            const wxString outcome =
+                started ? session.DescribeBackup(dir) : session.GetErrors().back();
             SetStatusLabel(outcome);
             if (!session.GetErrors().empty())
             {
                 wxString details;
                 for (const wxString& error : session.GetErrors())
                     details += "\n" + error;
-                ShowDialog(kBackupCaption, outcome + "\n" + details, eDlgError);
+                ShowDialog(kBackupCaption, started ? outcome + "\n" + details : outcome, eDlgError);
             }
         });
 }
@@ -166,63 +233,34 @@ void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
 bool CFrmMain::RunSession(const wxString& caption, std::function<void(CSession&)> op,
                           std::function<void(CSession&)> done)
 {
-    if (m_pSession || m_bBusy || !m_pMIDIHandler || !m_pMIDIHandler->IsPortSelected())
+    if (!CanTransfer())
         return false;
-    EngineDelete();
     m_strSessionCaption = caption;
-    m_bHoldStatus = false;
-    m_fnSessionOp = std::move(op);
     m_fnSessionDone = std::move(done);
-    m_bSessionOpStarted = false;
     m_nTransfer = 0;
     m_nTransfers = 1;
-    m_pSession = std::make_unique<CSession>(m_pMIDIHandler->GetPort(), *this);
+    m_pSession = std::make_unique<CSession>(*m_pEngine, *this);
     OnBusy();
     SetProgress(0);
-    m_pSession->Connect();
-    return true;
-}
-
-bool CFrmMain::DropSession()
-{
-    if (!m_pSession)
-        return false;
-    m_pSession.reset();
-    m_fnSessionOp = nullptr;
-    m_fnSessionDone = nullptr;
-    m_fnAfterSession = nullptr;
-    m_bHoldStatus = false;
+    op(*m_pSession);
     return true;
 }
 
 void CFrmMain::EndSession()
 {
-    if (!m_pSession)
+    if (!m_pSession || m_pSession->IsRunning())
         return;
-    if (!m_bSessionOpStarted && m_pSession->GetResult() == CSession::eDone)
-    {
-        m_bSessionOpStarted = true;
-        m_fnSessionOp(*m_pSession);
-        return;
-    }
-    const bool done = m_pSession->GetResult() == CSession::eDone;
-    if (m_bSessionOpStarted && m_fnSessionDone)
-        m_fnSessionDone(*m_pSession);
-    m_pSession.reset();
-    m_fnSessionOp = nullptr;
+    // The window is ready again before anything is shown: a box runs an event loop of its own,
+    // in which the instrument may go or the next operation start. The session lives on here
+    // for done alone; it no longer touches the engine.
+    const std::unique_ptr<CSession> session = std::move(m_pSession);
+    const std::function<void(CSession&)> done = std::move(m_fnSessionDone);
     m_fnSessionDone = nullptr;
-    if (!done)
+    if (session->GetResult() != CSession::eDone)
         SetProgress(0);
     OnReady();
-    std::function<void()> next = std::move(m_fnAfterSession);
-    m_fnAfterSession = nullptr;
-    if (next)
-    {
-        next();
-        return;
-    }
-    m_bHoldStatus = true;
-    EngineCreate();
+    if (done)
+        done(*session);
 }
 
 void CFrmMain::ReportFailedSend(const CSession& session)
@@ -238,18 +276,25 @@ void CFrmMain::ReportFailedSend(const CSession& session)
     }
     Safety::SCopy copy;
     const wxString& path = session.GetSafetyCopy();
-    if (path.empty() || !Safety::ParseFileName(wxFileName(path).GetFullName(), copy))
+    // Nothing to undo when nothing was sent.
+    if (path.empty() || !session.HasSent() ||
+        !Safety::ParseFileName(wxFileName(path).GetFullName(), copy))
     {
-        ShowDialog("Send Bank", message, eDlgError);
+        ShowDialog(kSendCaption, message, eDlgError);
         return;
     }
     copy.strPath = path;
     message += "\n\nThe " + DescribeCopy(copy) + " holds the bank as it was before this Send.";
-    wxMessageDialog box(this, message, "Send Bank", wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
-    box.SetYesNoLabels(kUndoCaption, "Keep");
-    if (box.ShowModal() != wxID_YES)
+    if (!CanTransfer())
+    {
+        // File > Undo Last Send sends it back once the instrument is connected again.
+        ShowDialog(kSendCaption, message, eDlgError);
         return;
-    m_fnAfterSession = [this, copy] { UndoFrom(copy); };
+    }
+    wxMessageDialog box(this, message, kSendCaption, wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
+    box.SetYesNoLabels(kUndoCaption, "Keep");
+    if (box.ShowModal() == wxID_YES && StillCanTransfer())
+        UndoFrom(copy);
 }
 
 // ---- ISession ----------------------------------------------------------------------------
@@ -260,14 +305,12 @@ bool CFrmMain::Session_OnProgress(const wxString& /*bank*/, unsigned int done, u
     const double percent = 100.0 * (double(m_nTransfer) + share) / double(m_nTransfers);
     const int range = m_pGauge->GetRange();
     m_pGauge->SetValue(std::min(range, static_cast<int>(range / 100.0 * percent)));
+    ShowPosition();
     return false; // Cancel reaches the session directly
 }
 
-void CFrmMain::Session_OnStatus(const wxString& text, bool failed)
+void CFrmMain::Session_OnStatus(const wxString& text, bool /*failed*/, const wxString& /*detail*/)
 {
-    // The session's handshake is no news unless it failed.
-    if (!m_bSessionOpStarted && !failed)
-        return;
     SetStatusLabel(text);
 }
 
@@ -276,11 +319,6 @@ void CFrmMain::Session_OnTransfer(const wxString& text, unsigned int index, unsi
     m_nTransfer = index;
     m_nTransfers = std::max(count, 1U);
     SetStatusLabel(text);
-}
-
-bool CFrmMain::Session_Confirm(const wxString& caption, const wxString& message)
-{
-    return Confirm(caption, message);
 }
 
 void CFrmMain::Session_OnEnd()

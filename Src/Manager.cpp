@@ -1,6 +1,7 @@
 #include "Manager.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include <wx/filename.h>
@@ -38,23 +39,6 @@ SEntity DescribeEntity(CManager::EEntity entity, unsigned int bank)
             Product::GetBankName_Patch(int(bank)), kPatchExt};
 }
 
-// "012, 031 and 044"; a long list is cut after 12 slots.
-wxString JoinSlots(const wxArrayString& slots)
-{
-    constexpr size_t kShown = 12;
-    wxString text;
-    const size_t n = slots.size();
-    for (size_t i = 0; i < n && i < kShown; ++i)
-    {
-        if (i > 0)
-            text += (i + 1 == n) ? " and " : ", ";
-        text += slots[i];
-    }
-    if (n > kShown)
-        text += wxString::Format(" and %zu more", n - kShown);
-    return text;
-}
-
 const char* Plural(unsigned int n)
 {
     return n == 1 ? "" : "s";
@@ -62,7 +46,7 @@ const char* Plural(unsigned int n)
 } // namespace
 
 CManager::CManager(Oskel::Port::CPortMIDI& port, IProgress& progress)
-    : m_port(port), m_progress(progress),
+    : m_port(port), m_owner(progress), m_pProgress(&progress),
       m_pProgDump(std::make_unique<Protocol::ProgDump::CProgDump>(port, *this))
 {
 }
@@ -74,14 +58,14 @@ CManager::~CManager()
     m_pProgDump.reset();
 }
 
-void CManager::PerfBankUpload(unsigned int bank, const wxString& file)
+void CManager::PerfBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(ePerf, bank, file);
+    BankUpload(ePerf, bank, file, replace);
 }
 
-void CManager::PatchBankUpload(unsigned int bank, const wxString& file)
+void CManager::PatchBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(ePatch, bank, file);
+    BankUpload(ePatch, bank, file, replace);
 }
 
 void CManager::PerfBankDownload(const wxString& file, unsigned int bank)
@@ -143,20 +127,23 @@ bool BankInRange(CManager::EEntity entity, unsigned int bank, wxString* error)
 }
 } // namespace
 
-void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& file)
+void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& file, bool replace)
 {
     if (m_eState != eIdle)
+    {
+        Refuse(STransferOutcome::eBusy, kGetTitle, "Another transfer is running");
         return;
+    }
     wxString error;
     if (!BankInRange(entity, bank, &error))
     {
-        ShowError(kGetTitle, error);
+        Refuse(STransferOutcome::eBankRange, kGetTitle, error);
         return;
     }
-    if (!TempDirCreate())
+    if (!TempDirCreate(kGetTitle))
         return;
     const SEntity info = DescribeEntity(entity, bank);
-    m_progress.SetStatusLabel("Getting " + info.strName + " Bank...");
+    m_pProgress->SetStatusLabel("Getting " + info.strName + " Bank...");
 
     QueueCreate(kGetTitle, wxString::Format("%s Bank %s saved to file %s.", info.strName,
                                             info.strBank, wxFileName(file).GetName()));
@@ -174,7 +161,7 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
         else
             QueueAdd(std::make_unique<Queue::CPatchUpload>(*m_pProgDump, *this, bank, i, path));
     }
-    QueueAdd(std::make_unique<Queue::CFolderZip>(folder, file));
+    QueueAdd(std::make_unique<Queue::CFolderZip>(folder, file, replace));
     QueueStart(entity == ePerf ? ePerfUpload : ePatchUpload);
 }
 
@@ -186,7 +173,8 @@ bool CManager::CheckArchive(EEntity entity, const wxString& file, const wxArrayS
     const wxString notOurs = wxString::Format("not a %s program", wxString(info.strName).Lower());
     auto refuse = [&](const wxString& why)
     {
-        ShowError(kSendTitle, "Bank archive seems corrupt", file + ": " + why);
+        Refuse(STransferOutcome::eArchive, kSendTitle, "Bank archive seems corrupt",
+               file + ": " + why);
         return false;
     };
 
@@ -219,23 +207,26 @@ bool CManager::CheckArchive(EEntity entity, const wxString& file, const wxArrayS
 void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int bank)
 {
     if (m_eState != eIdle)
+    {
+        Refuse(STransferOutcome::eBusy, kSendTitle, "Another transfer is running");
         return;
+    }
     wxString error;
     if (!BankInRange(entity, bank, &error))
     {
-        ShowError(kSendTitle, error);
+        Refuse(STransferOutcome::eBankRange, kSendTitle, error);
         return;
     }
-    if (!TempDirCreate())
+    if (!TempDirCreate(kSendTitle))
         return;
     const SEntity info = DescribeEntity(entity, bank);
-    m_progress.SetStatusLabel("Sending " + info.strName + " Bank...");
+    m_pProgress->SetStatusLabel("Sending " + info.strName + " Bank...");
 
     Queue::CFolderUnzip unzip(file, m_pTempDir->GetDir());
     if (unzip.Execute() != Queue::eSuccess)
     {
-        ShowError(kSendTitle, "Bank archive seems corrupt",
-                  file + ": not a bank archive (" + unzip.GetResultString() + ")");
+        Refuse(STransferOutcome::eArchive, kSendTitle, "Bank archive seems corrupt",
+               file + ": not a bank archive (" + unzip.GetResultString() + ")");
         TempDirDelete();
         return;
     }
@@ -243,10 +234,10 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
     const unsigned int count = static_cast<unsigned int>(files.GetCount());
     if (count > info.nEntryCnt)
     {
-        ShowError(kSendTitle,
-                  wxString::Format("Bank archive contains too many files (%d, max is %d)",
-                                   int(count), int(info.nEntryCnt)),
-                  file);
+        Refuse(STransferOutcome::eArchive, kSendTitle,
+               wxString::Format("Bank archive contains too many files (%d, max is %d)", int(count),
+                                int(info.nEntryCnt)),
+               file);
         TempDirDelete();
         return;
     }
@@ -272,14 +263,15 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
             QueueDelete();
             TempDirDelete();
             if (program.eProblem == Bank::SProgramCheck::eUnreadable)
-                ShowError(kSendTitle, "Unable to open file " + name + ": " + program.strReason,
-                          file);
+                Refuse(STransferOutcome::eArchive, kSendTitle,
+                       "Unable to open file " + name + ": " + program.strReason, file);
             else if (program.eProblem == Bank::SProgramCheck::eTooLarge)
-                ShowError(kSendTitle, Bank::TooLargeText(name, program.nSize), file);
+                Refuse(STransferOutcome::eArchive, kSendTitle,
+                       Bank::TooLargeText(name, program.nSize), file);
             else
-                ShowError(kSendTitle,
-                          "There was a problem with the bank archive:\n\n" + program.strReason,
-                          file + ": " + name);
+                Refuse(STransferOutcome::eArchive, kSendTitle,
+                       "There was a problem with the bank archive:\n\n" + program.strReason,
+                       file + ": " + name);
             return;
         }
         covered[program.nEntry] = true;
@@ -304,20 +296,6 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
         const unsigned int n = static_cast<unsigned int>(missing.GetCount());
         m_strEmptyNote = wxString::Format(" %u slot%s not in the archive kept what %s held.", n,
                                           Plural(n), n == 1 ? "it" : "they");
-        const wxString question = wxString::Format(
-            "The archive holds %u of the %u %ss of Bank %s.\n\n"
-            "%s %s %s not in it. A slot cannot be cleared, so %s will keep what %s holds now.\n\n"
-            "Send the %u %s%s?",
-            count, info.nEntryCnt, info.strName, info.strBank, n == 1 ? "Slot" : "Slots",
-            JoinSlots(missing), n == 1 ? "is" : "are", n == 1 ? "it" : "they",
-            n == 1 ? "it" : "each", count, info.strName, Plural(count));
-        if (!m_progress.Confirm(kSendTitle, question))
-        {
-            QueueDelete();
-            TempDirDelete();
-            m_progress.SetStatusLabel(wxString(kSendTitle) + " cancelled");
-            return;
-        }
     }
     m_eEntity = entity;
     m_nBank = bank;
@@ -332,7 +310,29 @@ void CManager::Cancel()
     if (!m_pQueue || m_eState == eIdle)
         return;
     m_pProgDump->Abort();
-    QueueCompleted(m_strTitle + " cancelled", eQueueCancelled);
+    QueueCompleted(STransferOutcome::eCancelled, STransferOutcome::eNone,
+                   m_strTitle + " cancelled");
+}
+
+bool CManager::Abandon()
+{
+    const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+    const bool written = sending && (m_bWritten || m_bWriteInFlight);
+    m_pProgDump->Abort();
+    TempDirDelete();
+    QueueDelete();
+    TakeListener();
+    return written;
+}
+
+void CManager::ReportTo(IProgress& progress)
+{
+    m_pProgress = &progress;
+}
+
+IProgress& CManager::TakeListener()
+{
+    return *std::exchange(m_pProgress, &m_owner);
 }
 
 void CManager::QueueCreate(const wxString& title, const wxString& success)
@@ -351,25 +351,29 @@ void CManager::QueueStart(EState state)
 {
     m_eState = state;
     m_nCount = 0;
-    m_progress.OnBusy();
+    m_pProgress->OnBusy();
     QueueProcess();
 }
 
 void CManager::QueueProcess()
 {
-    bool cancel = m_progress.SetProgress(float(m_pQueue->GetProgress()));
+    bool cancel = m_pProgress->SetProgress(float(m_pQueue->GetProgress()));
     while (!cancel)
     {
         const Queue::EResult result = m_pQueue->Process();
         if (result == Queue::eQueueEmpty)
         {
-            QueueCompleted(m_strSuccess, eQueueDone);
+            QueueCompleted(STransferOutcome::eDone, STransferOutcome::eNone, m_strSuccess);
             return;
         }
         if (result != Queue::eSuccess)
         {
-            QueueCompleted(m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
-                           eQueueFailed, m_pQueue->GetExecuteDetailString());
+            // A fetch writes program files and the archive; a Send reads the archive's files.
+            const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+            QueueCompleted(STransferOutcome::eFailed,
+                           sending ? STransferOutcome::eArchive : STransferOutcome::eWrite,
+                           m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
+                           m_pQueue->GetExecuteDetailString());
             return;
         }
         if (!m_pQueue->IsActionCompleted())
@@ -378,34 +382,40 @@ void CManager::QueueProcess()
                 m_bWriteInFlight = true;
             return; // the program-dump client's answer drives the next step
         }
-        cancel = m_progress.SetProgress(float(m_pQueue->GetProgress()));
+        cancel = m_pProgress->SetProgress(float(m_pQueue->GetProgress()));
     }
     m_pProgDump->Abort();
-    QueueCompleted(m_strTitle + " cancelled", eQueueCancelled);
+    QueueCompleted(STransferOutcome::eCancelled, STransferOutcome::eNone,
+                   m_strTitle + " cancelled");
 }
 
-void CManager::QueueCompleted(const wxString& message, EQueueResult result, const wxString& detail)
+void CManager::QueueCompleted(STransferOutcome::EResult result, STransferOutcome::EReason reason,
+                              const wxString& message, const wxString& detail, int slot)
 {
-    const wxString caption = m_strTitle;
     const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
-    const bool done = result == eQueueDone;
-    wxString status = message;
+    const bool done = result == STransferOutcome::eDone;
+    STransferOutcome outcome;
+    outcome.eResult = result;
+    outcome.eReason = reason;
+    outcome.nSlot = slot;
+    outcome.strCaption = m_strTitle;
+    outcome.strText = message;
+    outcome.strDetail = detail;
+    outcome.bPartlyWritten = sending && !done && (m_bWritten || m_bWriteInFlight);
     if (sending && done)
-        status += m_strEmptyNote;
-    else if (sending && (m_bWritten || m_bWriteInFlight))
-        status += wxString::Format(". Bank %s may now be partly written.",
-                                   DescribeEntity(m_eEntity, m_nBank).strBank);
-    m_progress.SetStatusLabel(status);
-    // The operation ends before the message box opens: the box runs a nested event loop in
-    // which a late answer from the instrument may arrive, and it must find no queue to drive.
+        outcome.strText += m_strEmptyNote;
+    else if (outcome.bPartlyWritten)
+        outcome.strText += wxString::Format(". Bank %s may now be partly written.",
+                                            DescribeEntity(m_eEntity, m_nBank).strBank);
+    IProgress& listener = TakeListener();
+    listener.SetStatusLabel(outcome.strText);
+    // The operation ends before anyone hears of it: whoever is told may start the next one.
     TempDirDelete();
     QueueDelete();
     if (!done)
-        m_progress.SetProgress(0);
-    if (result == eQueueFailed)
-        m_progress.ShowDialog(caption, detail.empty() ? status : status + "\n" + detail,
-                              IProgress::eDlgError);
-    m_progress.OnReady();
+        listener.SetProgress(0);
+    listener.OnOutcome(outcome);
+    listener.OnReady();
 }
 
 void CManager::QueueDelete()
@@ -414,14 +424,14 @@ void CManager::QueueDelete()
     m_pQueue.reset();
 }
 
-bool CManager::TempDirCreate()
+bool CManager::TempDirCreate(const wxString& caption)
 {
     m_pTempDir.reset();
     m_pTempDir = std::make_unique<CTempDir>();
     if (!m_pTempDir->IsOk())
     {
         m_pTempDir.reset();
-        m_progress.SetStatusLabel("Unable to create temp dir");
+        Refuse(STransferOutcome::eTempDir, caption, "Unable to create temp dir");
         return false;
     }
     return true;
@@ -432,19 +442,28 @@ void CManager::TempDirDelete()
     m_pTempDir.reset();
 }
 
-void CManager::ShowError(const wxString& caption, const wxString& message, const wxString& detail)
+void CManager::Refuse(STransferOutcome::EReason reason, const wxString& caption,
+                      const wxString& message, const wxString& detail)
 {
-    m_progress.SetStatusLabel(message);
-    m_progress.SetProgress(0);
-    m_progress.ShowDialog(caption, detail.empty() ? message : message + "\n" + detail,
-                          IProgress::eDlgError);
+    STransferOutcome outcome;
+    outcome.eResult = STransferOutcome::eFailed;
+    outcome.eReason = reason;
+    outcome.strCaption = caption;
+    outcome.strText = message;
+    outcome.strDetail = detail;
+    IProgress& listener = TakeListener();
+    listener.SetStatusLabel(message);
+    listener.SetProgress(0);
+    listener.OnOutcome(outcome);
 }
 
-void CManager::ClientFailed(const wxString& why)
+void CManager::ClientFailed(STransferOutcome::EReason reason, const wxString& why)
 {
-    const wxString slot = S_SlotName(m_eEntity, m_pProgDump->GetEntry()) + ", Bank " +
-                          DescribeEntity(m_eEntity, m_nBank).strBank;
-    QueueCompleted(m_strTitle + " failed: " + why, eQueueFailed, slot);
+    const unsigned int entry = m_pProgDump->GetEntry();
+    const wxString slot =
+        S_SlotName(m_eEntity, entry) + ", Bank " + DescribeEntity(m_eEntity, m_nBank).strBank;
+    QueueCompleted(STransferOutcome::eFailed, reason, m_strTitle + " failed: " + why, slot,
+                   static_cast<int>(entry));
 }
 
 void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data)
@@ -456,13 +475,13 @@ void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& 
         if (m_pQueue->OnData(data) == Queue::eSuccess)
             QueueProcess();
         else
-            QueueCompleted(m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
-                           eQueueFailed);
+            QueueCompleted(STransferOutcome::eFailed, STransferOutcome::eWrite,
+                           m_strTitle + " failed: " + m_pQueue->GetExecuteResultString());
     }
     else if (result == Protocol::ProgDump::eNoReply)
-        ClientFailed("No reply from drum");
+        ClientFailed(STransferOutcome::eNoReply, "No reply from drum");
     else
-        ClientFailed(m_pQueue->GetExecuteResultString());
+        ClientFailed(STransferOutcome::eRefused, m_pQueue->GetExecuteResultString());
 }
 
 void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result)
@@ -478,7 +497,9 @@ void CManager::ProgDump_OnDone(Protocol::ProgDump::EResult result)
     if (result == Protocol::ProgDump::eSuccess)
         QueueProcess();
     else
-        ClientFailed(m_pProgDump->GetDetailedResultString());
+        ClientFailed(result == Protocol::ProgDump::eNoReply ? STransferOutcome::eNoReply
+                                                            : STransferOutcome::eRefused,
+                     m_pProgDump->GetDetailedResultString());
 }
 
 void CManager::Upload_OnCompleted(Queue::EResult result)

@@ -6,10 +6,10 @@
 
 #include <wx/string.h>
 
+#include "IProgress.h"
 #include "Protocol/ProgDump.h"
 #include "Queue/Queue.h"
 
-class IProgress;
 class CTempDir;
 
 namespace Oskel::Port
@@ -33,30 +33,37 @@ public:
         ePerfDownload = 3,
         ePatchDownload = 4
     };
-    enum EQueueResult
-    {
-        eQueueDone = 0,     // completed; no message box
-        eQueueFailed = 1,   // failed; the message also appears in a message box
-        eQueueCancelled = 2 // cancelled; no message box
-    };
-
+    // progress hears every report until ReportTo names another listener; it is borrowed.
     CManager(Oskel::Port::CPortMIDI& port, IProgress& progress);
     // Ends a running operation without any report and removes its temporary folder.
     ~CManager() override;
 
-    // Get: bank is the bank index (0-based), file the bank archive to write.
-    void PerfBankUpload(unsigned int bank, const wxString& file);
-    void PatchBankUpload(unsigned int bank, const wxString& file);
+    // Every request ends in exactly one IProgress::OnOutcome, also one refused before it
+    // started (busy, a bank beyond the instrument's, an unfit archive); a transfer that started
+    // reports OnBusy first and OnReady last. Nothing here asks the user anything.
+    //
+    // Get: bank is the bank index (0-based), file the bank archive to write. Without replace
+    // an archive that exists when the Get ends is left alone and the Get fails.
+    void PerfBankUpload(unsigned int bank, const wxString& file, bool replace = true);
+    void PatchBankUpload(unsigned int bank, const wxString& file, bool replace = true);
     // Send: file is the bank archive to read, bank the destination bank index. Every entry
     // of the archive is checked before the first byte goes out: it must be a program of the
     // bank's kind (entries that operating systems add, folder entries and one enclosing
-    // folder are accepted), each with a valid checksum and its own slot of the bank.
+    // folder are accepted), each with a valid checksum and its own slot of the bank. Slots
+    // the archive leaves out keep what they hold (the instrument cannot clear a slot); the
+    // outcome's text says so. Whoever wants the user to agree to that asks before.
     void PerfBankDownload(const wxString& file, unsigned int bank);
     void PatchBankDownload(const wxString& file, unsigned int bank);
 
     // Ends the running transfer at once as cancelled, also while a request waits for its
     // answer; that answer is dropped should it still come. Nothing happens when idle.
     void Cancel();
+    // Ends the running transfer at once without any report (its listener is going away).
+    // True when it was a Send that may have stored a program.
+    bool Abandon();
+    // The listener of the next request's reports (borrowed), until that request ended; then
+    // the one given to the constructor again.
+    void ReportTo(IProgress& progress);
     bool IsBusy() const { return m_eState != eIdle; }
     // "Bank B": the bank of the running or last transfer, as the window names it.
     wxString GetBankName() const;
@@ -78,28 +85,33 @@ public:
     Protocol::ProgDump::CProgDump& GetProgDump() { return *m_pProgDump; }
 
 private:
-    void BankUpload(EEntity entity, unsigned int bank, const wxString& file);
+    void BankUpload(EEntity entity, unsigned int bank, const wxString& file, bool replace);
     void BankDownload(EEntity entity, const wxString& file, unsigned int bank);
 
     void QueueCreate(const wxString& title, const wxString& success);
     void QueueAdd(std::unique_ptr<Queue::CQueueEntryBase> entry);
     void QueueStart(EState state);
     void QueueProcess();
-    void QueueCompleted(const wxString& message, EQueueResult result,
-                        const wxString& detail = wxString());
+    // Ends the running transfer and reports its outcome.
+    void QueueCompleted(STransferOutcome::EResult result, STransferOutcome::EReason reason,
+                        const wxString& message, const wxString& detail = wxString(),
+                        int slot = -1);
     // Ends the transfer on a failure of the program-dump client, naming the slot.
-    void ClientFailed(const wxString& why);
-    // Checks the unpacked archive for a Send; false (and the error shown) when it is refused.
+    void ClientFailed(STransferOutcome::EReason reason, const wxString& why);
+    // Checks the unpacked archive for a Send; false (and the refusal reported) when unfit.
     bool CheckArchive(EEntity entity, const wxString& file, const wxArrayString& files);
     void QueueDelete();
-    bool TempDirCreate();
+    bool TempDirCreate(const wxString& caption);
     void TempDirDelete();
-    // The message in the status line; the message box adds detail on a second line.
-    void ShowError(const wxString& caption, const wxString& message,
-                   const wxString& detail = wxString());
+    // Reports a request refused before its transfer started.
+    void Refuse(STransferOutcome::EReason reason, const wxString& caption, const wxString& message,
+                const wxString& detail = wxString());
 
     [[maybe_unused]] Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
-    IProgress& m_progress;
+    IProgress& m_owner;
+    IProgress* m_pProgress; // the running request's listener
+    // The running request's listener, which hears nothing more after this.
+    IProgress& TakeListener();
     std::unique_ptr<Protocol::ProgDump::CProgDump> m_pProgDump;
     std::unique_ptr<Queue::CQueue> m_pQueue;
     wxString m_strTitle;

@@ -6,6 +6,29 @@
 #include <wx/menu.h>
 #include <wx/xrc/xmlres.h>
 
+namespace
+{
+// The commands that need the instrument, their buttons and what the buttons say when usable.
+struct SDeviceCommand
+{
+    const char* szMenuItem;
+    const char* szButton;
+    const char* szToolTip;
+};
+const SDeviceCommand kDeviceCommands[] = {
+    {"ID_MENUITEM_PERF_BANK_DOWNLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD", "Send Kit bank file to drum"},
+    {"ID_MENUITEM_PATCH_BANK_DOWNLOAD", "ID_TOOL_PATCH_BANK_DOWNLOAD",
+     "Send Sound bank file to drum"},
+    {"ID_MENUITEM_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_UPLOAD",
+     "Get Kit bank from drum and save as a bank file"},
+    {"ID_MENUITEM_PATCH_BANK_UPLOAD", "ID_TOOL_PATCH_BANK_UPLOAD",
+     "Get Sound bank from drum and save as a bank file"},
+};
+const char* const kNotConnectedTip =
+    "Not connected to the drum: switch it on and connect it (MIDI > Setup... chooses the ports)";
+const char* const kBusyTip = "A transfer is running";
+} // namespace
+
 CMenuHandler::CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar,
                            const CCmdLine::SConfig& /*config*/)
     : m_pMenuBar(menuBar), m_pToolBar(toolBar)
@@ -19,12 +42,14 @@ void CMenuHandler::OnInit()
 
 void CMenuHandler::OnConnect()
 {
+    m_bConnected = true;
     Enable_MIDI(true);
     Enable_Device(true);
 }
 
 void CMenuHandler::OnDisconnect()
 {
+    m_bConnected = false;
     Enable_MIDI(true);
     Enable_Device(false);
 }
@@ -39,7 +64,7 @@ void CMenuHandler::OnBusy()
 void CMenuHandler::OnReady()
 {
     Enable_MIDI(true);
-    Enable_Device(true);
+    Enable_Device(m_bConnected);
     EnablePair("ID_MENUITEM_OPEN_BANK_FILE", nullptr, true);
 }
 
@@ -51,10 +76,16 @@ void CMenuHandler::Enable_MIDI(bool enable)
 
 void CMenuHandler::Enable_Device(bool enable)
 {
-    EnablePair("ID_MENUITEM_PERF_BANK_DOWNLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD", enable);
-    EnablePair("ID_MENUITEM_PATCH_BANK_DOWNLOAD", "ID_TOOL_PATCH_BANK_DOWNLOAD", enable);
-    EnablePair("ID_MENUITEM_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_UPLOAD", enable);
-    EnablePair("ID_MENUITEM_PATCH_BANK_UPLOAD", "ID_TOOL_PATCH_BANK_UPLOAD", enable);
+    // A command that is off says why in its button's tooltip.
+    for (const SDeviceCommand& command : kDeviceCommands)
+    {
+        EnablePair(command.szMenuItem, command.szButton, enable);
+        if (m_pToolBar != nullptr)
+            m_pToolBar->ToolSetToolTip(wxXmlResource::GetXRCID(command.szButton),
+                                       enable         ? command.szToolTip
+                                       : m_bConnected ? kBusyTip
+                                                      : kNotConnectedTip);
+    }
 }
 
 void CMenuHandler::Enable_Selection(bool /*enable*/) {}

@@ -19,7 +19,7 @@ public:
     void OnConnect();    // handshake succeeded: everything on
     void OnDisconnect(); // new engine or failed handshake: MIDI on, bank commands off
     void OnBusy();       // a transfer runs: everything off
-    void OnReady();      // the transfer ended: everything on (Open Bank File stays on otherwise)
+    void OnReady();      // the transfer ended: everything on that the connection allows
 
     void Enable_MIDI(bool enable);
     void Enable_Device(bool enable);
@@ -31,4 +31,5 @@ private:
 
     wxMenuBar* m_pMenuBar;
     CToolBarHandler* m_pToolBar;
+    bool m_bConnected = false;
 };

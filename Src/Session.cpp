@@ -4,6 +4,8 @@
 
 #include <wx/filename.h>
 
+#include <Oskel/Zip/Archive.h>
+
 #include "Engine.h"
 #include "Manager.h"
 #include "SafetyCopy.h"
@@ -30,12 +32,11 @@ struct CSession::SStep
 {
     enum EType
     {
-        eConnect,
         eGet,
         eSend,
         eCompare // the archive file against the bank fetched into fetched
     };
-    EType eType = eConnect;
+    EType eType = eGet;
     Bank::EKind eKind = Bank::eKit;
     unsigned int nBank = 0;
     wxString strFile;
@@ -45,33 +46,85 @@ struct CSession::SStep
     bool bStopOnFailure = true; // the remaining steps depend on this one
     bool bSafety = false;       // a fetch into a safety copy before a Send
     bool bAfterSend = false;    // a comparison that verifies a Send
+    bool bReplace = true;       // a fetch may replace an existing archive
 };
 
-CSession::CSession(Oskel::Port::CPortMIDI& port, ISession& listener)
-    : m_port(port), m_listener(listener)
+namespace
 {
+// TEMPORARY until the archive writer's own checks land.
+bool CheckArchiveTarget(const wxString& path, bool replace, wxString& why)
+{
+    const wxFileName name(path);
+    const wxString dir = name.GetPath().empty() ? wxString(".") : name.GetPath();
+    if (wxFileName::DirExists(path))
+        why = path + " is a folder";
+    else if (!wxFileName::DirExists(dir))
+        why = "there is no folder " + dir;
+    else if (!wxFileName::IsDirWritable(dir))
+        why = "cannot write in " + dir;
+    else if (!replace && wxFileName::Exists(path))
+        why = path + " exists";
+    return why.empty();
 }
+bool CheckWritableFolder(const wxString& dir, wxString& why)
+{
+    if (!wxFileName::DirExists(dir))
+        why = dir + " is not a folder";
+    else if (!wxFileName::IsDirWritable(dir))
+        why = "cannot write in " + dir;
+    return why.empty();
+}
+
+CSession::EReason ReasonOf(STransferOutcome::EReason reason)
+{
+    switch (reason)
+    {
+    case STransferOutcome::eNone:
+        return CSession::eNone;
+    case STransferOutcome::eNoReply:
+        return CSession::eNoReply;
+    case STransferOutcome::eRefused:
+        return CSession::eRefused;
+    case STransferOutcome::eArchive:
+        return CSession::eArchive;
+    case STransferOutcome::eWrite:
+        return CSession::eWrite;
+    case STransferOutcome::eBankRange:
+        return CSession::eBankRange;
+    case STransferOutcome::eTempDir:
+    case STransferOutcome::eBusy:
+        break;
+    }
+    return CSession::eOther;
+}
+} // namespace
+
+CSession::CSession(CEngine& engine, ISession& listener) : m_engine(engine), m_listener(listener) {}
 
 CSession::~CSession()
 {
-    // The engine's bank manager reports into this object until it is gone.
-    m_pEngine.reset();
+    // A transfer still running reports into this object: it ends without a word.
+    if (IsRunning() && m_bInTransfer)
+    {
+        if (CManager* manager = m_engine.GetManager())
+            manager->Abandon();
+    }
 }
 
-void CSession::Connect()
+void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
 {
-    SStep step;
-    step.eType = SStep::eConnect;
-    Start({step});
-}
-
-void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file)
-{
+    wxString why;
+    if (!CheckArchiveTarget(file, replace, why))
+    {
+        FailAtOnce(eTarget, "Get Bank failed: " + why);
+        return;
+    }
     SStep step;
     step.eType = SStep::eGet;
     step.eKind = kind;
     step.nBank = bank;
     step.strFile = file;
+    step.bReplace = replace;
     Start({step});
 }
 
@@ -79,26 +132,29 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
                     const wxString& safetyDir)
 {
     m_strSafetyCopy.clear();
-    // The archive is checked before anything is fetched or sent.
-    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
-    if (!problem.empty())
-    {
-        FailAtOnce(problem);
-        return;
-    }
+    m_bSent = false;
     std::vector<SStep> steps;
     SStep send;
     send.eType = SStep::eSend;
     send.eKind = kind;
     send.nBank = bank;
     send.strFile = file;
+    // An archive unfit for the bank goes straight to the bank manager, which refuses it with
+    // what is wrong before anything is fetched or sent.
+    if (!Bank::CheckForSend(Bank::ReadArchive(file), kind).empty())
+    {
+        Start({send});
+        return;
+    }
     send.bQuiet = verify; // the comparison tells the outcome
     if (!safetyDir.empty())
     {
-        if (!wxFileName::DirExists(safetyDir) &&
-            !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+        wxString why;
+        if ((!wxFileName::DirExists(safetyDir) &&
+             !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
+            !CheckWritableFolder(safetyDir, why))
         {
-            FailAtOnce("Send Bank failed: unable to create folder " + safetyDir);
+            FailAtOnce(eTarget, "Send Bank failed: unable to create folder " + safetyDir);
             return;
         }
         SStep safety = send;
@@ -125,7 +181,7 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
     const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
     if (!problem.empty())
     {
-        FailAtOnce(problem);
+        FailAtOnce(eArchive, problem);
         return;
     }
     Start(ReadBackSteps(kind, file, bank));
@@ -151,6 +207,18 @@ std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxS
 
 void CSession::Backup(const wxString& dir)
 {
+    // A folder that cannot take the archives fails before the first bank is fetched.
+    wxString why;
+    if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    {
+        FailAtOnce(eTarget, "Unable to create folder " + dir);
+        return;
+    }
+    if (!CheckWritableFolder(dir, why))
+    {
+        FailAtOnce(eTarget, "Back Up All Banks failed: " + why);
+        return;
+    }
     std::vector<SStep> steps;
     for (Bank::EKind kind : {Bank::eKit, Bank::eDrum})
         for (unsigned int bank = 0; bank < Bank::GetBankCnt(kind); ++bank)
@@ -200,12 +268,31 @@ std::vector<wxString> CSession::S_ExistingBackups(const wxString& dir)
 void CSession::Cancel()
 {
     m_bCancel = true;
-    // A transfer ends at once, also while a request waits for its answer; anything else
-    // stops now.
-    if (IsRunning() && m_bInTransfer && m_pEngine)
-        m_pEngine->Abort();
-    else if (IsRunning())
+    if (!IsRunning())
+        return;
+    // A transfer ends at once, also while a request waits for its answer; its outcome ends the
+    // operation. Anything else stops now.
+    CManager* manager = m_engine.GetManager();
+    if (m_bInTransfer && manager != nullptr)
+        manager->Cancel();
+    else
         Finish(eCancelled);
+}
+
+void CSession::Lose(const wxString& why)
+{
+    if (!IsRunning())
+        return;
+    if (m_bInTransfer)
+    {
+        if (CManager* manager = m_engine.GetManager())
+            m_bSent = manager->Abandon() || m_bSent;
+    }
+    m_bInTransfer = false;
+    m_eReason = eGone;
+    m_errors.push_back(why);
+    m_listener.Session_OnStatus(why, true, wxString());
+    Finish(eFailed);
 }
 
 void CSession::Start(std::vector<SStep> steps)
@@ -215,8 +302,9 @@ void CSession::Start(std::vector<SStep> steps)
     m_errors.clear();
     m_written.clear();
     m_differences.clear();
+    m_differingSlots.clear();
     m_bCancel = false;
-    m_bAnyFailed = false;
+    m_eReason = eNone;
     m_eResult = eRunning;
     RunNext();
 }
@@ -232,7 +320,7 @@ void CSession::RunNext()
     }
     if (m_nStep >= m_steps.size())
     {
-        Finish(m_bAnyFailed ? eFailed : eDone);
+        Finish(m_errors.empty() ? eDone : eFailed);
         return;
     }
     RunStep(m_steps[m_nStep++]);
@@ -240,60 +328,16 @@ void CSession::RunNext()
 
 void CSession::RunStep(SStep& step)
 {
-    m_strFailure.clear();
     m_strLabel = Bank::GetBankLabel(step.eKind, step.nBank);
-    if (step.eType == SStep::eConnect)
-    {
-        m_bConnecting = true;
-        m_bNoReply = false;
-        m_pEngine.reset();
-        m_pEngine = std::make_unique<CEngine>(nullptr, m_port, static_cast<IProgress&>(*this),
-                                              wxEmptyString);
-        return;
-    }
-    CManager* manager = m_pEngine ? m_pEngine->GetManager() : nullptr;
+    CManager* manager = m_engine.GetManager();
     if (manager == nullptr)
     {
-        EndStep(true, "Not connected to the drum");
+        EndStep(eNotConnected, "Not connected to the drum");
         return;
     }
     if (step.eType == SStep::eCompare)
     {
-        const Bank::SArchive sent = Bank::ReadArchive(step.strFile);
-        const Bank::SArchive got = Bank::ReadArchive(step.strFetched);
-        wxString problem = Bank::CheckForSend(sent, step.eKind);
-        if (problem.empty() && !got.bOk)
-            problem = "The bank fetched for comparison cannot be read: " + got.strError;
-        if (!problem.empty())
-        {
-            EndStep(true, problem);
-            return;
-        }
-        const std::vector<Bank::SDifference> differences =
-            Bank::CompareBanks(step.eKind, sent, got);
-        for (const Bank::SDifference& difference : differences)
-        {
-            m_differences.push_back(difference.strText);
-            m_errors.push_back(difference.strText);
-            m_listener.Session_OnStatus(difference.strText, true);
-        }
-        const auto count = static_cast<unsigned int>(sent.programs.size());
-        if (step.bAfterSend && differences.empty())
-            EndStep(false, wxString::Format("%u %s%s sent to Bank %s and verified.", count,
-                                            Bank::GetEntityName(step.eKind), count == 1 ? "" : "s",
-                                            Bank::GetBankName(step.eKind, step.nBank)));
-        else if (step.bAfterSend)
-            EndStep(true, "Send Bank failed: " +
-                              Bank::GetSlotName(step.eKind, differences.front().nEntry) +
-                              " differs after sending");
-        else if (differences.empty())
-            EndStep(false,
-                    wxString::Format("%s matches %s (%zu programs compared).", m_strLabel,
-                                     wxFileName(step.strFile).GetFullName(), sent.programs.size()));
-        else
-            EndStep(true, wxString::Format("%s differs from %s in %zu of %zu programs.", m_strLabel,
-                                           wxFileName(step.strFile).GetFullName(),
-                                           differences.size(), sent.programs.size()));
+        Compare(step);
         return;
     }
 
@@ -315,28 +359,22 @@ void CSession::RunStep(SStep& step)
     m_listener.Session_OnTransfer(doing, index, count);
 
     m_bInTransfer = true;
-    m_bBusy = false;
+    m_bOutcome = false;
+    manager->ReportTo(*this);
     const bool kit = step.eKind == Bank::eKit;
     if (step.eType == SStep::eGet)
     {
         m_nPrograms = Bank::GetEntryCnt(step.eKind);
         m_nSteps = m_nPrograms + 1; // every entry, then the archive
         if (kit)
-            manager->PerfBankUpload(step.nBank, step.strFile);
+            manager->PerfBankUpload(step.nBank, step.strFile, step.bReplace);
         else
-            manager->PatchBankUpload(step.nBank, step.strFile);
+            manager->PatchBankUpload(step.nBank, step.strFile, step.bReplace);
     }
     else
     {
-        // Nothing is sent unless the whole archive is fit for this bank.
+        // The bank manager checks the whole archive before it sends anything.
         const Bank::SArchive archive = Bank::ReadArchive(step.strFile);
-        const wxString problem = Bank::CheckForSend(archive, step.eKind);
-        if (!problem.empty())
-        {
-            m_bInTransfer = false;
-            EndStep(true, problem);
-            return;
-        }
         m_nPrograms = static_cast<unsigned int>(archive.programs.size());
         m_nSteps = m_nPrograms;
         if (kit)
@@ -344,16 +382,56 @@ void CSession::RunStep(SStep& step)
         else
             manager->PatchBankDownload(step.strFile, step.nBank);
     }
-    // A refusal before the transfer started reports neither busy nor ready.
-    if (m_bInTransfer && !m_bBusy)
+    // A refusal before the transfer started reports its outcome without busy and ready.
+    if (m_bInTransfer && m_bOutcome && !manager->IsBusy())
     {
         m_bInTransfer = false;
-        EndStep(true, m_strFailure.empty() ? m_strStatus : m_strFailure);
+        EndStep(ReasonOf(m_outcome.eReason), m_outcome.strText, m_outcome.strDetail);
     }
 }
 
-void CSession::EndStep(bool failed, const wxString& message)
+void CSession::Compare(const SStep& step)
 {
+    const Bank::SArchive sent = Bank::ReadArchive(step.strFile);
+    const Bank::SArchive got = Bank::ReadArchive(step.strFetched);
+    wxString problem = Bank::CheckForSend(sent, step.eKind);
+    if (problem.empty() && !got.bOk)
+        problem = "The bank fetched for comparison cannot be read: " + got.strError;
+    if (!problem.empty())
+    {
+        EndStep(eArchive, problem);
+        return;
+    }
+    const std::vector<Bank::SDifference> differences = Bank::CompareBanks(step.eKind, sent, got);
+    for (const Bank::SDifference& difference : differences)
+    {
+        m_differences.push_back(difference.strText);
+        m_differingSlots.push_back(difference.nEntry);
+        m_errors.push_back(difference.strText);
+        m_listener.Session_OnStatus(difference.strText, true, wxString());
+    }
+    const auto count = static_cast<unsigned int>(sent.programs.size());
+    if (step.bAfterSend && differences.empty())
+        EndStep(eNone, wxString::Format("%u %s%s sent to Bank %s and verified.", count,
+                                        Bank::GetEntityName(step.eKind), count == 1 ? "" : "s",
+                                        Bank::GetBankName(step.eKind, step.nBank)));
+    else if (step.bAfterSend)
+        EndStep(eDiffers,
+                "Send Bank failed: " + Bank::GetSlotName(step.eKind, differences.front().nEntry) +
+                    " differs after sending");
+    else if (differences.empty())
+        EndStep(eNone,
+                wxString::Format("%s matches %s (%zu programs compared).", m_strLabel,
+                                 wxFileName(step.strFile).GetFullName(), sent.programs.size()));
+    else
+        EndStep(eDiffers, wxString::Format("%s differs from %s in %zu of %zu programs.", m_strLabel,
+                                           wxFileName(step.strFile).GetFullName(),
+                                           differences.size(), sent.programs.size()));
+}
+
+void CSession::EndStep(EReason reason, const wxString& message, const wxString& detail)
+{
+    const bool failed = reason != eNone;
     const SStep step = m_steps[m_nStep - 1];
     wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
     if (failed && step.bSafety)
@@ -364,32 +442,20 @@ void CSession::EndStep(bool failed, const wxString& message)
         Safety::Prune(wxFileName(step.strFile).GetPath(), step.eKind, step.nBank);
     }
     if (failed || !step.bQuiet)
-        m_listener.Session_OnStatus(text, failed);
-    // A handshake between the banks of a backup is no bank of its own: when it fails, the
-    // next bank fails for want of a connection and is named then.
-    const bool reconnect = step.eType == SStep::eConnect && !step.bStopOnFailure;
-    if (failed && !reconnect)
+        m_listener.Session_OnStatus(text, failed, detail);
+    if (failed)
     {
-        m_bAnyFailed = true;
-        m_errors.push_back(text);
+        if (m_eReason == eNone)
+            m_eReason = reason;
+        m_errors.push_back(detail.empty() ? text : text + "\n" + detail);
         if (step.bStopOnFailure)
         {
-            Finish(step.eType == SStep::eConnect && m_bNoReply ? eNoInstrument : eFailed);
+            Finish(eFailed);
             return;
         }
     }
-    else if (!failed && step.eType == SStep::eGet && !step.bQuiet)
+    else if (step.eType == SStep::eGet && !step.bQuiet)
         m_written.push_back(step.strFile);
-    // After a failed bank the protocol client may still wait for an answer that never comes:
-    // the next bank starts on a fresh handshake and a fresh bank manager.
-    if (failed && step.eType == SStep::eGet && m_nStep < m_steps.size())
-    {
-        SStep connect;
-        connect.eType = SStep::eConnect;
-        connect.bQuiet = true;
-        connect.bStopOnFailure = false;
-        m_steps.insert(m_steps.begin() + static_cast<std::ptrdiff_t>(m_nStep), connect);
-    }
     // Never from inside the bank manager's report: the next step starts from the event loop.
     m_deferred.CallAfter([this] { RunNext(); });
 }
@@ -397,49 +463,29 @@ void CSession::EndStep(bool failed, const wxString& message)
 void CSession::Finish(EResult result)
 {
     m_bInTransfer = false;
-    m_bConnecting = false;
     m_eResult = result;
+    if (result == eFailed && m_eReason == eNone)
+        m_eReason = eOther;
     m_deferred.CallAfter([this] { m_listener.Session_OnEnd(); });
 }
 
-void CSession::FailAtOnce(const wxString& problem)
+void CSession::FailAtOnce(EReason reason, const wxString& problem)
 {
     m_errors.clear();
     m_written.clear();
     m_differences.clear();
+    m_differingSlots.clear();
     m_errors.push_back(problem);
-    m_listener.Session_OnStatus(problem, true);
+    m_eReason = reason;
+    m_listener.Session_OnStatus(problem, true, wxString());
     Finish(eFailed);
-}
-
-void CSession::CheckHandshake()
-{
-    if (!m_bConnecting || !IsRunning())
-        return;
-    m_bConnecting = false;
-    m_bNoReply = m_strStatus == CEngine::s_kNoReplyText;
-    EndStep(true, m_strStatus);
 }
 
 // ---- IProgress ---------------------------------------------------------------------------
 
-void CSession::SetStatusLabel(const wxString& label)
+void CSession::SetStatusLabel(const wxString& /*label*/)
 {
-    m_strStatus = label;
-    // A handshake that ends without a connection report (no reply, a refusal) ends here.
-    if (m_bConnecting && label != "Handshaking...")
-        m_deferred.CallAfter([this] { CheckHandshake(); });
-}
-
-void CSession::ShowDialog(const wxString&, const wxString& message, EDlgMode mode)
-{
-    if (mode == eDlgError)
-        m_strFailure = message;
-}
-
-bool CSession::Confirm(const wxString& caption, const wxString& message)
-{
-    return m_listener.Session_Confirm(caption, message);
+    // The bank manager's own status texts are told through the outcome and OnTransfer.
 }
 
 bool CSession::SetProgress(float percent)
@@ -452,33 +498,33 @@ bool CSession::SetProgress(float percent)
     return m_bCancel;
 }
 
-void CSession::OnConnect(bool connected)
-{
-    if (!m_bConnecting)
-        return;
-    m_bConnecting = false;
-    if (connected)
-        EndStep(false, m_strStatus);
-    else
-        EndStep(true, m_strStatus);
-}
+void CSession::OnConnect(bool /*connected*/) {}
 
-void CSession::OnBusy()
+void CSession::OnBusy() {}
+
+void CSession::OnOutcome(const STransferOutcome& outcome)
 {
-    m_bBusy = true;
+    m_outcome = outcome;
+    m_bOutcome = true;
 }
 
 void CSession::OnReady()
 {
-    if (!m_bInTransfer)
+    if (!m_bInTransfer || !m_bOutcome)
         return;
     m_bInTransfer = false;
-    const bool cancelled = m_strFailure.empty() && m_bCancel;
-    if (cancelled)
+    const SStep& step = m_steps[m_nStep - 1];
+    if (step.eType == SStep::eSend)
+        m_bSent =
+            m_bSent || m_outcome.eResult == STransferOutcome::eDone || m_outcome.bPartlyWritten;
+    if (m_outcome.eResult == STransferOutcome::eCancelled)
     {
-        m_listener.Session_OnStatus(m_strStatus, false);
+        m_listener.Session_OnStatus(m_outcome.strText, false, wxString());
         Finish(eCancelled);
         return;
     }
-    EndStep(!m_strFailure.empty(), m_strFailure.empty() ? m_strStatus : m_strFailure);
+    if (m_outcome.IsFailed())
+        EndStep(ReasonOf(m_outcome.eReason), m_outcome.strText, m_outcome.strDetail);
+    else
+        EndStep(eNone, m_outcome.strText);
 }

@@ -17,6 +17,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/stopwatch.h>
 
 #include <Oskel/Config.h>
 #include <Oskel/MIDI/Device.h>
@@ -103,21 +104,19 @@ public:
         m_bar.Update(Narrow(bank), done, total);
         return false; // Ctrl+C reaches the session through Cancel
     }
-    void Session_OnStatus(const wxString& text, bool failed) override
+    void Session_OnStatus(const wxString& text, bool failed, const wxString& detail) override
     {
         m_bar.Clear();
         if (failed)
-            Error(text);
-        else if (!m_bQuiet && m_bShowStatus)
+            Error(detail.empty() ? text : text + "\n" + detail);
+        else if (!m_bQuiet)
             std::printf("%s\n", text.utf8_str().data());
         std::fflush(stdout);
     }
-    void ShowStatus(bool show) { m_bShowStatus = show; }
     void ClearBar() { m_bar.Clear(); }
 
 private:
     bool m_bQuiet;
-    bool m_bShowStatus = true;
     CProgressBar m_bar;
 };
 
@@ -134,18 +133,22 @@ bool Detect(wxString& in, wxString& out)
     return detect.IsFound();
 }
 
-// The instrument's port pair, an open stream on it and the session with a completed
-// handshake, or the exit status that says why not.
-class CConnection
+// The instrument's port pair, an open stream on it, the one connection (engine) with a
+// completed handshake and a session on it, or the exit status that says why not.
+class CConnection : private IProgress
 {
 public:
+    // How often the ports are looked for while an operation runs, in milliseconds.
+    static constexpr long s_kFollowMs = 1000;
+
     CConnection(const SArgs& options, CCliListener& listener)
         : m_options(options), m_listener(listener), m_port(CMIDIHandler::s_kModelID)
     {
     }
-    ~CConnection()
+    ~CConnection() override
     {
         m_pSession.reset();
+        m_pEngine.reset();
         m_port.ClearOutStream();
         m_pStream.reset();
     }
@@ -176,16 +179,11 @@ public:
             if (out == kNoName || out.empty())
                 out = foundOut;
         }
-        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
-        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
-        if (std::find(inputs.begin(), inputs.end(), in) == inputs.end())
+        m_strIn = in;
+        m_strOut = out;
+        if (const wxString missing = Missing(); !missing.empty())
         {
-            Error("MIDI input not found: " + in);
-            return kExitNoInstrument;
-        }
-        if (std::find(outputs.begin(), outputs.end(), out) == outputs.end())
-        {
-            Error("MIDI output not found: " + out);
+            Error(missing);
             return kExitNoInstrument;
         }
         m_pStream = Oskel::MIDI::CFactory::Get().Open(Oskel::MIDI::CStreamSpec(in, out, 8, 2048),
@@ -197,18 +195,42 @@ public:
         }
         m_port.SetOutStream(*m_pStream);
 
-        m_pSession = std::make_unique<CSession>(m_port, m_listener);
-        m_listener.ShowStatus(false);
-        m_pSession->Connect();
-        const int status = Wait();
-        m_listener.ShowStatus(true);
-        return status;
+        m_pEngine = std::make_unique<CEngine>(m_port, static_cast<IProgress&>(*this));
+        RunUntil([&] { return m_pEngine->GetConnect() != CEngine::eHandshaking || g_interrupted; },
+                 [] {});
+        if (g_interrupted)
+            return kExitInterrupted;
+        switch (m_pEngine->GetConnect())
+        {
+        case CEngine::eConnected:
+            m_pSession = std::make_unique<CSession>(*m_pEngine, m_listener);
+            return kExitDone;
+        case CEngine::eNoReply:
+            Error(m_strStatus);
+            return kExitNoInstrument;
+        default:
+            Error(m_strStatus);
+            return kExitFailed;
+        }
     }
 
-    // Runs the session's operation to its end; its exit status.
+    // Runs the session's operation to its end; its exit status. Ports that vanish meanwhile
+    // end it at once.
     int Wait()
     {
-        RunUntil([&] { return !m_pSession->IsRunning(); }, [&] { m_pSession->Cancel(); });
+        wxStopWatch sinceLook;
+        RunUntil(
+            [&]
+            {
+                if (m_pSession->IsRunning() && sinceLook.Time() >= s_kFollowMs)
+                {
+                    sinceLook.Start();
+                    if (const wxString missing = Missing(); !missing.empty())
+                        m_pSession->Lose(missing);
+                }
+                return !m_pSession->IsRunning();
+            },
+            [&] { m_pSession->Cancel(); });
         m_listener.ClearBar();
         switch (m_pSession->GetResult())
         {
@@ -216,21 +238,43 @@ public:
             return kExitDone;
         case CSession::eCancelled:
             return kExitInterrupted;
-        case CSession::eNoInstrument:
-            return kExitNoInstrument;
         default:
-            return kExitFailed;
+            return m_pSession->GetReason() == CSession::eGone ? kExitNoInstrument : kExitFailed;
         }
     }
 
     CSession& GetSession() { return *m_pSession; }
+    const CEngine& GetEngine() const { return *m_pEngine; }
 
 private:
+    // What of the pair is not listed by the MIDI service ("" when both are).
+    wxString Missing() const
+    {
+        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
+        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
+        if (std::find(inputs.begin(), inputs.end(), m_strIn) == inputs.end())
+            return "MIDI input not found: " + m_strIn;
+        if (std::find(outputs.begin(), outputs.end(), m_strOut) == outputs.end())
+            return "MIDI output not found: " + m_strOut;
+        return wxEmptyString;
+    }
+
+    // IProgress, for the engine's handshake: its texts are told only when it fails.
+    void SetStatusLabel(const wxString& label) override { m_strStatus = label; }
+    bool SetProgress(float) override { return false; }
+    void OnConnect(bool) override {}
+    void OnBusy() override {}
+    void OnReady() override {}
+
     const SArgs& m_options;
     CCliListener& m_listener;
     Oskel::Port::CPortMIDI m_port;
     std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
+    std::unique_ptr<CEngine> m_pEngine;
     std::unique_ptr<CSession> m_pSession;
+    wxString m_strIn;
+    wxString m_strOut;
+    wxString m_strStatus; // the handshake's last text
 };
 
 Bank::EKind KindOf(const std::string& kind)
@@ -277,7 +321,7 @@ int CmdInfo(const SArgs& options, CCliListener& listener)
     const int status = connection.Open();
     if (status != kExitDone)
         return status;
-    const Protocol::CCtrl& ctrl = connection.GetSession().GetEngine()->GetCtrl();
+    const Protocol::CCtrl& ctrl = connection.GetEngine().GetCtrl();
     std::printf("software version: %u\nbuild: %u\nprogram-dump protocol version: %d\n"
                 "kit banks: %u\ndrum banks: %u\n",
                 ctrl.GetVersion(), ctrl.GetBuild(), ctrl.ProgDump_GetVersion(),
@@ -322,7 +366,7 @@ int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind
     }
     return RunOnBank(options, listener, KindOf(kind), bankText,
                      [&](CSession& session, unsigned int bank)
-                     { session.Get(KindOf(kind), bank, Wide(file)); });
+                     { session.Get(KindOf(kind), bank, Wide(file), force); });
 }
 
 // The archive is checked before any port is opened: nothing is sent from a damaged or
@@ -372,8 +416,11 @@ int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& d
         return status;
     connection.GetSession().Backup(folder);
     status = connection.Wait();
-    // Each failure was named as it happened; the count and the banks once more at the end.
+    // Each failure was named as it happened; the count and the banks once more at the end
+    // (a folder refused before the first bank was named already).
     const wxString outcome = connection.GetSession().DescribeBackup(folder);
+    if (connection.GetSession().GetReason() == CSession::eTarget)
+        return status;
     if (!connection.GetSession().GetErrors().empty())
         Error(outcome);
     else if (status == kExitDone && !options.bQuiet)

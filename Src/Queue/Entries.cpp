@@ -160,8 +160,8 @@ Protocol::ProgDump::EResult CPatchDownload::Download(const unsigned char* data, 
 
 // ---- archives ----------------------------------------------------------------------------
 
-CFolderZip::CFolderZip(const wxString& folder, const wxString& archive)
-    : m_strFolder(folder), m_strArchive(archive)
+CFolderZip::CFolderZip(const wxString& folder, const wxString& archive, bool replace)
+    : m_strFolder(folder), m_strArchive(archive), m_bReplace(replace)
 {
 }
 

@@ -102,13 +102,16 @@ protected:
 class CFolderZip : public CQueueEntryBase
 {
 public:
-    CFolderZip(const wxString& folder, const wxString& archive);
+    // Without replace, an archive that exists by the time it would be put in place is left
+    // alone and the step fails.
+    CFolderZip(const wxString& folder, const wxString& archive, bool replace = true);
     EResult Execute() override;
     bool IsSynchronous() const override { return true; }
 
 private:
     wxString m_strFolder;
     wxString m_strArchive;
+    bool m_bReplace;
 };
 
 // Unpacks a bank archive into a folder and lists the files it holds. On failure the result

@@ -300,7 +300,7 @@ TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
         ASSERT_EQ(answerer.shown.size(), 2u);
         EXPECT_EQ(answerer.shown[1].kind, "box"); // the file is no archive
         EXPECT_EQ(answerer.shown[1].title, "Send Bank");
-        EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+        EXPECT_EQ(m_frame->GetWorkingDir(), other);
     }
     {
         // Cancelled: the Drum dialog starts there, on U6, and changes nothing.
@@ -320,12 +320,12 @@ TEST_F(FrameMidiTest, DialogsShareFolderAndBankAndACancelledOneChangesNeither)
     ASSERT_EQ(answerer.shown.size(), 1u);
     EXPECT_EQ(answerer.shown[0].path, other);
     EXPECT_EQ(answerer.shown[0].bank, 5u);
-    EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+    EXPECT_EQ(m_frame->GetWorkingDir(), other);
 
     // Regression: Test Connection replaced the engine and forgot the folder.
     Command(wxEVT_BUTTON, "ID_TOOL_MIDI_TEST");
     ASSERT_NE(m_frame->GetEngine(), nullptr);
-    EXPECT_EQ(m_frame->GetEngine()->GetWorkingDir(), other);
+    EXPECT_EQ(m_frame->GetWorkingDir(), other);
 }
 
 TEST_F(FrameMidiTest, FileDroppedOnASendButtonOpensItsSendDialogPreselectedAndSendsOnlyAfterSend)

@@ -348,8 +348,8 @@ TEST_F(MainWindowTest, AboutAndDialogsShowTheirTextWithTheRightIcon)
     CMessageBoxRecorder recorder;
     wxCommandEvent about(wxEVT_MENU, wxID_ABOUT);
     m_frame->GetEventHandler()->ProcessEvent(about);
-    m_frame->ShowDialog("Get Bank", "Get Bank failed: no reply", IProgress::eDlgError);
-    m_frame->ShowDialog("Send Bank", "Done", IProgress::eDlgInfo);
+    m_frame->ShowDialog("Get Bank", "Get Bank failed: no reply", CFrmMain::eDlgError);
+    m_frame->ShowDialog("Send Bank", "Done", CFrmMain::eDlgInfo);
 
     ASSERT_EQ(recorder.shown.size(), 3u);
     EXPECT_EQ(recorder.shown[0].caption, "About Kettro Manager");

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "BankArchive.h"
 #include "Manager.h"
+#include "Texts.h"
 #include "Product.h"
 #include "RecordingProgress.h"
 #include "BankFiles.h"
@@ -254,7 +256,7 @@ TEST_P(BankGetTest, CountsWhatWasStored)
     {
         EXPECT_EQ(rig.progress.dialogs[0].caption, c.box);
         EXPECT_EQ(rig.progress.dialogs[0].message, c.status);
-        EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
+        EXPECT_EQ(rig.progress.outcomes.back().eResult, STransferOutcome::eFailed);
     }
     EXPECT_EQ(rig.progress.busy, 1);
     EXPECT_EQ(rig.progress.ready, 1);
@@ -449,7 +451,7 @@ TEST_P(BankFailureTest, EndsWithTheRightMessageAndCleansUp)
         const std::string second = c.second(rig);
         EXPECT_EQ(rig.progress.dialogs[0].message,
                   second.empty() ? message : message + "\n" + second);
-        EXPECT_EQ(rig.progress.dialogs[0].mode, IProgress::eDlgError);
+        EXPECT_EQ(rig.progress.outcomes.back().eResult, STransferOutcome::eFailed);
     }
     if (!rig.progress.progress.empty())
     {
@@ -641,8 +643,9 @@ TEST(BankMidiTest, LateAnswerWhileTheErrorBoxIsShownIsIgnored)
 }
 
 // Regression: a Send of an archive with empty slots left those slots as they were while the
-// window spoke of overwriting the bank. The protocol cannot clear a slot, so the user is told
-// before the first byte, can stop there, and is told again at the end.
+// window spoke of overwriting the bank. The protocol cannot clear a slot: the archive alone tells
+// which slots keep what they hold, so a front end can ask before the first byte (the bank
+// manager never asks), and the outcome says it again.
 TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
 {
     SRig rig;
@@ -652,25 +655,20 @@ TEST(BankMidiTest, SlotsTheArchiveLeavesOutAreNamedBeforeAndAfterTheSend)
         if (e != 12 && e != 31 && e != 44)
             files.emplace_back(KitName(e), Kit(e));
 
-    rig.progress.confirmAnswer = false;
     SendKits(rig, files);
-    ASSERT_EQ(rig.progress.questions.size(), 1u);
-    EXPECT_EQ(rig.progress.questions[0].caption, "Send Bank");
-    EXPECT_EQ(
-        rig.progress.questions[0].message,
-        "The archive holds 47 of the 50 Kits of Bank B.\n\n"
-        "Slots 012, 031 and 044 are not in it. A slot cannot be cleared, so they will keep what "
-        "each holds now.\n\nSend the 47 Kits?");
-    EXPECT_EQ(rig.progress.LastStatus(), "Send Bank cancelled");
-    EXPECT_EQ(rig.progress.busy, 0);
-    EXPECT_TRUE(rig.link.GetPort().sent.empty()) << "No sends nothing";
-    EXPECT_TRUE(WorkDirs().empty());
+    const Bank::SArchive archive = Bank::ReadArchive(rig.scratch / "in.kxr_kitbank");
+    const std::vector<unsigned int> missing = Bank::MissingSlots(archive, Bank::eKit);
+    EXPECT_EQ(missing, (std::vector<unsigned int>{12, 31, 44}));
+    EXPECT_EQ(Texts::SendLeavesSlotsOut(Bank::eKit, 1, 47, missing),
+              "The archive holds 47 of the 50 Kits of Bank B.\n\n"
+              "Slots 012, 031 and 044 are not in it. A slot cannot be cleared, so they will keep "
+              "what each holds now.\n\nSend the 47 Kits?");
 
-    rig.progress.confirmAnswer = true;
-    SendKits(rig, files);
     ASSERT_TRUE(rig.WaitReady());
     EXPECT_EQ(rig.progress.LastStatus(),
               "47 Kits sent to Bank B. 3 slots not in the archive kept what they held.");
+    ASSERT_EQ(rig.progress.outcomes.size(), 1u);
+    EXPECT_EQ(rig.progress.outcomes[0].eResult, STransferOutcome::eDone);
     EXPECT_EQ(rig.link.GetPort().sent.size(), 47u);
 }
 

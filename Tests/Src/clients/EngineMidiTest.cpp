@@ -48,7 +48,7 @@ protected:
     std::unique_ptr<CTestEngine> Handshake(CSimLink& link,
                                            std::chrono::milliseconds timeoutMs = 3000ms)
     {
-        auto engine = std::make_unique<CTestEngine>(nullptr, link.GetPort(), progress, "/work");
+        auto engine = std::make_unique<CTestEngine>(link.GetPort(), progress);
         loop.RunUntil([&] { return progress.statuses.size() >= 2; }, timeoutMs);
         return engine;
     }
@@ -65,18 +65,18 @@ TEST_F(EngineMidiTest, HandshakeOutcomes)
         const char* name;
         std::function<void(Sim::SOptions&)> setUp;
         const char* status;
-        bool connected;
+        CEngine::EConnect connect;
     };
     const SCase cases[] = {
-        {"program-dump version 5", [](Sim::SOptions&) {}, "Ready to roll", true},
+        {"program-dump version 5", [](Sim::SOptions&) {}, "Ready to roll", CEngine::eConnected},
         {"program-dump version 6", [](Sim::SOptions& o) { o.nProgDumpVersion = 6; },
-         "ERROR: Please upgrade your Manager (PD 6 > 5).", false},
+         "ERROR: Please upgrade your Manager (PD 6 > 5).", CEngine::eUnsupported},
         {"program-dump version 4", [](Sim::SOptions& o) { o.nProgDumpVersion = 4; },
-         "ERROR: Please upgrade your drum OS. (PD 4 < 5)", false},
+         "ERROR: Please upgrade your drum OS. (PD 4 < 5)", CEngine::eUnsupported},
         {"no program-dump protocol", [](Sim::SOptions& o) { o.bProgDump = false; },
-         "ERROR: ProgDump not supported. Please restart drum.", false},
+         "ERROR: ProgDump not supported. Please restart drum.", CEngine::eUnsupported},
         {"version reply without numbers", [](Sim::SOptions& o) { o.nVersionResult = 3; },
-         "Ready to roll", true},
+         "Ready to roll", CEngine::eConnected},
     };
     for (const SCase& c : cases)
     {
@@ -89,8 +89,10 @@ TEST_F(EngineMidiTest, HandshakeOutcomes)
         auto engine = Handshake(link);
 
         EXPECT_EQ(progress.statuses, (std::vector<std::string>{"Handshaking...", c.status}));
-        EXPECT_EQ(progress.connects, std::vector<bool>{c.connected});
-        EXPECT_EQ(engine->GetManager() != nullptr, c.connected);
+        const bool connected = c.connect == CEngine::eConnected;
+        EXPECT_EQ(progress.connects, std::vector<bool>{connected});
+        EXPECT_EQ(engine->GetConnect(), c.connect);
+        EXPECT_EQ(engine->GetManager() != nullptr, connected);
         EXPECT_EQ(progress.busy + progress.ready, 0);
         EXPECT_TRUE(progress.dialogs.empty()) << "handshake outcomes go to the status line only";
     }
@@ -175,7 +177,7 @@ TEST_F(EngineMidiTest, NoReplyAfterTheFullTimeOut)
     options.faults.nDropEvery = 1; // the stand-in hears but never answers
     CSimLink link(options);
     ASSERT_TRUE(link.IsOpen());
-    auto engine = std::make_unique<CTestEngine>(nullptr, link.GetPort(), progress, "/work");
+    auto engine = std::make_unique<CTestEngine>(link.GetPort(), progress);
     ASSERT_TRUE(loop.RunUntil([&] { return progress.statuses.size() >= 2; }, 8000ms));
     const auto reported = CTapPort::TClock::now();
 
@@ -196,7 +198,7 @@ TEST_F(EngineMidiTest, LateReplyAfterTheTimeOutStillConnects)
     options.faults.nDelayMs = 400;
     CSimLink link(options);
     ASSERT_TRUE(link.IsOpen());
-    auto engine = std::make_unique<CTestEngine>(nullptr, link.GetPort(), progress, "/work");
+    auto engine = std::make_unique<CTestEngine>(link.GetPort(), progress);
     // The reply timer fires before the late version reply arrives.
     engine->Ctrl().StopTimer();
     engine->Ctrl().Notify();

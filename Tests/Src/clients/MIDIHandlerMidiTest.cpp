@@ -52,7 +52,7 @@ TEST_F(MIDIHandlerMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
         CMIDIHandler handler(CMIDIHandler::s_kModelID);
         ASSERT_TRUE(handler.IsPortSelected());
         EXPECT_EQ(handler.GetPort().GetModelID(), 0x1A);
-        CEngine engine(nullptr, handler.GetPort(), progress, "/work");
+        CEngine engine(handler.GetPort(), progress);
         ASSERT_TRUE(loop.RunUntil([&] { return !progress.connects.empty(); }, 3000ms));
         EXPECT_EQ(progress.LastStatus(), "Ready to roll");
         EXPECT_EQ(progress.connects, std::vector<bool>{true});

@@ -6,19 +6,18 @@ void CRecordingProgress::SetStatusLabel(const wxString& label)
     calls.push_back("status: " + statuses.back());
 }
 
-void CRecordingProgress::ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode)
+void CRecordingProgress::OnOutcome(const STransferOutcome& outcome)
 {
-    dialogs.push_back({caption.ToStdString(), message.ToStdString(), mode});
+    outcomes.push_back(outcome);
+    if (!outcome.IsFailed())
+    {
+        calls.push_back("outcome: " + std::to_string(int(outcome.eResult)));
+        return;
+    }
+    dialogs.push_back({outcome.strCaption.ToStdString(), outcome.GetMessage().ToStdString()});
     calls.push_back("dialog: " + dialogs.back().caption + " | " + dialogs.back().message);
     if (onDialog)
         onDialog();
-}
-
-bool CRecordingProgress::Confirm(const wxString& caption, const wxString& message)
-{
-    questions.push_back({caption.ToStdString(), message.ToStdString(), eDlgInfo});
-    calls.push_back("confirm: " + questions.back().caption + " | " + questions.back().message);
-    return confirmAnswer;
 }
 
 bool CRecordingProgress::SetProgress(float percent)
@@ -53,7 +52,7 @@ void CRecordingProgress::Clear()
     calls.clear();
     statuses.clear();
     dialogs.clear();
-    questions.clear();
+    outcomes.clear();
     progress.clear();
     connects.clear();
     busy = 0;

@@ -14,24 +14,22 @@ public:
     {
         std::string caption;
         std::string message;
-        EDlgMode mode;
     };
 
     void SetStatusLabel(const wxString& label) override;
-    void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode) override;
-    bool Confirm(const wxString& caption, const wxString& message) override;
     bool SetProgress(float percent) override;
     void OnConnect(bool connected) override;
     void OnBusy() override;
+    void OnOutcome(const STransferOutcome& outcome) override;
     void OnReady() override;
 
-    // Every call as one line ("status: ...", "dialog: caption | message", "progress: 3",
-    // "connect: 1", "busy", "ready"), in order.
+    // Every call as one line ("status: ...", "dialog: caption | message" for a failed outcome,
+    // "outcome: 0" for another, "progress: 3", "connect: 1", "busy", "ready"), in order.
     std::vector<std::string> calls;
     std::vector<std::string> statuses;
+    // What a window would show in a box: each failed outcome's caption and message.
     std::vector<SDialog> dialogs;
-    std::vector<SDialog> questions; // Confirm calls
-    bool confirmAnswer = true;
+    std::vector<STransferOutcome> outcomes;
     std::vector<float> progress;
     std::vector<bool> connects;
     int busy = 0;
@@ -39,7 +37,8 @@ public:
 
     // The SetProgress call of this index (0 = the first) answers true: Cancel was pressed.
     int cancelAtCall = -1;
-    // Called inside ShowDialog, as a modal box runs a nested event loop.
+    // Called inside the report of a failed outcome, as a listener that ran an event loop there
+    // would.
     std::function<void()> onDialog;
 
     // Forgets every call recorded so far.

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +22,8 @@
 #include "JackServer.h"
 #include "ScratchDir.h"
 #include "WxTest.h"
+#include "Engine.h"
+#include "RecordingProgress.h"
 #include "Session.h"
 #include "SimLink.h"
 
@@ -41,7 +46,7 @@ public:
         progress.push_back(done);
         return cancelAt >= 0 && done >= unsigned(cancelAt);
     }
-    void Session_OnStatus(const wxString& text, bool failed) override
+    void Session_OnStatus(const wxString& text, bool failed, const wxString&) override
     {
         (failed ? errors : statuses).push_back(text.ToStdString());
     }
@@ -59,11 +64,23 @@ protected:
 
     void TearDown() override { Product::SetBuild(129); }
 
+    // The front end's one connection: its handshake, then the session on it.
+    bool Connect()
+    {
+        engine = std::make_unique<CEngine>(link.GetPort(), handshake);
+        if (!loop.RunUntil([&] { return engine->GetConnect() != CEngine::eHandshaking; },
+                           std::chrono::milliseconds(10000)) ||
+            engine->GetConnect() != CEngine::eConnected)
+            return false;
+        session = std::make_unique<CSession>(*engine, listener);
+        return true;
+    }
+
     CSession::EResult Run(int ms = 60000)
     {
         EXPECT_TRUE(
-            loop.RunUntil([&] { return !session.IsRunning(); }, std::chrono::milliseconds(ms)));
-        return session.GetResult();
+            loop.RunUntil([&] { return !session->IsRunning(); }, std::chrono::milliseconds(ms)));
+        return session->GetResult();
     }
 
     void FillKitBank(unsigned bank, const std::vector<unsigned>& empty)
@@ -85,7 +102,9 @@ protected:
     CScratchDir scratch{CScratchDir::eAsTmpDir};
     CSimLink link;
     CRecordingSession listener;
-    CSession session{link.GetPort(), listener};
+    CRecordingProgress handshake;
+    std::unique_ptr<CEngine> engine;
+    std::unique_ptr<CSession> session;
 };
 
 // The stand-in stores every program written to entry 12 with one bit changed.
@@ -117,26 +136,25 @@ std::vector<std::optional<SProgram>> BankOf(CSimLink& link, EKind kind, unsigned
 TEST_F(AlteringSessionMidiTest, VerifyNamesTheProgramStoredAlteredAndTheSafetyCopyHoldsTheOldBank)
 {
     ASSERT_TRUE(link.IsOpen());
-    session.Connect();
-    ASSERT_EQ(Run(10000), CSession::eDone);
+    ASSERT_TRUE(Connect());
     const std::string archive = scratch / "drums.kxr_drumbank";
-    session.Get(Bank::eDrum, 0, archive);
+    session->Get(Bank::eDrum, 0, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
     const auto before = BankOf(link, EKind::eDrum, 3);
 
     const std::string safety = scratch / "safety";
-    session.Send(Bank::eDrum, archive, 3, true, safety);
+    session->Send(Bank::eDrum, archive, 3, true, safety);
     EXPECT_EQ(Run(), CSession::eFailed);
     ASSERT_FALSE(listener.errors.empty());
     EXPECT_EQ(listener.errors.back(), "Send Bank failed: Drum 012 differs after sending");
-    ASSERT_EQ(session.GetDifferences().size(), 1u);
-    EXPECT_EQ(session.GetDifferences()[0].rfind("Drum 012 (", 0), 0u)
-        << session.GetDifferences()[0];
+    ASSERT_EQ(session->GetDifferences().size(), 1u);
+    EXPECT_EQ(session->GetDifferences()[0].rfind("Drum 012 (", 0), 0u)
+        << session->GetDifferences()[0];
 
     // The copy was made before the first program went out: the bank as it was, byte for byte.
-    ASSERT_FALSE(session.GetSafetyCopy().empty());
-    EXPECT_EQ(wxFileName(session.GetSafetyCopy()).GetPath(), safety);
-    const Bank::SArchive copy = Bank::ReadArchive(session.GetSafetyCopy());
+    ASSERT_FALSE(session->GetSafetyCopy().empty());
+    EXPECT_EQ(wxFileName(session->GetSafetyCopy()).GetPath(), safety);
+    const Bank::SArchive copy = Bank::ReadArchive(session->GetSafetyCopy());
     ASSERT_TRUE(copy.bOk) << copy.strError;
     std::vector<std::optional<SProgram>> copied(before.size());
     for (const Bank::SProgram& program : copy.programs)
@@ -147,10 +165,9 @@ TEST_F(AlteringSessionMidiTest, VerifyNamesTheProgramStoredAlteredAndTheSafetyCo
 TEST_F(SessionMidiTest, UndoFromTheSafetyCopyRestoresTheBankByteForByte)
 {
     ASSERT_TRUE(link.IsOpen());
-    session.Connect();
-    ASSERT_EQ(Run(10000), CSession::eDone);
+    ASSERT_TRUE(Connect());
     const std::string archive = scratch / "drums.kxr_drumbank";
-    session.Get(Bank::eDrum, 1, archive);
+    session->Get(Bank::eDrum, 1, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
     // Every slot in use: the instrument has no way to empty a slot again, so a slot the Send
     // fills stays filled after the undo.
@@ -163,32 +180,31 @@ TEST_F(SessionMidiTest, UndoFromTheSafetyCopyRestoresTheBankByteForByte)
     }
     const auto before = BankOf(link, EKind::eDrum, 6);
 
-    session.Send(Bank::eDrum, archive, 6, true, scratch / "safety");
+    session->Send(Bank::eDrum, archive, 6, true, scratch / "safety");
     ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
     ASSERT_NE(BankOf(link, EKind::eDrum, 6), before);
-    const wxString copy = session.GetSafetyCopy();
+    const wxString copy = session->GetSafetyCopy();
 
-    session.Send(Bank::eDrum, copy, 6, true);
+    session->Send(Bank::eDrum, copy, 6, true);
     ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
     EXPECT_EQ(BankOf(link, EKind::eDrum, 6), before);
-    EXPECT_TRUE(session.GetSafetyCopy().empty()); // the undo itself made none
+    EXPECT_TRUE(session->GetSafetyCopy().empty()); // the undo itself made none
 }
 
 TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrumentChanged)
 {
     ASSERT_TRUE(link.IsOpen());
-    session.Connect();
-    ASSERT_EQ(Run(10000), CSession::eDone);
-    EXPECT_EQ(listener.statuses, std::vector<std::string>{"Ready to roll"});
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(handshake.LastStatus(), "Ready to roll");
 
     FillKitBank(2, {4, 9});
     const std::string archive = scratch / "bank.kxr_kitbank";
-    session.Get(Bank::eKit, 2, archive);
+    session->Get(Bank::eKit, 2, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
     EXPECT_EQ(listener.progress.back(), 50u);
 
     // 248-byte kits go out as 247 bytes; the comparison allows for it.
-    session.Send(Bank::eKit, archive, 5, true);
+    session->Send(Bank::eKit, archive, 5, true);
     ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
     EXPECT_EQ(listener.statuses.back(), "48 Kits sent to Bank F and verified.");
 
@@ -198,7 +214,7 @@ TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrume
     link.GetInstrument().SetProgram(EKind::eKit, 5, 17, changed);
     link.GetInstrument().SetProgram(EKind::eKit, 5, 30, std::nullopt);
     listener.errors.clear();
-    session.Verify(Bank::eKit, archive, 5);
+    session->Verify(Bank::eKit, archive, 5);
     EXPECT_EQ(Run(), CSession::eFailed);
     ASSERT_EQ(listener.errors.size(), 3u);
     EXPECT_NE(listener.errors[0].find("Kit 017"), std::string::npos) << listener.errors[0];
@@ -209,14 +225,13 @@ TEST_F(SessionMidiTest, SendWithVerifyMatchesAndVerifyNamesTheProgramTheInstrume
 TEST_F(SessionMidiTest, AWrongKindArchiveSendsNothingAndACancelledGetWritesNoArchive)
 {
     ASSERT_TRUE(link.IsOpen());
-    session.Connect();
-    ASSERT_EQ(Run(10000), CSession::eDone);
+    ASSERT_TRUE(Connect());
     const std::string archive = scratch / "bank.kxr_kitbank";
-    session.Get(Bank::eKit, 0, archive);
+    session->Get(Bank::eKit, 0, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
 
     const unsigned before = link.GetRequestCnt();
-    session.Send(Bank::eDrum, archive, 0, true);
+    session->Send(Bank::eDrum, archive, 0, true);
     EXPECT_EQ(Run(), CSession::eFailed);
     EXPECT_EQ(link.GetRequestCnt(), before);
     ASSERT_FALSE(listener.errors.empty());
@@ -224,7 +239,7 @@ TEST_F(SessionMidiTest, AWrongKindArchiveSendsNothingAndACancelledGetWritesNoArc
 
     listener.cancelAt = 3;
     const std::string cut = scratch / "cut.kxr_kitbank";
-    session.Get(Bank::eKit, 1, cut);
+    session->Get(Bank::eKit, 1, cut, false);
     EXPECT_EQ(Run(), CSession::eCancelled);
     EXPECT_FALSE(Exists(cut));
     EXPECT_LT(link.GetRequestCnt(), before + 10);
@@ -240,13 +255,80 @@ TEST_F(SessionMidiTest, NoAnswerToTheHandshakeIsNoInstrument)
             return o;
         }());
     ASSERT_TRUE(silent.IsOpen());
-    CRecordingSession quiet;
-    CSession alone(silent.GetPort(), quiet);
-    alone.Connect();
-    ASSERT_TRUE(loop.RunUntil([&] { return !alone.IsRunning(); }, 10000ms));
-    EXPECT_EQ(alone.GetResult(), CSession::eNoInstrument);
-    EXPECT_EQ(quiet.errors,
-              std::vector<std::string>{"No reply from drum. Please check MIDI setup."});
+    CRecordingProgress quiet;
+    CEngine alone(silent.GetPort(), quiet);
+    ASSERT_TRUE(loop.RunUntil([&] { return alone.GetConnect() != CEngine::eHandshaking; },
+                              std::chrono::milliseconds(10000)));
+    EXPECT_EQ(alone.GetConnect(), CEngine::eNoReply);
+    EXPECT_EQ(quiet.LastStatus(), "No reply from drum. Please check MIDI setup.");
+    EXPECT_EQ(alone.GetManager(), nullptr);
+}
+
+// A file or folder that cannot take the archive is refused before the first request: nothing
+// is fetched only to fail at the end.
+TEST_F(SessionMidiTest, ATargetThatCannotBeWrittenIsRefusedBeforeTheFirstRequest)
+{
+    ASSERT_TRUE(Connect());
+    const std::string existing = scratch / "existing.kxr_kitbank";
+    ASSERT_TRUE(MakeZip(existing, {{"Kit 000.kxrk", Bytes(10)}}));
+    const auto bytesOf = [](const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytesOf(existing);
+    const std::string plainFile = scratch / "plain";
+    ASSERT_TRUE(MakeZip(plainFile, {{"Kit 000.kxrk", Bytes(10)}}));
+    struct SCase
+    {
+        const char* name;
+        std::function<void(CSession&)> start;
+    };
+    const SCase cases[] = {
+        {"a Get into a missing folder",
+         [&](CSession& s) { s.Get(Bank::eKit, 0, scratch / "missing/bank.kxr_kitbank", true); }},
+        {"a Get onto a folder", [&](CSession& s) { s.Get(Bank::eKit, 0, scratch.Path(), true); }},
+        {"a Get onto an existing file without replace",
+         [&](CSession& s) { s.Get(Bank::eKit, 0, existing, false); }},
+        {"a backup into a folder that is a file", [&](CSession& s) { s.Backup(plainFile); }},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const unsigned before = link.GetRequestCnt();
+        c.start(*session);
+        EXPECT_EQ(Run(), CSession::eFailed);
+        EXPECT_EQ(session->GetReason(), CSession::eTarget);
+        EXPECT_EQ(link.GetRequestCnt(), before) << "nothing was asked for";
+    }
+    EXPECT_EQ(bytesOf(existing), before) << "left alone";
+}
+
+// The instrument goes while a Send runs: the operation ends at once through its outcome, says
+// the bank may be partly written, and the connection takes the next operation.
+TEST_F(SessionMidiTest, LosingTheInstrumentMidwayEndsTheOperationAtOnce)
+{
+    ASSERT_TRUE(Connect());
+    FillKitBank(0, {});
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    session->Get(Bank::eKit, 0, archive, false);
+    ASSERT_EQ(Run(), CSession::eDone);
+
+    listener.cancelAt = -1;
+    session->Send(Bank::eKit, archive, 1, true);
+    ASSERT_TRUE(loop.RunUntil([&] { return listener.progress.size() > 5; }, 20000ms));
+    session->Lose("Send Bank failed: gone");
+    EXPECT_FALSE(session->IsRunning()) << "at once, not after a time-out";
+    EXPECT_EQ(session->GetResult(), CSession::eFailed);
+    EXPECT_EQ(session->GetReason(), CSession::eGone);
+    EXPECT_TRUE(session->HasSent());
+    EXPECT_EQ(listener.errors.back(), "Send Bank failed: gone");
+    const unsigned after = link.GetRequestCnt();
+    loop.RunFor(300ms);
+    EXPECT_LE(link.GetRequestCnt(), after + 1) << "nothing more goes out";
+
+    session->Get(Bank::eKit, 0, scratch / "again.kxr_kitbank", false);
+    EXPECT_EQ(Run(), CSession::eDone);
 }
 
 TEST_F(SessionMidiTest, DetectFindsTheInstrumentAmongPortsThatNeverAnswer)

@@ -19,6 +19,7 @@
 #include "JackServer.h"
 #include "Product.h"
 #include "ScratchDir.h"
+#include "Engine.h"
 #include "Session.h"
 #include "TapPort.h"
 #include "WxTest.h"
@@ -54,7 +55,19 @@ class CQuietListener : public ISession
 {
 public:
     bool Session_OnProgress(const wxString&, unsigned int, unsigned int) override { return false; }
-    void Session_OnStatus(const wxString& text, bool) override { last = text; }
+    void Session_OnStatus(const wxString& text, bool, const wxString&) override { last = text; }
+    wxString last;
+};
+
+// The engine's handshake reports, of which only the last text counts.
+class CQuietProgress : public IProgress
+{
+public:
+    void SetStatusLabel(const wxString& label) override { last = label; }
+    bool SetProgress(float) override { return false; }
+    void OnConnect(bool) override {}
+    void OnBusy() override {}
+    void OnReady() override {}
     wxString last;
 };
 
@@ -76,7 +89,24 @@ struct SLink
                                             2048);
         pStream = std::make_unique<Oskel::MIDI::CStream>(spec, &port, wxID_ANY);
         port.SetOutStream(*pStream);
-        pSession = std::make_unique<CSession>(port, listener);
+    }
+
+    // The handshake of the one connection, then a session on it; false (error says why) when
+    // it did not connect.
+    bool Connect(Kettro::Test::CEventLoop& loop)
+    {
+        if (!error.empty())
+            return false;
+        pEngine = std::make_unique<CEngine>(port, handshake);
+        loop.RunUntil([&] { return pEngine->GetConnect() != CEngine::eHandshaking; },
+                      std::chrono::seconds(20));
+        if (pEngine->GetConnect() != CEngine::eConnected)
+        {
+            error = handshake.last.ToStdString();
+            return false;
+        }
+        pSession = std::make_unique<CSession>(*pEngine, listener);
+        return true;
     }
 
     static Sim::SOptions Options()
@@ -109,6 +139,8 @@ struct SLink
     CTapPort port{true};
     std::unique_ptr<Oskel::MIDI::CStream> pStream;
     CQuietListener listener;
+    CQuietProgress handshake;
+    std::unique_ptr<CEngine> pEngine;
     std::unique_ptr<CSession> pSession;
 };
 
@@ -120,10 +152,10 @@ void SendVerify(benchmark::State& state)
     {
         SLink link;
         const std::string archive = link.scratch / "fifty.kxr_kitbank";
-        const bool connected =
-            link.error.empty() && link.Time(loop, [](CSession& s) { s.Connect(); }) >= 0;
+        const bool connected = link.Connect(loop);
         const double get =
-            connected ? link.Time(loop, [&](CSession& s) { s.Get(Bank::eKit, 2, archive); }) : -1.0;
+            connected ? link.Time(loop, [&](CSession& s) { s.Get(Bank::eKit, 2, archive, true); })
+                      : -1.0;
         const bool ready = get >= 0;
         const double send =
             ready ? link.Time(loop, [&](CSession& s) { s.Send(Bank::eKit, archive, 1, false); })
@@ -153,7 +185,7 @@ void BackupAllBanks(benchmark::State& state)
     for (auto _ : state)
     {
         SLink link;
-        if (!link.error.empty() || link.Time(loop, [](CSession& s) { s.Connect(); }) < 0)
+        if (!link.Connect(loop))
         {
             state.SkipWithError(("no connection: " + link.error).c_str());
             return;
