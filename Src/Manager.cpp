@@ -161,7 +161,8 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
         else
             QueueAdd(std::make_unique<Queue::CPatchUpload>(*m_pProgDump, *this, bank, i, path));
     }
-    QueueAdd(std::make_unique<Queue::CFolderZip>(folder, file, replace));
+    QueueAdd(std::make_unique<Queue::CFolderZip>(
+        folder, file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused));
     QueueStart(entity == ePerf ? ePerfUpload : ePatchUpload);
 }
 

@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include <Oskel/FileSystem/FileSystem.h>
 #include <Oskel/Zip/Archive.h>
 
 #include "Engine.h"
@@ -51,30 +52,6 @@ struct CSession::SStep
 
 namespace
 {
-// TEMPORARY until the archive writer's own checks land.
-bool CheckArchiveTarget(const wxString& path, bool replace, wxString& why)
-{
-    const wxFileName name(path);
-    const wxString dir = name.GetPath().empty() ? wxString(".") : name.GetPath();
-    if (wxFileName::DirExists(path))
-        why = path + " is a folder";
-    else if (!wxFileName::DirExists(dir))
-        why = "there is no folder " + dir;
-    else if (!wxFileName::IsDirWritable(dir))
-        why = "cannot write in " + dir;
-    else if (!replace && wxFileName::Exists(path))
-        why = path + " exists";
-    return why.empty();
-}
-bool CheckWritableFolder(const wxString& dir, wxString& why)
-{
-    if (!wxFileName::DirExists(dir))
-        why = dir + " is not a folder";
-    else if (!wxFileName::IsDirWritable(dir))
-        why = "cannot write in " + dir;
-    return why.empty();
-}
-
 CSession::EReason ReasonOf(STransferOutcome::EReason reason)
 {
     switch (reason)
@@ -114,7 +91,8 @@ CSession::~CSession()
 void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
 {
     wxString why;
-    if (!CheckArchiveTarget(file, replace, why))
+    if (!Oskel::Zip::CheckArchiveTarget(
+            file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
     {
         FailAtOnce(eTarget, "Get Bank failed: " + why);
         return;
@@ -152,7 +130,7 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
         wxString why;
         if ((!wxFileName::DirExists(safetyDir) &&
              !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
-            !CheckWritableFolder(safetyDir, why))
+            !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
         {
             FailAtOnce(eTarget, "Send Bank failed: unable to create folder " + safetyDir);
             return;
@@ -214,7 +192,7 @@ void CSession::Backup(const wxString& dir)
         FailAtOnce(eTarget, "Unable to create folder " + dir);
         return;
     }
-    if (!CheckWritableFolder(dir, why))
+    if (!Oskel::FileSystem::CheckWritableFolder(dir, why))
     {
         FailAtOnce(eTarget, "Back Up All Banks failed: " + why);
         return;

@@ -160,8 +160,9 @@ Protocol::ProgDump::EResult CPatchDownload::Download(const unsigned char* data, 
 
 // ---- archives ----------------------------------------------------------------------------
 
-CFolderZip::CFolderZip(const wxString& folder, const wxString& archive, bool replace)
-    : m_strFolder(folder), m_strArchive(archive), m_bReplace(replace)
+CFolderZip::CFolderZip(const wxString& folder, const wxString& archive,
+                       Oskel::Zip::EReplace replace)
+    : m_strFolder(folder), m_strArchive(archive), m_replace(replace)
 {
 }
 
@@ -179,7 +180,8 @@ EResult CFolderZip::Execute()
         return eError;
     }
     Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
-    if (archive.Zip(files, m_strFolder) != Oskel::Zip::CArchive::s_kDone)
+    archive.SetLimits(CFolderUnzip::s_kMaxEntrySize, CFolderUnzip::s_kMaxTotalSize);
+    if (archive.Zip(files, m_strFolder, m_replace) != Oskel::Zip::CArchive::s_kDone)
     {
         SetResultString("Unable to create archive");
         SetDetailString(m_strArchive + ": " + archive.GetErrorString());

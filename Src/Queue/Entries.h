@@ -98,20 +98,21 @@ protected:
                                          unsigned int entry) override;
 };
 
-// Packs every visible file below a folder into a bank archive.
+// Packs every visible file below a folder into a bank archive. With EReplace::eRefused a file
+// at the archive's path, even one that appears while packing, is never replaced and the step
+// fails. What CFolderUnzip would refuse to unpack is not packed.
 class CFolderZip : public CQueueEntryBase
 {
 public:
-    // Without replace, an archive that exists by the time it would be put in place is left
-    // alone and the step fails.
-    CFolderZip(const wxString& folder, const wxString& archive, bool replace = true);
+    CFolderZip(const wxString& folder, const wxString& archive,
+               Oskel::Zip::EReplace replace = Oskel::Zip::EReplace::eAllowed);
     EResult Execute() override;
     bool IsSynchronous() const override { return true; }
 
 private:
     wxString m_strFolder;
     wxString m_strArchive;
-    bool m_bReplace;
+    Oskel::Zip::EReplace m_replace;
 };
 
 // Unpacks a bank archive into a folder and lists the files it holds. On failure the result

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -17,11 +21,13 @@
 #include <wx/zipstrm.h>
 
 #include "FilesTestSupport.h"
+#include "Tmpfs.h"
 #include "Oskel/FileSystem/FileSystem.h"
 
 namespace fs = std::filesystem;
 using namespace FilesTest;
 using Oskel::Zip::CArchive;
+using Oskel::Zip::EReplace;
 using Oskel::Zip::IZip;
 
 namespace
@@ -310,6 +316,201 @@ TEST_F(ZipArchive, FailedOrCancelledPackLeavesTheOldArchiveWholeAndNothingBehind
     ASSERT_EQ(Pack(m_quiet), CArchive::s_kDone);
     EXPECT_EQ(ReadEntries(ArchivePath()).size(), 2u);
     EXPECT_EQ(ListTree(m_work.Path()), std::vector<std::string>{"bank.kxr_kitbank"});
+}
+
+// Regression: packing onto a nearly full disk aborted the program ("double free"): the failed
+// close left the file open and its stream closed it again. It now fails with the cause named,
+// and the disk keeps exactly what it held.
+TEST_F(ZipArchive, PackOntoAFullDiskFailsNamingItAndChangesNothing)
+{
+    struct SCase
+    {
+        const char* what;
+        bool oldArchive;
+        EReplace replace;
+    };
+    const SCase cases[] = {
+        {"over an archive", true, EReplace::eAllowed},
+        {"a new archive, replacing refused", false, EReplace::eRefused},
+    };
+    // A bank of 50 programs, as a Get writes it.
+    for (int i = 0; i < 50; ++i)
+        AddFile("Kit " + std::to_string(100 + i) + ".kxrk", Pattern(288, i));
+    const Bytes old = Pattern(3000, 9);
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CTmpfs disk(64 * 1024);
+        if (!disk.IsMounted())
+            GTEST_SKIP() << disk.Why();
+        const std::string target = disk.Sub("bank.kxr_kitbank");
+        if (c.oldArchive)
+            WriteBytes(target, old);
+        // Room for part of the new archive: the disk fills up in the middle of it.
+        ASSERT_TRUE(disk.Fill(disk.Sub("filler"), 8192)) << disk.Why();
+        const std::vector<std::string> before = ListTree(disk.Path());
+
+        CArchive archive(Wx(target), m_quiet);
+        EXPECT_EQ(archive.Zip(m_files, Wx(m_src.Path()), c.replace), CArchive::s_kFailed);
+        EXPECT_EQ(archive.GetErrorString(), "cannot write " + Wx(target) + ": the disk is full");
+        if (c.oldArchive)
+        {
+            EXPECT_EQ(ReadBytes(target), old) << "the old archive is byte-identical";
+        }
+        EXPECT_EQ(ListTree(disk.Path()), before) << "no temporary or partial file";
+    }
+}
+
+// Calls act on the first progress call: a second writer that finishes while the first is
+// still packing.
+class CRival : public IZip
+{
+public:
+    explicit CRival(std::function<void()> act) : m_act(std::move(act)) {}
+
+    int OnProgress(double /*percent*/) override
+    {
+        if (m_act)
+            std::exchange(m_act, nullptr)();
+        return 0;
+    }
+
+private:
+    std::function<void()> m_act;
+};
+
+// Two Gets into one new archive: the one that finishes first writes it; the other replaces
+// it only when replacing is allowed, never when the user was told the name is free.
+TEST_F(ZipArchive, AnArchiveThatAppearsWhilePackingIsReplacedOnlyWhenAllowed)
+{
+    struct SCase
+    {
+        const char* what;
+        EReplace replace;
+        int result;
+    };
+    const SCase cases[] = {
+        {"replacing refused", EReplace::eRefused, CArchive::s_kFailed},
+        {"replacing allowed", EReplace::eAllowed, CArchive::s_kDone},
+    };
+    AddFile("Kit 000.kxrk", Pattern(2000, 1));
+    CScratchDir rivalSrc;
+    WriteBytes(rivalSrc.Sub("Kit 000.kxrk"), Pattern(2000, 7));
+    wxArrayString rivalFiles;
+    rivalFiles.Add(Wx(rivalSrc.Sub("Kit 000.kxrk")));
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        fs::remove(ArchivePath());
+        Bytes rivalArchive;
+        CRival rival(
+            [&]
+            {
+                CArchive first(Wx(ArchivePath()), m_quiet);
+                EXPECT_EQ(first.Zip(rivalFiles, Wx(rivalSrc.Path()), EReplace::eRefused),
+                          CArchive::s_kDone);
+                rivalArchive = ReadBytes(ArchivePath());
+            });
+        CArchive second(Wx(ArchivePath()), rival);
+        EXPECT_EQ(second.Zip(m_files, Wx(m_src.Path()), c.replace), c.result);
+        ASSERT_FALSE(rivalArchive.empty()) << "the first writer ran";
+
+        const Bytes archive = ReadBytes(ArchivePath());
+        std::vector<Oskel::Zip::SMemoryEntry> entries;
+        ASSERT_EQ(Oskel::Zip::UnzipInMemory(archive.data(), archive.size(),
+                                            CArchive::s_kMaxEntrySize, CArchive::s_kMaxTotalSize,
+                                            entries),
+                  "");
+        ASSERT_EQ(entries.size(), 1u);
+        if (c.replace == EReplace::eRefused)
+        {
+            EXPECT_EQ(second.GetErrorString(), Wx(ArchivePath()) + " already exists");
+            EXPECT_EQ(archive, rivalArchive) << "the first writer's archive is intact";
+        }
+        else
+        {
+            EXPECT_EQ(entries[0].data, Pattern(2000, 1)) << "the second writer's archive";
+        }
+        EXPECT_EQ(ListTree(m_work.Path()), std::vector<std::string>{"bank.kxr_kitbank"});
+    }
+}
+
+// The check before a Get refuses what would make Zip fail at its end, leaves no file behind,
+// and accepts what Zip then writes.
+TEST_F(ZipArchive, TargetCheckRefusesWhatZipWouldFailOn)
+{
+    AddFile("Kit 000.kxrk", Pattern(288, 1));
+    const std::string existing = m_work.Sub("old.kxr_kitbank");
+    WriteBytes(existing, Pattern(100, 2));
+    fs::create_directories(m_work.Sub("folder"));
+
+    // A folder nobody may write in: read-only mounted for root (who passes any permission),
+    // without write permission otherwise.
+    std::unique_ptr<CTmpfs> readOnly;
+    std::string locked;
+    std::string lockedReason;
+    if (::geteuid() == 0)
+    {
+        readOnly = std::make_unique<CTmpfs>(64 * 1024);
+        if (readOnly->RemountReadOnly())
+        {
+            locked = readOnly->Path();
+            lockedReason = "Read-only file system";
+        }
+    }
+    else
+    {
+        locked = m_work.Sub("locked");
+        fs::create_directories(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        lockedReason = "Permission denied";
+    }
+
+    struct SCase
+    {
+        const char* what;
+        std::string path;
+        EReplace replace;
+        std::string why; // empty when the check accepts the path
+    };
+    const std::string missing = m_work.Sub("missing");
+    std::vector<SCase> cases = {
+        {"new file", m_work.Sub("new.kxr_kitbank"), EReplace::eRefused, ""},
+        {"existing file, replacing allowed", existing, EReplace::eAllowed, ""},
+        {"existing file, replacing refused", existing, EReplace::eRefused,
+         existing + " already exists"},
+        {"missing folder", missing + "/new.kxr_kitbank", EReplace::eAllowed,
+         missing + " does not exist"},
+        {"a file where the folder should be", existing + "/new.kxr_kitbank", EReplace::eAllowed,
+         existing + " is not a folder"},
+        {"a folder as the target", m_work.Sub("folder"), EReplace::eAllowed,
+         m_work.Sub("folder") + " is a folder"},
+    };
+    if (!locked.empty())
+        cases.push_back({"folder without write access", locked + "/new.kxr_kitbank",
+                         EReplace::eAllowed, "cannot write in " + locked + ": " + lockedReason});
+    else
+        std::cout << "[ SKIPPED  ] the folder without write access: " << readOnly->Why() << "\n";
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> before = ListTree(m_work.Path());
+        wxString why = "stale";
+        EXPECT_EQ(Oskel::Zip::CheckArchiveTarget(Wx(c.path), c.replace, why), c.why.empty());
+        EXPECT_EQ(why, Wx(c.why));
+        EXPECT_EQ(ListTree(m_work.Path()), before) << "the probe file is gone";
+
+        CArchive archive(Wx(c.path), m_quiet);
+        EXPECT_EQ(archive.Zip(m_files, Wx(m_src.Path()), c.replace),
+                  c.why.empty() ? CArchive::s_kDone : CArchive::s_kFailed);
+    }
+    // A backup folder as users type it, with a trailing separator.
+    wxString why;
+    EXPECT_TRUE(Oskel::FileSystem::CheckWritableFolder(Wx(m_work.Path() + "/"), why)) << why;
+    if (!locked.empty())
+    {
+        EXPECT_FALSE(Oskel::FileSystem::CheckWritableFolder(Wx(locked), why));
+    }
 }
 
 TEST_F(ZipArchive, CancelWhileUnpackingStopsAfterTheCurrentChunk)

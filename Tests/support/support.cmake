@@ -8,7 +8,8 @@
 #   MidiPeer.h      CMidiPeer: a JACK MIDI peer process (kettro-midi-peer)
 #   SimProcess.h    CSimProcess: the stand-in instrument (kettro-sim) as a child process
 #   SimPeer.h       CSimPeer: a raw MIDI client on the stand-in's ports
-# with-jack.sh does what CJackServer does, for scripts.
+#   Tmpfs.h         CTmpfs: a small private tmpfs (full or read-only disks), when root
+# with-jack.sh and with-tmpfs.sh do what CJackServer and CTmpfs do, for scripts.
 # Included by Tests/support, by the fuzz targets and by benchmarks that need it.
 if(TARGET kettro-test-support)
     return()
@@ -28,7 +29,7 @@ add_library(kettro-test-support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/SimPeer.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/SimPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/Tmpfs.cpp)
 target_include_directories(kettro-test-support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-support)
 # The toolkit's base library only: tests of the core link no GUI library. A GUI test program

@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <Oskel/FileSystem/FileSystem.h>
+
+#include "Queue/Entries.h"
 #include "Queue/Queue.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
 
 namespace
 {
+// The pack steps use the toolkit's files and conversions.
+const auto& g_wx = Kettro::Test::UseWx();
+
 // A step that records its life in a shared log.
 class CStep : public Queue::CQueueEntryBase
 {
@@ -141,5 +149,61 @@ TEST(QueueTest, ProgressIsTheTruncatedShareOfStepsStarted)
         for (unsigned int i = 0; i < c.started; ++i)
             ASSERT_EQ(queue.Process(), Queue::eSuccess);
         EXPECT_EQ(queue.GetProgress(), c.expected);
+    }
+}
+
+// The pack step of a Get: a file at the archive's path stays when replacing is refused, and
+// what the unpack step would refuse (a program beyond the bank's limits) is never packed.
+TEST(QueueTest, PackStepReplacesOnlyWhenAllowedAndPacksOnlyWhatUnpacks)
+{
+    using Kettro::Test::Bytes;
+    using Kettro::Test::Wx;
+    using Oskel::Zip::EReplace;
+    struct SCase
+    {
+        const char* what;
+        bool existing;
+        EReplace replace;
+        size_t programSize;
+        const char* error; // part of the detail text, "" for success
+    };
+    const size_t tooLarge = static_cast<size_t>(Queue::CFolderUnzip::s_kMaxEntrySize) + 1;
+    const SCase cases[] = {
+        {"new archive, replacing refused", false, EReplace::eRefused, 288, ""},
+        {"over a file, replacing allowed", true, EReplace::eAllowed, 288, ""},
+        {"over a file, replacing refused", true, EReplace::eRefused, 288, "already exists"},
+        {"a program beyond the limit", false, EReplace::eAllowed, tooLarge, "too large"},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Kettro::Test::CScratchDir bank;
+        Kettro::Test::CScratchDir work;
+        const Bytes program(c.programSize, 0x5A);
+        Kettro::Test::WriteBytes(bank.Sub("Kit 000.kxrk"), program);
+        const std::string archive = work.Sub("bank.kxr_kitbank");
+        const Bytes old = {1, 2, 3};
+        if (c.existing)
+            Kettro::Test::WriteBytes(archive, old);
+
+        Queue::CFolderZip pack(Wx(bank.Path()), Wx(archive), c.replace);
+        const Queue::EResult result = pack.Execute();
+        if (*c.error != 0)
+        {
+            EXPECT_EQ(result, Queue::eError);
+            EXPECT_NE(pack.GetDetailString().Find(c.error), wxNOT_FOUND) << pack.GetDetailString();
+            EXPECT_EQ(Kettro::Test::Exists(archive), c.existing);
+            if (c.existing)
+            {
+                EXPECT_EQ(Kettro::Test::ReadBytes(archive), old);
+            }
+            continue;
+        }
+        ASSERT_EQ(result, Queue::eSuccess) << pack.GetDetailString();
+        Queue::CFolderUnzip unpack(Wx(archive), Wx(work.Sub("unpacked")));
+        ASSERT_TRUE(Oskel::FileSystem::Fix_CreateDir(Wx(work.Sub("unpacked"))));
+        ASSERT_EQ(unpack.Execute(), Queue::eSuccess) << unpack.GetResultString();
+        ASSERT_EQ(unpack.GetFiles().size(), 1u);
+        EXPECT_EQ(Kettro::Test::ReadBytes(unpack.GetFiles()[0].ToStdString()), program);
     }
 }

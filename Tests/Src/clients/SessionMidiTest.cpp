@@ -46,9 +46,11 @@ public:
         progress.push_back(done);
         return cancelAt >= 0 && done >= unsigned(cancelAt);
     }
-    void Session_OnStatus(const wxString& text, bool failed, const wxString&) override
+    void Session_OnStatus(const wxString& text, bool failed, const wxString& detail) override
     {
         (failed ? errors : statuses).push_back(text.ToStdString());
+        if (failed && !detail.empty())
+            errors.back() += "\n" + detail.ToStdString();
     }
 
     std::vector<unsigned int> progress;
@@ -235,7 +237,9 @@ TEST_F(SessionMidiTest, AWrongKindArchiveSendsNothingAndACancelledGetWritesNoArc
     EXPECT_EQ(Run(), CSession::eFailed);
     EXPECT_EQ(link.GetRequestCnt(), before);
     ASSERT_FALSE(listener.errors.empty());
-    EXPECT_NE(listener.errors.back().find("not drum programs"), std::string::npos);
+    EXPECT_EQ(session->GetReason(), CSession::eArchive);
+    EXPECT_NE(listener.errors.back().find("not a drum program"), std::string::npos)
+        << listener.errors.back();
 
     listener.cancelAt = 3;
     const std::string cut = scratch / "cut.kxr_kitbank";

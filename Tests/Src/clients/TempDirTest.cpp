@@ -193,8 +193,14 @@ TEST_F(TempDirTest, BankOperationsStopWhenTheWorkingFolderIsUnsafe)
 
     manager.PerfBankUpload(0, scratch / "out.kxr_kitbank");
     manager.PatchBankDownload(scratch / "in.kxr_drumbank", 1);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"status: Unable to create temp dir",
-                                                        "status: Unable to create temp dir"}));
+    EXPECT_EQ(progress.calls,
+              (std::vector<std::string>{"status: Unable to create temp dir", "progress: 0",
+                                        "dialog: Get Bank | Unable to create temp dir",
+                                        "status: Unable to create temp dir", "progress: 0",
+                                        "dialog: Send Bank | Unable to create temp dir"}));
+    ASSERT_EQ(progress.outcomes.size(), 2u);
+    for (const STransferOutcome& outcome : progress.outcomes)
+        EXPECT_EQ(outcome.eReason, STransferOutcome::eTempDir);
     EXPECT_TRUE(port.sent.empty());
     EXPECT_EQ(manager.GetState(), CManager::eIdle);
     ExpectVictimUntouched();

@@ -1,8 +1,18 @@
 #include "Oskel/FileSystem/FileSystem.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/strconv.h>
+
+#include "NoReplace.h"
 
 namespace Oskel::FileSystem
 {
@@ -168,6 +178,38 @@ bool Fix_RenameFile(const wxString& from, const wxString& to)
     return wxRenameFile(Redecode(from), Redecode(to), true);
 }
 
+int Detail::MoveNoReplace(const char* from, const char* to, bool tryRename)
+{
+    if (tryRename)
+    {
+        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return errno;
+    }
+    // A hard link never takes a name that is in use either.
+    if (::link(from, to) == 0)
+    {
+        // Failing to remove the old name leaves a second name of the same file, never a loss.
+        ::unlink(from);
+        return 0;
+    }
+    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    // Neither exclusive way: a file created between the check and the rename is replaced.
+    struct stat st;
+    if (::lstat(to, &st) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+int MoveFileNoReplace(const wxString& from, const wxString& to)
+{
+    return Detail::MoveNoReplace(from.fn_str(), to.fn_str(), true);
+}
+
 bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification,
                       wxDateTime* creation)
 {
@@ -197,6 +239,44 @@ void Fix_GetAllDirsAndFiles(const wxString& path, wxArrayString& dirs, wxArraySt
         return;
     wxDirTraverserDetailed traverser(files, dirs);
     dir.Traverse(traverser, wxEmptyString, wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
+}
+
+wxString DescribeError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return "the disk is full";
+    if (error == 0)
+        return "unknown error";
+    return wxSysErrorMsgStr(static_cast<unsigned long>(error));
+}
+
+bool CheckWritableFolder(const wxString& path, wxString& why)
+{
+    why.clear();
+    const wxString folder = WithoutTrailingSeparator(path);
+    struct stat st;
+    if (folder.empty() || ::stat(folder.fn_str(), &st) != 0)
+    {
+        const int error = folder.empty() ? ENOENT : errno;
+        why = error == ENOENT ? path + " does not exist"
+                              : wxString::Format("cannot use %s: %s", path, DescribeError(error));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode))
+    {
+        why = path + " is not a folder";
+        return false;
+    }
+    std::string probe = std::string(folder.fn_str()) + "/.write-test.XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+    {
+        why = wxString::Format("cannot write in %s: %s", path, DescribeError(errno));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 int CompareStringLength(const wxString& a, const wxString& b)

@@ -2,15 +2,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -99,6 +102,57 @@ bool CheckFile(wxFFile& file, std::vector<Detail::SEntryInfo>& entries, std::str
     return file.IsOpened() && Detail::CheckArchive(reader, entries, why);
 }
 
+// A new file made from a mkstemp pattern, removed again when the object goes unless Moved()
+// says it has been given its final name. Fd() is negative when it could not be made.
+class CTempFile
+{
+public:
+    explicit CTempFile(std::string pattern) : m_strPath(std::move(pattern))
+    {
+        m_nFd = ::mkstemp(m_strPath.data());
+        m_bExists = m_nFd >= 0;
+    }
+    ~CTempFile()
+    {
+        Close();
+        if (m_bExists)
+            ::unlink(m_strPath.c_str());
+    }
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+
+    int Fd() const { return m_nFd; }
+    const char* PathBytes() const { return m_strPath.c_str(); }
+    wxString Path() const { return wxString(m_strPath.c_str(), *wxConvFileName); }
+
+    // Closes the file once (never again, whatever close says); 0 or the errno value.
+    int Close()
+    {
+        if (m_nFd < 0)
+            return 0;
+        const int fd = m_nFd;
+        m_nFd = -1;
+        return ::close(fd) == 0 ? 0 : errno;
+    }
+    void Moved() { m_bExists = false; }
+
+private:
+    std::string m_strPath;
+    int m_nFd = -1;
+    bool m_bExists = false;
+};
+
+// Makes a rename in the folder last through a power cut. Some file systems cannot sync a
+// folder; the file itself is on the disk already, so that is no failure.
+void SyncFolder(const wxString& dir)
+{
+    const int fd = ::open(dir.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 CArchive::CArchive(const wxString& archivePath, IZip& progress)
@@ -123,21 +177,37 @@ bool CArchive::S_IsSystemEntry(const wxString& name)
     return IsSystemEntry(std::string(name.utf8_str()));
 }
 
-int CArchive::Zip(const wxArrayString& files, const wxString& folder)
+int CArchive::Zip(const wxArrayString& files, const wxString& folder, EReplace replace)
 {
     // Failures are reported through the result alone; the toolkit's own zip and file errors
     // would otherwise reach its log, which the GUI shows in a window of its own.
     wxLogNull quiet;
     m_strError.clear();
 
+    // Packed in memory first: the disk then sees a handful of plain writes whose every
+    // failure is known, and nothing at all when packing fails or is cancelled. The limits
+    // bound the memory taken.
+    wxMemoryOutputStream packed;
+    const int result = WriteTo(packed, files, folder);
+    if (result != s_kDone)
+        return result;
+    const wxFileOffset size = packed.GetLength();
+    const wxStreamBuffer* buffer = packed.GetOutputStreamBuffer();
+    if (size < 0 || buffer == nullptr || (size > 0 && buffer->GetBufferStart() == nullptr))
+        return Fail("cannot pack the archive");
+    return Store(static_cast<const char*>(buffer->GetBufferStart()), static_cast<size_t>(size),
+                 files, folder, replace);
+}
+
+int CArchive::Store(const char* data, size_t size, const wxArrayString& files,
+                    const wxString& folder, EReplace replace)
+{
     const wxFileName target(m_strPath);
     const wxString dir = target.GetPath().empty() ? wxString(".") : target.GetPath();
-    std::string temp =
-        std::string(dir.fn_str()) + "/." + std::string(target.GetFullName().fn_str()) + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return Fail(wxString::Format("cannot write in %s: %s", dir, wxString(strerror(errno))));
-    const wxString tempPath(temp.c_str(), *wxConvFileName);
+    CTempFile temp(std::string(dir.fn_str()) + "/." + std::string(target.GetFullName().fn_str()) +
+                   ".XXXXXX");
+    if (temp.Fd() < 0)
+        return Fail(wxString::Format("cannot write in %s: %s", dir, DescribeError(errno)));
 
     // The new archive gets the mode of the one it replaces, else the usual mode of new files.
     struct stat st;
@@ -150,37 +220,51 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder)
         ::umask(mode);
         mode = 0666 & ~mode;
     }
-    bool ok = ::fchmod(fd, mode) == 0;
+    int error = ::fchmod(temp.Fd(), mode) == 0 ? 0 : errno;
+    size_t written = 0;
+    while (error == 0 && written < size)
+    {
+        const ssize_t count = ::write(temp.Fd(), data + written, size - written);
+        if (count < 0)
+        {
+            if (errno != EINTR)
+                error = errno;
+        }
+        else if (count == 0)
+            error = EIO;
+        else
+            written += static_cast<size_t>(count);
+    }
+    // On the disk before it may replace anything.
+    if (error == 0 && ::fsync(temp.Fd()) != 0)
+        error = errno;
+    const int closeError = temp.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0)
+        return Fail(wxString::Format("cannot write %s: %s", m_strPath, DescribeError(error)));
 
-    FILE* file = ok ? ::fdopen(fd, "wb") : nullptr;
-    if (file == nullptr)
-    {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return Fail("cannot write the archive");
-    }
-    const int result = WriteTo(file, files, folder);
-    if (result != s_kDone)
-    {
-        ::unlink(temp.c_str());
-        return result;
-    }
-    if (!ReadBack(tempPath, files, folder))
-    {
-        ::unlink(temp.c_str());
+    if (!ReadBack(temp.Path(), files, folder))
         return Fail("the archive written does not read back as the programs");
-    }
-    if (::rename(temp.c_str(), m_strPath.fn_str()) != 0)
+
+    if (replace == EReplace::eRefused)
     {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        return Fail(
-            wxString::Format("cannot replace %s: %s", m_strPath, wxString(strerror(error))));
+        error = MoveFileNoReplace(temp.Path(), m_strPath);
+        if (error == EEXIST)
+            return Fail(m_strPath + " already exists");
+        if (error != 0)
+            return Fail(wxString::Format("cannot write %s: %s", m_strPath, DescribeError(error)));
     }
+    else if (::rename(temp.PathBytes(), m_strPath.fn_str()) != 0)
+    {
+        return Fail(wxString::Format("cannot replace %s: %s", m_strPath, DescribeError(errno)));
+    }
+    temp.Moved();
+    SyncFolder(dir);
     return s_kDone;
 }
 
-int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& folder)
+int CArchive::WriteTo(wxOutputStream& out, const wxArrayString& files, const wxString& folder)
 {
     wxULongLong_t total = 0;
     for (const wxString& path : files)
@@ -190,7 +274,6 @@ int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& fo
             total += size.GetValue();
     }
 
-    wxFFileOutputStream out(file); // owns file from here
     bool failed = false;
     bool cancelled = false;
     {
@@ -198,6 +281,7 @@ int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& fo
         zip.SetLevel(0);
         std::vector<char> buffer(kCopyBufferSize);
         wxULongLong_t done = 0;
+        std::uint64_t packedSize = 0;
 
         for (const wxString& path : files)
         {
@@ -215,6 +299,17 @@ int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& fo
             {
                 failed = true;
                 m_strError = "cannot read " + path;
+                break;
+            }
+            // What UnZip would refuse is never packed; this also bounds the memory taken.
+            packedSize += static_cast<std::uint64_t>(length);
+            if (static_cast<std::uint64_t>(length) > m_nMaxEntrySize ||
+                packedSize > m_nMaxTotalSize)
+            {
+                failed = true;
+                m_strError = static_cast<std::uint64_t>(length) > m_nMaxEntrySize
+                                 ? path + " is too large for an archive"
+                                 : wxString("the files are too large for an archive");
                 break;
             }
             // A file outside the base folder would get a name that no unpacking accepts.
@@ -268,15 +363,10 @@ int CArchive::WriteTo(FILE* file, const wxArrayString& files, const wxString& fo
         if (!zip.Close())
             failed = true;
     }
-    // On the disk before it may replace anything.
-    if (!failed && (::fflush(file) != 0 || ::fsync(::fileno(file)) != 0))
-        failed = true;
-    if (!out.Close())
-        failed = true;
     if (failed)
     {
         if (m_strError.empty())
-            m_strError = "cannot write the archive (is the disk full?)";
+            m_strError = "cannot pack the archive";
         return s_kFailed;
     }
     return cancelled ? s_kCancelled : s_kDone;
@@ -530,6 +620,31 @@ int CArchive::Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink&
         done += size;
     }
     return s_kDone;
+}
+
+bool CheckArchiveTarget(const wxString& path, EReplace replace, wxString& why)
+{
+    why.clear();
+    struct stat st;
+    if (::stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    {
+        why = path + " is a folder";
+        return false;
+    }
+    const wxFileName target(path);
+    if (target.GetFullName().empty())
+    {
+        why = "no file name in \"" + path + "\"";
+        return false;
+    }
+    if (!CheckWritableFolder(target.GetPath().empty() ? wxString(".") : target.GetPath(), why))
+        return false;
+    if (replace == EReplace::eRefused && ::lstat(path.fn_str(), &st) == 0)
+    {
+        why = path + " already exists";
+        return false;
+    }
+    return true;
 }
 
 bool FixZipEntryModDate(wxZipEntry* entry, const wxDateTime& modified)

@@ -45,6 +45,12 @@ bool Fix_RemoveDirRecursive(const wxString& path);
 bool Fix_RemoveFile(const wxString& path);
 // Replaces an existing target.
 bool Fix_RenameFile(const wxString& from, const wxString& to);
+// Gives the file from the name to (in the same file system) unless something, a dangling link
+// included, is at to already: then from stays as it was and the result is EEXIST. Returns 0 or
+// the errno value of the step that failed. Exclusive even against another process creating
+// to at the same moment, by an exclusive rename or, where the file system knows none, a hard
+// link; only a file system that knows neither gets a check just before a plain rename.
+int MoveFileNoReplace(const wxString& from, const wxString& to);
 // Any of the outputs may be null.
 bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification,
                       wxDateTime* creation);
@@ -55,6 +61,16 @@ wxDateTime Fix_GetModificationTime(const wxString& path);
 // Appends the full paths of every folder and file below path (hidden ones included) to the
 // arrays, which are not cleared first. Does nothing when path is not a folder.
 void Fix_GetAllDirsAndFiles(const wxString& path, wxArrayString& dirs, wxArrayString& files);
+// The reason of a failed system call in a few words, for messages: "the disk is full" for
+// ENOSPC and EDQUOT (a full disk and a used-up quota look alike to the user), else the
+// system's own text.
+wxString DescribeError(int error);
+// True when path is a folder in which this process can create files. Tried for real: a
+// uniquely named hidden file is created there and removed again, so permissions, ACLs and
+// read-only mounts all count. Otherwise why says, naming path, what is in the way
+// ("<path> does not exist", "<path> is not a folder", "cannot write in <path>: <reason>").
+// Creating a missing folder is the caller's business.
+bool CheckWritableFolder(const wxString& path, wxString& why);
 // Length of b minus length of a: as a sort comparison it puts longer strings first.
 int CompareStringLength(const wxString& a, const wxString& b);
 // The file name of path without its folder and extension, and the extension alone (without

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+class wxOutputStream;
 class wxZipEntry;
 
 namespace Oskel::Zip
@@ -15,6 +17,13 @@ namespace Detail
 {
 struct SEntryInfo;
 }
+
+// Whether CArchive::Zip may replace a file at the archive's path.
+enum class EReplace
+{
+    eAllowed,
+    eRefused,
+};
 
 // Progress of a packing or unpacking, called on the caller's thread.
 class IZip
@@ -49,11 +58,16 @@ public:
     CArchive(const wxString& archivePath, IZip& progress);
 
     // Packs the files (full paths) in list order, each entry named by its path relative to
-    // folder. Files outside folder are refused. The archive is written to a new temporary
-    // file beside it, flushed to the disk, read back and compared with the files (names,
-    // sizes, CRCs), and only then renamed over the archive's path. After a failure or a
-    // cancel an existing archive is untouched and no temporary file is left.
-    int Zip(const wxArrayString& files, const wxString& folder);
+    // folder. Files outside folder are refused, and so are files beyond the limits of UnZip
+    // (an archive that could not be opened again). The archive is built in memory, written
+    // to a new temporary file beside its path, flushed to the disk, read back and compared
+    // with the files (names, sizes, CRCs), and only then moved to the archive's path. An
+    // archive it replaces keeps its mode. With EReplace::eRefused a file at the path, even
+    // one that appears while packing, is never replaced: Zip fails ("<path> already
+    // exists"). After a failure or a cancel an existing file at the path is untouched and no
+    // temporary file is left; a full disk fails with an error that says so.
+    int Zip(const wxArrayString& files, const wxString& folder,
+            EReplace replace = EReplace::eAllowed);
 
     // Unpacks every file entry into destFolder, created if missing. The archive is treated as
     // hostile: its whole structure is checked before anything is written, and an archive
@@ -82,8 +96,11 @@ private:
     int CheckForUnpack(std::vector<Detail::SEntryInfo>& checked);
     // Every checked file entry through the sink, within the limits.
     int Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink& sink);
-    // Writes the archive into the open temporary file; s_kDone, s_kFailed or s_kCancelled.
-    int WriteTo(FILE* file, const wxArrayString& files, const wxString& folder);
+    // Packs the files into out; s_kDone, s_kFailed or s_kCancelled.
+    int WriteTo(wxOutputStream& out, const wxArrayString& files, const wxString& folder);
+    // Writes the packed archive to a new file beside the archive's path and moves it there.
+    int Store(const char* data, size_t size, const wxArrayString& files, const wxString& folder,
+              EReplace replace);
     // True when the archive at path holds exactly the files, in order, with their bytes.
     bool ReadBack(const wxString& path, const wxArrayString& files, const wxString& folder);
 
@@ -93,6 +110,15 @@ private:
     std::uint64_t m_nMaxTotalSize = s_kMaxTotalSize;
     wxString m_strError;
 };
+
+// Checks, before anything is fetched or packed, whether CArchive::Zip can write an archive at
+// path: its folder exists and takes new files (tried for real with a probe file, so
+// permissions and read-only mounts count), path is no folder, and with EReplace::eRefused no
+// file is there yet. Otherwise why says in a few words, naming the path, what is in the way
+// ("<folder> does not exist", "<folder> is not a folder", "cannot write in <folder>:
+// <reason>", "<path> is a folder", "<path> already exists"). A disk that fills up meanwhile
+// is only found by Zip itself.
+bool CheckArchiveTarget(const wxString& path, EReplace replace, wxString& why);
 
 // Sets the entry's extra data to the single byte "1" when the zip format's DOS time cannot
 // hold modified exactly (odd second or a fraction of a second), else to "0". Returns true.
