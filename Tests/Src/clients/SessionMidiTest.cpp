@@ -282,7 +282,7 @@ TEST_F(SessionMidiTest, ATargetThatCannotBeWrittenIsRefusedBeforeTheFirstRequest
     };
     const std::string before = bytesOf(existing);
     const std::string plainFile = scratch / "plain";
-    ASSERT_TRUE(MakeZip(plainFile, {{"Kit 000.kxrk", Bytes(10)}}));
+    std::ofstream(plainFile) << "not a folder";
     struct SCase
     {
         const char* name;
