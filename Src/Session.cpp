@@ -334,6 +334,10 @@ void CSession::RunStep(SStep& step)
         doing = "Sending to " + m_strLabel + "...";
     else if (step.bQuiet)
         doing = "Verifying " + m_strLabel + "...";
+    // An operation of one transfer says what the window always said of a Get and a Send.
+    if (count == 1 && !step.bQuiet)
+        doing = (step.eType == SStep::eGet ? "Getting " : "Sending ") +
+                Bank::GetEntityName(step.eKind) + " Bank...";
     m_listener.Session_OnTransfer(doing, index, count);
 
     m_bInTransfer = true;

@@ -3,14 +3,7 @@
 // dropped files open the Send dialog, the bank-file view or the "Download Failed" box, and a
 // transfer shows where it stands. A drop is delivered by calling the window's drop target as
 // the toolkit does when a file is let go over it.
-#include "App.h"
-#include "Dialog/DialogBankDownload.h"
-#include "Dialog/DialogBankUpload.h"
-#include "Dialog/DialogBankView.h"
-#include "DropTarget.h"
-#include "Engine.h"
-#include "FrmMain.h"
-#include "Manager.h"
+#include "FrameFixture.h"
 #include "TempDir.h"
 
 #include "JackServer.h"
@@ -45,206 +38,17 @@ namespace
 using namespace Kettro::Test;
 using namespace std::chrono_literals;
 
-CApp* g_app = nullptr;
-
 // The JACK server first: the window opens its ports while the toolkit environment is up.
 const auto& g_jack = UseJackServer("kettro-frame", 1024);
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
     []
     {
-        g_app = new CApp;
-        return g_app;
+        g_pApp = new CApp;
+        return g_pApp;
     }));
 
-// What a modal dialog showed when it came up.
-struct SShown
+class FrameMidiTest : public CFrameFixture
 {
-    wxString kind; // "send", "get", "view", "box" or "other"
-    wxString title;
-    wxString message; // message boxes
-    long style = 0;   // message boxes
-    wxString file;    // bank dialogs
-    wxString path;    // bank dialogs
-    unsigned int bank = 0;
-    bool bSendEnabled = false;
-    wxString fileLabel;
-    CManager::EState managerState = CManager::eIdle;
-    int rows = 0; // bank-file view
-};
-
-// Answers every modal dialog without showing it: records it, lets `act` change a bank dialog,
-// and ends it with `answer(shown)`.
-class CDialogAnswerer : public wxModalDialogHook
-{
-public:
-    using TAct = std::function<void(CDialogBase&)>;
-    using TAnswer = std::function<int(const SShown&)>;
-
-    CDialogAnswerer(CFrmMain& frame, TAnswer answer, TAct act = {})
-        : m_frame(frame), m_answer(std::move(answer)), m_act(std::move(act))
-    {
-        Register();
-    }
-    ~CDialogAnswerer() override { Unregister(); }
-
-    std::vector<SShown> shown;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        SShown s;
-        s.title = dialog->GetTitle();
-        if (const CEngine* engine = m_frame.GetEngine(); engine && engine->GetManager())
-            s.managerState = engine->GetManager()->GetState();
-        CDialogBase* bank = nullptr;
-        if (auto* send = dynamic_cast<CDialogBankDownload*>(dialog))
-        {
-            s.kind = "send";
-            bank = send;
-            auto* button = dynamic_cast<wxButton*>(send->FindWindow(XRCID("ID_BUTTON_DOWNLOAD")));
-            s.bSendEnabled = button != nullptr && button->IsEnabled();
-            auto* label = dynamic_cast<wxStaticText*>(send->FindWindow(XRCID("ID_STATIC_FILE")));
-            s.fileLabel = label != nullptr ? label->GetLabel() : wxString();
-        }
-        else if (auto* get = dynamic_cast<CDialogBankUpload*>(dialog))
-        {
-            s.kind = "get";
-            bank = get;
-        }
-        else if (auto* view = dynamic_cast<CDialogBankView*>(dialog))
-        {
-            s.kind = "view";
-            const wxWindow* send = view->FindWindow(wxID_OK);
-            s.bSendEnabled = send != nullptr && send->IsEnabled();
-            for (wxWindow* child : view->GetChildren())
-                if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
-                    s.rows = list->GetItemCount();
-        }
-        else if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-        {
-            s.kind = "box";
-            s.message = box->GetMessage();
-            s.style = box->GetMessageDialogStyle();
-        }
-        else
-            s.kind = "other";
-        if (bank != nullptr)
-        {
-            s.file = bank->GetFile();
-            s.path = bank->GetPath();
-            s.bank = bank->GetBank();
-            if (m_act)
-                m_act(*bank);
-        }
-        shown.push_back(s);
-        return m_answer(s);
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    CFrmMain& m_frame;
-    TAnswer m_answer;
-    TAct m_act;
-};
-
-int Confirm(const SShown& s)
-{
-    return s.kind == "box" || s.kind == "view" ? wxID_OK : 0;
-}
-
-int Cancel(const SShown& s)
-{
-    return s.kind == "box" ? wxID_OK : 1;
-}
-
-class FrameMidiTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        Sim::SOptions options;
-        options.strName = UniqueName("Kettro");
-        options.strApi = "jack";
-        m_pSim = std::make_unique<Sim::CSimulator>(options);
-        std::string error;
-        ASSERT_TRUE(m_pSim->Open(&error)) << error;
-
-        // The stand-in's ports are remembered, so the window connects without the port dialog.
-        m_strFolder = MakeFolder("work");
-        const wxString config =
-            wxString::FromUTF8(std::getenv("XDG_CONFIG_HOME")) + "/Kettro Manager.conf";
-        ASSERT_TRUE(wxFileName::Mkdir(wxFileName(config).GetPath(), 0700, wxPATH_MKDIR_FULL));
-        wxFFile file(config, "w");
-        ASSERT_TRUE(file.IsOpened());
-        file.Write("[MIDI/In]\nName=" + wxString::FromUTF8(m_pSim->GetOutputPortName()) +
-                   "\n[MIDI/Out]\nName=" + wxString::FromUTF8(m_pSim->GetInputPortName()) +
-                   "\nWorkingDir=" + m_strFolder + "\n");
-        file.Close();
-
-        ASSERT_TRUE(g_app->OnInit());
-        m_frame = dynamic_cast<CFrmMain*>(g_app->GetTopWindow());
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(PumpUntil([this] { return Status() == "Ready to roll"; }, 10s))
-            << "status: " << Status();
-        ASSERT_NE(m_frame->GetEngine(), nullptr);
-        ASSERT_NE(m_frame->GetEngine()->GetManager(), nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_frame != nullptr)
-            m_frame->Destroy();
-        PumpPending();
-        g_app->OnExit();
-        m_pSim.reset();
-    }
-
-    wxString Status() const
-    {
-        return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_STATUS")))
-            ->GetLabelText();
-    }
-
-    // A folder under the private home.
-    static wxString MakeFolder(const wxString& name)
-    {
-        const wxString path = wxString::FromUTF8(std::getenv("HOME")) + "/" + name;
-        wxFileName::Mkdir(path, 0700, wxPATH_MKDIR_FULL);
-        return path;
-    }
-
-    // A file that is no bank archive, under any name.
-    wxString MakeFile(const wxString& name) const
-    {
-        const wxString path = m_strFolder + "/" + name;
-        wxFFile file(path, "w");
-        file.Write("not a zip archive");
-        return path;
-    }
-
-    // Lets go of `files` over the window of that resource name ("" for the frame).
-    bool Drop(const wxArrayString& files, const char* window = "")
-    {
-        wxWindow* target = *window != '\0' ? m_frame->FindWindow(XRCID(window)) : m_frame;
-        EXPECT_NE(target, nullptr) << window;
-        if (target == nullptr)
-            return false;
-        auto* drop = dynamic_cast<CDropTarget*>(target->GetDropTarget());
-        EXPECT_NE(drop, nullptr) << window;
-        return drop != nullptr && drop->OnDropFiles(10, 10, files);
-    }
-
-    void Command(wxEventType type, const char* name)
-    {
-        wxCommandEvent event(type, XRCID(name));
-        if (type == wxEVT_BUTTON)
-            event.SetEventObject(m_frame->FindWindow(XRCID(name)));
-        m_frame->GetEventHandler()->ProcessEvent(event);
-    }
-
-    std::unique_ptr<Sim::CSimulator> m_pSim;
-    CFrmMain* m_frame = nullptr;
-    wxString m_strFolder;
 };
 
 TEST_F(FrameMidiTest, EveryBankCommandOpensItsDialogAndACancelSendsNothing)
@@ -562,7 +366,7 @@ TEST_F(FrameMidiTest, TestStartsANewHandshakeAndClosingStoresTheWorkingFolder)
     m_frame->Close();
     PumpPending();
     m_frame = nullptr;
-    EXPECT_EQ(g_app->LoadWorkingDir(), other);
+    EXPECT_EQ(g_pApp->LoadWorkingDir(), other);
     EXPECT_FALSE(wxFileName::DirExists(temp));
     EXPECT_FALSE(wxFileName::Exists(other + "/kits.kxr_kitbank"));
 }

@@ -1,0 +1,260 @@
+// The moments users lose things: the instrument goes away while the window has a dialog or a
+// question open, or while a transfer runs (the safety copy, sending, the read-back, a backup, an
+// undo), and while kettro-cli runs a command. Each must end with the program alive, the right
+// words, nothing half written, and the next transfer working once the instrument is back. The
+// test command runs these under the sanitizers too.
+#include "FrameFixture.h"
+
+#include "BankFiles.h"
+#include "ChildProcess.h"
+#include "SafetyCopy.h"
+
+#include <wx/config.h>
+#include <wx/datetime.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_jack = UseJackServer("kettro-gone", 1024);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
+    []
+    {
+        g_pApp = new CApp;
+        return g_pApp;
+    }));
+
+const char* const kGone = "Drum MIDI ports gone: ";
+const char* const kNotConnected = "Not connected to the drum: nothing was fetched or sent";
+
+// A kit archive of the programs for the given slots of a bank, as the program writes them.
+bool MakeKitArchive(const std::string& path, unsigned bank, unsigned first, unsigned count)
+{
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned entry = first; entry < first + count; ++entry)
+    {
+        Bytes body(120);
+        for (size_t i = 0; i < body.size(); ++i)
+            body[i] = static_cast<unsigned char>((entry * 3 + i) & 0x7F);
+        char name[32];
+        std::snprintf(name, sizeof name, "Kit %03u.kxrk", entry);
+        files.emplace_back(name, MakeBin({"kxrk", bank, entry, 1, body}));
+    }
+    return MakeZip(path, files);
+}
+
+// The stand-in keeps its banks in a folder, so that they are still there when it comes back;
+// kit bank A holds 40 programs.
+class GoneFixture : public CFrameFixture
+{
+protected:
+    void Configure(Sim::SOptions& options) override
+    {
+        options.strStateDir = MakeFolder("stand-in-state").ToStdString();
+    }
+
+    void SetUp() override
+    {
+        CFrameFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (unsigned entry = 0; entry < 40; ++entry)
+        {
+            Sim::SProgram program{1, Bytes(200)};
+            for (size_t i = 0; i < program.data.size(); ++i)
+                program.data[i] = static_cast<unsigned char>((entry + i) & 0x7F);
+            m_pSim->GetInstrument().SetProgram(Sim::EKind::eKit, 0, entry, program);
+        }
+    }
+
+    // The instrument is back and a plain Get of kit bank A works again.
+    void ExpectTheNextGetWorks()
+    {
+        ASSERT_TRUE(Replug()) << Status();
+        const wxString file = m_strFolder + "/after.kxr_kitbank";
+        CDialogAnswerer answerer(*m_frame, Confirm,
+                                 [&](CDialogBase& dialog)
+                                 {
+                                     dialog.SetBank(0);
+                                     dialog.SetFile(file);
+                                 });
+        Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
+        EXPECT_TRUE(PumpUntil([&] { return Status() == "40 Kits stored in bank archive."; }, 30s))
+            << Status();
+        EXPECT_TRUE(wxFileName::FileExists(file));
+    }
+};
+
+// Where the instrument goes, and what the window says afterwards.
+struct SWindowCase
+{
+    const char* name;
+    const char* command;  // the menu item that starts it
+    const char* dialog;   // unplugged while this dialog is open ("get", "send", a box's words)
+    const char* transfer; // or once the status starts with this
+    const char* status;   // the status afterwards starts with this
+};
+
+void PrintTo(const SWindowCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WindowGoneTest : public GoneFixture, public ::testing::WithParamInterface<SWindowCase>
+{
+};
+
+TEST_P(WindowGoneTest, TheWindowLivesSaysWhatHappenedAndTheNextGetWorks)
+{
+    const SWindowCase& c = GetParam();
+    // A Send of 40 kits into bank B, with the safety copy and the read-back (the boxes start on),
+    // which leaves ten slots out; a backup into a folder of its own; an undo from a safety copy.
+    const wxString archive = m_strFolder + "/forty.kxr_kitbank";
+    ASSERT_TRUE(MakeKitArchive(archive.ToStdString(), 1, 0, 40));
+    const wxString backups = MakeFolder("backups");
+    wxConfigBase::Get()->Write("/Backup/Folder", backups);
+    const wxString safety = Safety::GetDefaultDir();
+    ASSERT_TRUE(wxFileName::Mkdir(safety, 0700, wxPATH_MKDIR_FULL));
+    const wxString copy =
+        safety + "/" + Safety::GetFileName(Bank::eKit, 1, wxDateTime::Now() - wxTimeSpan::Hour());
+    ASSERT_TRUE(MakeKitArchive(copy.ToStdString(), 1, 0, 50));
+
+    const wxString got = m_strFolder + "/got.kxr_kitbank";
+    bool unplugged = false;
+    CDialogAnswerer answerer(
+        *m_frame,
+        [&](const SShown& s)
+        {
+            const bool here =
+                *c.dialog != '\0' &&
+                (s.kind == c.dialog || (s.kind == "box" && s.message.Contains(c.dialog)));
+            if (here && !unplugged)
+                unplugged = Unplug();
+            if (s.kind == "box")
+                return s.message.Contains("Send the") ? int(wxID_YES) : int(wxID_OK);
+            return s.kind == "get" || s.kind == "send" ? 0 : int(wxID_OK);
+        },
+        [&](CDialogBase& dialog)
+        {
+            dialog.SetBank(1);
+            dialog.SetFile(wxString(c.command).Contains("UPLOAD") ? got : archive);
+        });
+    Command(wxEVT_MENU, c.command);
+    if (*c.transfer != '\0')
+    {
+        ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.transfer); }, 30s)) << Status();
+        unplugged = Unplug();
+    }
+    ASSERT_TRUE(unplugged) << "the instrument went at the right moment";
+    ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.status); }, 10s)) << Status();
+    PumpFor(300ms);
+    EXPECT_TRUE(Status().StartsWith(c.status)) << Status();
+    EXPECT_EQ(Connected(), "Disconnected");
+    EXPECT_FALSE(wxFileName::FileExists(got)) << "nothing half fetched is kept";
+    for (const char* command : {"ID_TOOL_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD"})
+        EXPECT_FALSE(m_frame->FindWindow(XRCID(command))->IsEnabled()) << command;
+
+    ExpectTheNextGetWorks();
+}
+
+const SWindowCase kWindowCases[] = {
+    {"the Get dialog", "ID_MENUITEM_PERF_BANK_UPLOAD", "get", "", kNotConnected},
+    {"the Send dialog", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "send", "", kNotConnected},
+    {"the question about slots left out", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "Send the", "",
+     kNotConnected},
+    {"the safety copy", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Keeping a safety copy",
+     "Send Bank failed: Drum MIDI ports gone"},
+    {"sending", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Sending to",
+     "Send Bank failed: Drum MIDI ports gone"},
+    {"the read-back", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Verifying",
+     "Send Bank failed: Drum MIDI ports gone"},
+    {"a backup", "ID_MENUITEM_BACKUP_ALL", "", "Getting Kit Bank B",
+     "Back Up All Banks failed: Drum MIDI ports gone"},
+    {"the undo question", "ID_MENUITEM_UNDO_SEND", "back to", "", kNotConnected},
+    {"an undo", "ID_MENUITEM_UNDO_SEND", "", "Sending to",
+     "Undo Last Send failed: Drum MIDI ports gone"},
+};
+INSTANTIATE_TEST_SUITE_P(Moments, WindowGoneTest, ::testing::ValuesIn(kWindowCases),
+                         [](const auto& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+
+// kettro-cli: the instrument goes while a command runs. The command ends at once (not after
+// its reply time-outs) with "no instrument" (3), names the missing port, and writes no archive.
+struct SCliCase
+{
+    const char* name;
+    std::vector<std::string> args; // after the ports; FILE stands for the archive
+};
+
+class CliGoneTest : public ::testing::TestWithParam<SCliCase>
+{
+};
+
+TEST_P(CliGoneTest, TheCommandEndsAtOnceAsNoInstrumentAndWritesNothing)
+{
+    const SCliCase& c = GetParam();
+    CScratchDir scratch;
+    Sim::SOptions options;
+    options.strName = UniqueName("Kettro");
+    options.strApi = "jack";
+    auto sim = std::make_unique<Sim::CSimulator>(options);
+    std::string error;
+    ASSERT_TRUE(sim->Open(&error)) << error;
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    if (c.args[0] != "get")
+    {
+        ASSERT_TRUE(MakeKitArchive(archive, 0, 0, 50));
+    }
+    std::vector<std::string> argv = {KETTRO_CLI_EXE, "--in", sim->GetOutputPortName(), "--out",
+                                     sim->GetInputPortName()};
+    for (const std::string& arg : c.args)
+        argv.push_back(arg == "FILE" ? archive : arg == "DIR" ? scratch / "backup" : arg);
+    CChildProcess::SOptions child;
+    child.strLog = scratch / "cli.log";
+    CChildProcess cli(argv, child);
+
+    // Once the first programs went over the wire, the instrument goes.
+    ASSERT_TRUE(PumpUntil([&] { return sim->GetInstrument().GetRequestCnt() >= 6; }, 20s));
+    sim.reset();
+    const auto gone = std::chrono::steady_clock::now();
+    const std::optional<int> status = cli.Wait(20s);
+    ASSERT_TRUE(status.has_value());
+    std::ifstream log(scratch / "cli.log");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_EQ(*status, 3) << text;
+    EXPECT_LT(std::chrono::steady_clock::now() - gone, 4s) << "not after the reply time-outs";
+    EXPECT_NE(text.find("MIDI input not found"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    if (c.args[0] == "get")
+    {
+        EXPECT_FALSE(wxFileName::FileExists(archive));
+    }
+}
+
+const SCliCase kCliCases[] = {
+    {"get", {"get", "kit", "A", "FILE"}},
+    {"send", {"send", "kit", "FILE", "B"}},
+    {"send with its safety copy", {"send", "kit", "FILE", "B", "--safety-copy", "--verify"}},
+    {"verify", {"verify", "kit", "FILE", "A"}},
+    {"backup", {"backup", "DIR"}},
+};
+INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases),
+                         [](const auto& info)
+                         {
+                             std::string name;
+                             for (const char* p = info.param.name; *p != '\0'; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p)))
+                                     name += *p;
+                             return name;
+                         });
+} // namespace
