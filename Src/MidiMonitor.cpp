@@ -7,7 +7,6 @@
 #include <messaging/PortMIDIBase.h>
 #include <messaging/ProgDump.h>
 
-#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <iomanip>
@@ -222,10 +221,9 @@ private:
 };
 } // namespace
 
-// The framing and the two protocols of the program, on a port of their own. Decoding a data
-// message goes through the conversion buffer that every protocol object of the process shares;
-// the decoder leaves that buffer as it found it, so a block that a client is still reading is
-// never overwritten by the monitor.
+// The framing and the two protocols of the program, on a port of their own. A data message is
+// decoded into the decoder's own conversion buffer, so the monitor never touches a block that
+// a client is still reading.
 class CMidiMonitor::CDecoder
 {
 public:
@@ -254,12 +252,8 @@ public:
         m_text = Join({Number("unknown message: protocol", protocolID), Number("version", version),
                        Number("message", msgID)});
 
-        unsigned char* conv = PD::CProgDumpBase::GetConvBuffer();
-        const unsigned convSize = PD::CProgDumpBase::GetConvBufferSize();
-        m_saved.assign(conv, conv + convSize);
         const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
         const int result = m_port.OnReceive(stream);
-        std::memcpy(conv, m_saved.data(), convSize);
 
         switch (result)
         {
@@ -288,7 +282,6 @@ private:
     std::string m_text;
     CDecodeCtrl m_ctrl{m_port, m_text};
     CDecodeProgDump m_progDump{m_port, m_text};
-    std::vector<unsigned char> m_saved;
 };
 
 CMidiMonitor::CMidiMonitor(unsigned char modelID, size_t capacity)

@@ -96,14 +96,14 @@ TEST(MidiMonitor, FramesAreDecodedIntoKindAndFieldsOrTheReasonOfTheirRejection)
     }
 }
 
-// A client reads a received block from the conversion buffer that all protocol objects share;
-// the monitor decodes the same frames, and must not leave its own copy of a block there.
-TEST(MidiMonitor, DecodingDataLeavesTheSharedConversionBufferUnchanged)
+// A client reads a received block from its protocol's conversion buffer; the monitor decodes
+// the same frames, and must not leave its own copy of a block there.
+TEST(MidiMonitor, DecodingDataLeavesAClientsConversionBufferUnchanged)
 {
     CPeer peer;
     CMidiMonitor monitor(kModel);
-    unsigned char* conv = PD::CProgDumpBase::GetConvBuffer();
-    const unsigned size = PD::CProgDumpBase::GetConvBufferSize();
+    unsigned char* conv = peer.progDump.GetConvBuffer();
+    const unsigned size = peer.progDump.GetConvBufferSize();
     std::fill(conv, conv + size, 0xC3);
 
     const Bytes frame = peer.Data<PD::CDtaPerf_File>(0x40, 0, 1, Bytes(200, 0x11));
