@@ -299,6 +299,7 @@ void CMidiMonitor::OnFrame(bool outgoing, const uint8_t* bytes, unsigned length)
 void CMidiMonitor::Record(Clock::time_point time, bool outgoing, const uint8_t* bytes,
                           size_t length)
 {
+    m_bLastInRecorded = false;
     if (m_bPaused || m_nCapacity == 0)
         return;
     SEntry entry;
@@ -309,12 +310,27 @@ void CMidiMonitor::Record(Clock::time_point time, bool outgoing, const uint8_t* 
     if (m_entries.size() >= m_nCapacity)
         m_entries.pop_front();
     m_entries.push_back(std::move(entry));
+    m_bLastInRecorded = !outgoing;
+    if (m_listener)
+        m_listener();
+}
+
+void CMidiMonitor::OnFrameDropped(const char* reason)
+{
+    if (!m_bLastInRecorded)
+        return;
+    SEntry& entry = m_entries.back();
+    if (entry.bDropped) // told twice about one frame: the first reason stands
+        return;
+    entry.bDropped = true;
+    entry.strText += std::string(" (") + reason + ")";
     if (m_listener)
         m_listener();
 }
 
 void CMidiMonitor::Clear()
 {
+    m_bLastInRecorded = false;
     m_entries.clear();
     if (m_listener)
         m_listener();

@@ -18,7 +18,7 @@ constexpr unsigned int kAckFileDoesNotExist = 1;
 
 CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
     : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, PD::CProgDumpBase::kVersion),
-      m_callback(callback)
+      m_port(port), m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);
 }
@@ -120,12 +120,21 @@ bool CProgDump::IsAwaited(unsigned int bankCode, unsigned int entry) const
 // Only the awaited answer ends a request and stops its timer. Anything else (a drum file
 // while a kit get waits, an answer for another slot, a late answer to an earlier request or an
 // answer to another program's request on the same ports) is dropped and leaves the running
-// time-out alone, so the request still ends, at the latest with eNoReply.
+// time-out alone, so the request still ends, at the latest with eNoReply. The port is told, so
+// that the MIDI monitor shows the answer as dropped.
 bool CProgDump::Accept(EState awaited, EState alsoAwaited, unsigned int bankCode,
                        unsigned int entry)
 {
-    if ((m_nState != awaited && m_nState != alsoAwaited) || !IsAwaited(bankCode, entry))
+    if (m_nState == eIdle)
+    {
+        m_port.ReportDropped("dropped: no request waiting");
         return false;
+    }
+    if ((m_nState != awaited && m_nState != alsoAwaited) || !IsAwaited(bankCode, entry))
+    {
+        m_port.ReportDropped("stale: not the slot asked for");
+        return false;
+    }
     CancelSend();
     m_nState = eIdle;
     return true;

@@ -139,6 +139,7 @@ private:
     unsigned int m_nEntry = 0;
     unsigned int m_nAttempt = 0; // sends of the request in flight so far, the pending one included
     bool m_bSent = false;        // a frame of the request in flight has left
+    Oskel::Port::CPortMIDI& m_port;
     IProgDump& m_callback;
     wxString m_strDetailedResult;
 };
