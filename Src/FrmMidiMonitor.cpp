@@ -68,17 +68,23 @@ public:
     wxListItemAttr* OnGetItemAttr(long item) const override
     {
         const auto& entries = m_monitor.GetEntries();
-        if (item >= 0 && static_cast<size_t>(item) < entries.size() &&
-            entries[static_cast<size_t>(item)].bRejected)
+        if (item < 0 || static_cast<size_t>(item) >= entries.size())
+            return nullptr;
+        const CMidiMonitor::SEntry& entry = entries[static_cast<size_t>(item)];
+        if (entry.bRejected)
             return &m_rejected;
+        if (entry.bDropped)
+            return &m_dropped;
         return nullptr;
     }
 
     void SetRejectedColour(const wxColour& colour) { m_rejected.SetTextColour(colour); }
+    void SetDroppedColour(const wxColour& colour) { m_dropped.SetTextColour(colour); }
 
 private:
     const CMidiMonitor& m_monitor;
     mutable wxListItemAttr m_rejected;
+    mutable wxListItemAttr m_dropped;
 };
 
 CFrmMidiMonitor::CFrmMidiMonitor(wxWindow* parent, CMidiMonitor& monitor)
@@ -87,6 +93,7 @@ CFrmMidiMonitor::CFrmMidiMonitor(wxWindow* parent, CMidiMonitor& monitor)
     auto* panel = new wxPanel(this);
     m_pList = new CMidiMonitorList(panel, monitor);
     m_pList->SetRejectedColour(*wxRED);
+    m_pList->SetDroppedColour(wxColour(0xB0, 0x60, 0x00)); // dark orange
     m_pPause = new wxToggleButton(panel, wxID_ANY, "Pause");
     auto* clear = new wxButton(panel, wxID_CLEAR, "Clear");
     auto* copy = new wxButton(panel, wxID_COPY, "Copy");

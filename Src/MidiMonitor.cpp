@@ -7,7 +7,6 @@
 #include <messaging/PortMIDIBase.h>
 #include <messaging/ProgDump.h>
 
-#include <cstring>
 #include <ctime>
 #include <cstdio>
 #include <iomanip>
@@ -222,10 +221,9 @@ private:
 };
 } // namespace
 
-// The framing and the two protocols of the program, on a port of their own. Decoding a data
-// message goes through the conversion buffer that every protocol object of the process shares;
-// the decoder leaves that buffer as it found it, so a block that a client is still reading is
-// never overwritten by the monitor.
+// The framing and the two protocols of the program, on a port of their own. A data message is
+// decoded into the decoder's own conversion buffer, so the monitor never touches a block that
+// a client is still reading.
 class CMidiMonitor::CDecoder
 {
 public:
@@ -254,12 +252,8 @@ public:
         m_text = Join({Number("unknown message: protocol", protocolID), Number("version", version),
                        Number("message", msgID)});
 
-        unsigned char* conv = PD::CProgDumpBase::GetConvBuffer();
-        const unsigned convSize = PD::CProgDumpBase::GetConvBufferSize();
-        m_saved.assign(conv, conv + convSize);
         const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
         const int result = m_port.OnReceive(stream);
-        std::memcpy(conv, m_saved.data(), convSize);
 
         switch (result)
         {
@@ -288,7 +282,6 @@ private:
     std::string m_text;
     CDecodeCtrl m_ctrl{m_port, m_text};
     CDecodeProgDump m_progDump{m_port, m_text};
-    std::vector<unsigned char> m_saved;
 };
 
 CMidiMonitor::CMidiMonitor(unsigned char modelID, size_t capacity)
@@ -306,6 +299,7 @@ void CMidiMonitor::OnFrame(bool outgoing, const uint8_t* bytes, unsigned length)
 void CMidiMonitor::Record(Clock::time_point time, bool outgoing, const uint8_t* bytes,
                           size_t length)
 {
+    m_bLastInRecorded = false;
     if (m_bPaused || m_nCapacity == 0)
         return;
     SEntry entry;
@@ -316,12 +310,27 @@ void CMidiMonitor::Record(Clock::time_point time, bool outgoing, const uint8_t* 
     if (m_entries.size() >= m_nCapacity)
         m_entries.pop_front();
     m_entries.push_back(std::move(entry));
+    m_bLastInRecorded = !outgoing;
+    if (m_listener)
+        m_listener();
+}
+
+void CMidiMonitor::OnFrameDropped(const char* reason)
+{
+    if (!m_bLastInRecorded)
+        return;
+    SEntry& entry = m_entries.back();
+    if (entry.bDropped) // told twice about one frame: the first reason stands
+        return;
+    entry.bDropped = true;
+    entry.strText += std::string(" (") + reason + ")";
     if (m_listener)
         m_listener();
 }
 
 void CMidiMonitor::Clear()
 {
+    m_bLastInRecorded = false;
     m_entries.clear();
     if (m_listener)
         m_listener();

@@ -1,7 +1,8 @@
 // The MIDI monitor's log: every SysEx frame in and out, with its time, its direction, what it
 // says in words and its bytes, of which the last few thousand are kept. Frames are decoded by
 // the messaging library's own framing and message classes, exactly as the program reads them,
-// so a frame the program would reject shows the reason it would be rejected for.
+// so a frame the program would reject shows the reason it would be rejected for. An answer that
+// a protocol client drops (one to no request of its) is marked with the reason the client gives.
 #pragma once
 
 #include "Oskel/Port/PortMIDI.h"
@@ -28,6 +29,7 @@ public:
         Clock::time_point time;
         bool bOutgoing = false;
         bool bRejected = false; // the framing refuses the frame; strText says why
+        bool bDropped = false;  // a client dropped it as no answer of its; strText ends with why
         std::string strText;    // e.g. "query kit file, bank A, slot 5"
         std::vector<uint8_t> bytes;
     };
@@ -38,6 +40,10 @@ public:
 
     // IFrameObserver: records the frame with the current time, unless paused.
     void OnFrame(bool outgoing, const uint8_t* bytes, unsigned length) override;
+    // IFrameObserver: marks the entry of the received frame recorded last as dropped and adds
+    // the reason to its text in brackets, e.g. "(stale: not the slot asked for)". Nothing when
+    // that frame was not recorded (paused, or cleared since).
+    void OnFrameDropped(const char* reason) override;
     // Records a frame with the given time, unless paused.
     void Record(Clock::time_point time, bool outgoing, const uint8_t* bytes, size_t length);
 
@@ -70,6 +76,7 @@ private:
     std::unique_ptr<CDecoder> m_pDecoder;
     size_t m_nCapacity;
     bool m_bPaused = false;
+    bool m_bLastInRecorded = false; // the frame reported last came in and is the newest entry
     std::deque<SEntry> m_entries;
     std::function<void()> m_listener;
 };

@@ -1,7 +1,5 @@
 #include "Protocol/ProgDump.h"
 
-#include <algorithm>
-
 #include <Oskel/Port/PortMIDI.h>
 
 namespace Protocol::ProgDump
@@ -20,7 +18,7 @@ constexpr unsigned int kAckFileDoesNotExist = 1;
 
 CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
     : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, PD::CProgDumpBase::kVersion),
-      m_callback(callback)
+      m_port(port), m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);
 }
@@ -37,10 +35,7 @@ void CProgDump::Begin(EState state, unsigned int bank, unsigned int entry)
     m_nBank = bank;
     m_nEntry = entry;
     m_nAttempt = 1;
-    m_nSends = 0;
-    m_nStaleOfRequest = 0;
-    m_bSetAside = false;
-    m_bOnWire = false;
+    m_bSent = false;
 }
 
 template <class TQuery>
@@ -106,55 +101,49 @@ void CProgDump::Abort()
     if (m_nState == eIdle)
         return;
     CancelSend();
-    if (m_bOnWire)
-        NoteStaleAnswer();
     m_nState = eIdle;
 }
 
 void CProgDump::OnSent()
 {
-    m_bOnWire = true;
+    m_bSent = true;
 }
 
-// An answer to a request that is no longer awaited may still be on its way. Data messages
-// name their slot and are matched; acknowledgements do not, so the next one is set aside.
-// An answer later than this is not expected.
-void CProgDump::NoteStaleAnswer()
+// Answers name their slot. An answer for the slot of the request in flight is its answer, also
+// when it answers an earlier send of it that timed out; one that comes before any send of the
+// request has left answers an earlier request for the same slot and is dropped.
+bool CProgDump::IsAwaited(unsigned int bankCode, unsigned int entry) const
 {
-    ++m_nStaleAcks;
-    ++m_nStaleOfRequest;
-    m_tStaleUntil = Clock::now() + std::chrono::milliseconds(2 * GetReplyTimeout());
-}
-
-bool CProgDump::TakeStaleAck()
-{
-    if (m_nStaleAcks == 0)
-        return false;
-    if (Clock::now() > m_tStaleUntil)
-    {
-        m_nStaleAcks = 0;
-        return false;
-    }
-    --m_nStaleAcks;
-    m_bSetAside = true;
-    return true;
+    return m_bSent && bankCode == TranslateBank(m_nBank) && entry == m_nEntry;
 }
 
 // Only the awaited answer ends a request and stops its timer. Anything else (a drum file
-// while a kit get waits, a file for another slot, an answer that comes before the request
-// has even left) is dropped and leaves the running time-out alone, so the request still
-// ends, at the latest with eNoReply.
-template <class TData> void CProgDump::HandleData(EState awaited, const TData& msg)
+// while a kit get waits, an answer for another slot, a late answer to an earlier request or an
+// answer to another program's request on the same ports) is dropped and leaves the running
+// time-out alone, so the request still ends, at the latest with eNoReply. The port is told, so
+// that the MIDI monitor shows the answer as dropped.
+bool CProgDump::Accept(EState awaited, EState alsoAwaited, unsigned int bankCode,
+                       unsigned int entry)
 {
-    if (m_nState != awaited || !m_bOnWire || IsPausing())
-        return;
-    if (msg.GetH1() != TranslateBank(m_nBank) || msg.GetH2() != m_nEntry)
-        return;
-    // The instrument answers this slot with data: what may still come for the earlier sends of
-    // this request is data for this slot too, which no other request takes.
-    m_nStaleAcks -= std::min(m_nStaleAcks, m_nStaleOfRequest);
+    if (m_nState == eIdle)
+    {
+        m_port.ReportDropped("dropped: no request waiting");
+        return false;
+    }
+    if ((m_nState != awaited && m_nState != alsoAwaited) || !IsAwaited(bankCode, entry))
+    {
+        m_port.ReportDropped("stale: not the slot asked for");
+        return false;
+    }
     CancelSend();
     m_nState = eIdle;
+    return true;
+}
+
+template <class TData> void CProgDump::HandleData(EState awaited, const TData& msg)
+{
+    if (!Accept(awaited, awaited, msg.GetH1(), msg.GetH2()))
+        return;
     IProgDump::SData data;
     data.nBank = msg.GetH1();
     data.nEntry = msg.GetH2();
@@ -164,15 +153,12 @@ template <class TData> void CProgDump::HandleData(EState awaited, const TData& m
     m_callback.ProgDump_OnData(eSuccess, data);
 }
 
-void CProgDump::HandleAck(EState get, EState send, unsigned int result)
+void CProgDump::HandleAck(EState get, EState send, const PD::CAckFileBase& msg)
 {
-    if ((m_nState != get && m_nState != send) || !m_bOnWire || IsPausing())
-        return;
-    if (TakeStaleAck())
-        return;
     const bool wasGet = m_nState == get;
-    CancelSend();
-    m_nState = eIdle;
+    if (!Accept(get, send, msg.GetBankCode(), msg.GetEntry()))
+        return;
+    const unsigned int result = msg.GetResult();
     if (wasGet)
     {
         if (result == kAckFileDoesNotExist) // an empty slot: nothing to fetch
@@ -207,33 +193,23 @@ void CProgDump::OnData(const PD::CDtaPatch_File& msg)
 
 void CProgDump::OnAck(const PD::CAckPerf_File& msg)
 {
-    HandleAck(ePerfUpload, ePerfDownload, msg.GetResult());
+    HandleAck(ePerfUpload, ePerfDownload, msg);
 }
 
 void CProgDump::OnAck(const PD::CAckPatch_File& msg)
 {
-    HandleAck(ePatchUpload, ePatchDownload, msg.GetResult());
+    HandleAck(ePatchUpload, ePatchDownload, msg);
 }
 
-// A lost answer is asked for once more; the answer to the first request may still come and
-// is then matched like any other. An attempt during which an acknowledgement was set aside
-// does not count as lost (something did answer), but no request is sent more than
-// s_kMaxSends times. After the last attempt the client is idle again.
+// A lost answer is asked for once more; the answer to the first send may still come and then
+// answers the request. After the last attempt the client is idle again.
 void CProgDump::OnTimeout()
 {
     if (m_nState == eIdle)
         return;
-    const bool lost = !m_bSetAside;
-    m_bSetAside = false;
-    ++m_nSends;
-    if (lost)
+    if (m_nAttempt < s_kAttempts)
     {
-        NoteStaleAnswer();
         ++m_nAttempt;
-    }
-    if (m_nAttempt <= s_kAttempts && m_nSends < s_kMaxSends)
-    {
-        m_bOnWire = false;
         ResendAsyncTimeout();
         return;
     }

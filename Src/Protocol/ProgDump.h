@@ -1,14 +1,13 @@
 // Program-dump client: fetches one program file from a bank slot of the instrument, or writes
 // one into a slot, one request at a time, under the reply time-out of CTransmitBase.
 //
-// Answers are matched to the request in flight. A data message must carry the kind, bank and
-// entry that were asked for; anything else is dropped. Acknowledgements carry no slot, so an
-// acknowledgement that may belong to an earlier request (one that timed out or was aborted
-// while on the wire) is set aside once before the current request accepts one. A request
-// whose answer is lost is sent once more before it is reported as unanswered.
+// Answers are matched to the request in flight: a data message or an acknowledgement must be of
+// the kind asked for (kit or drum) and carry the bank code and entry of the request. Anything
+// else (a late answer to an earlier request, an answer to another program's request on the same
+// ports) is dropped and leaves the request's reply timer running. A request whose answer is lost
+// is sent once more before it is reported as unanswered; the answer to its first send, should it
+// come late, answers it all the same.
 #pragma once
-
-#include <chrono>
 
 #include <wx/string.h>
 
@@ -81,7 +80,8 @@ public:
                                unsigned int bank, unsigned int entry);
 
     // Ends the request in flight without a report; its answer, should it still come, is
-    // dropped. The client takes new requests at once.
+    // dropped, unless a later request asks for the same slot. The client takes new requests at
+    // once.
     void Abort();
     // True while a request is pausing or waiting for its answer.
     bool IsBusy() const { return m_nState != eIdle; }
@@ -90,7 +90,6 @@ public:
     unsigned int GetEntry() const { return m_nEntry; }
     // How many times a request is sent before it counts as unanswered.
     static constexpr unsigned int s_kAttempts = 2;
-    static constexpr unsigned int s_kMaxSends = 4;
 
     static unsigned int TranslateBank(unsigned int bank) { return (bank & 0xFF) | 0x40; }
 
@@ -126,24 +125,21 @@ private:
     EResult DownloadAsync(EState state, const unsigned char* data, unsigned int size,
                           unsigned int version, unsigned int bank, unsigned int entry);
     template <class TData> void HandleData(EState awaited, const TData& msg);
-    void HandleAck(EState get, EState send, unsigned int result);
+    void HandleAck(EState get, EState send, const Tirra::Protocol::ProgDump::CAckFileBase& msg);
+    // True when the answer names the slot of the request in flight, one of whose frames has left.
+    bool IsAwaited(unsigned int bankCode, unsigned int entry) const;
+    // An answer of a kind one of the two states waits for: true when it ends the request in
+    // flight (the client is then idle), false when it is dropped.
+    bool Accept(EState awaited, EState alsoAwaited, unsigned int bankCode, unsigned int entry);
     void Begin(EState state, unsigned int bank, unsigned int entry);
-    // An acknowledgement that may answer an earlier request: true when it is set aside.
-    bool TakeStaleAck();
-    void NoteStaleAnswer();
     void OnSent() override;
 
-    using Clock = std::chrono::steady_clock;
     int m_nState = eIdle;
     unsigned int m_nBank = 0;
     unsigned int m_nEntry = 0;
-    unsigned int m_nAttempt = 0;        // attempts whose answer was lost, plus one
-    unsigned int m_nSends = 0;          // frames of this request that went unanswered
-    bool m_bSetAside = false;           // an acknowledgement was set aside during this attempt
-    bool m_bOnWire = false;             // the current request's frame has been sent
-    unsigned int m_nStaleAcks = 0;      // acknowledgements that may answer earlier requests
-    unsigned int m_nStaleOfRequest = 0; // of those, noted for the current request
-    Clock::time_point m_tStaleUntil;
+    unsigned int m_nAttempt = 0; // sends of the request in flight so far, the pending one included
+    bool m_bSent = false;        // a frame of the request in flight has left
+    Oskel::Port::CPortMIDI& m_port;
     IProgDump& m_callback;
     wxString m_strDetailedResult;
 };

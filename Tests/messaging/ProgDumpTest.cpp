@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace TestPorts;
@@ -269,7 +270,33 @@ TEST(ProgDumpReceive, BlockLengthIsSevenEighthsOfThePackedBytes)
     EXPECT_EQ(dump.data[0].h2, 0x05);
     EXPECT_EQ(dump.data[0].h4, 0x03);
     EXPECT_EQ(dump.data[0].block, (Bytes{0x01, 0x02, 0x03}));
-    EXPECT_EQ(CProgDumpBase::GetConvBufferSize(), 300u);
+    EXPECT_EQ(dump.GetConvBufferSize(), 300u);
+}
+
+// Each protocol object decodes into a buffer of its own, of the size it was made with: a block
+// one object has read stays as it was while another object reads (the in-process stand-in reads
+// on its own thread while the program's client reads on the GUI thread).
+TEST(ProgDumpReceive, EachProtocolObjectDecodesIntoItsOwnConversionBuffer)
+{
+    CMIDIPort portA(0x1A);
+    CMIDIPort portB(0x1A);
+    CRecordingProgDump a(portA);
+    CRecordingProgDump small(portB, 11, 100);
+    const Bytes blockA = Block(200);
+    ASSERT_EQ(Receive(portA, WriteFrame(PerfFile(&a, blockA))), 0);
+    ASSERT_EQ(a.data.size(), 1u);
+
+    const Bytes blockB(100, 0x5A);
+    ASSERT_EQ(Receive(portB, WriteFrame(PerfFile(&small, blockB))), 0);
+    ASSERT_EQ(small.data.size(), 1u);
+    EXPECT_EQ(small.data[0].block, blockB);
+    EXPECT_TRUE(small.data[0].pointsAtConvBuffer);
+    EXPECT_TRUE(std::equal(blockA.begin(), blockA.end(), a.GetConvBuffer()))
+        << "the other object's read left this object's block alone";
+
+    EXPECT_EQ(Receive(portB, WriteFrame(PerfFile(&small, blockA))), 0);
+    EXPECT_EQ(small.data.size(), 1u) << "200 bytes do not fit a buffer of 100";
+    EXPECT_EQ(small.GetConvBufferSize(), 100u);
 }
 
 // The 300-byte conversion buffer bounds a received block: 343 packed bytes decode to 300 bytes,

@@ -96,8 +96,9 @@ struct SDataSeen
 class CRecordingProgDump : public PD::CProgDumpBase
 {
 public:
-    explicit CRecordingProgDump(Tirra::Port::CPortBase& port, unsigned headerMask = 11)
-        : CProgDumpBase(&port, 300, headerMask, 5)
+    explicit CRecordingProgDump(Tirra::Port::CPortBase& port, unsigned headerMask = 11,
+                                unsigned convBufferSize = 300)
+        : CProgDumpBase(&port, convBufferSize, headerMask, 5)
     {
         port.RegisterProtocol(this);
     }

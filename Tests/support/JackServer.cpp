@@ -224,7 +224,7 @@ CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period)
 namespace Kettro::Test
 {
 bool WaitForJackConnections(const std::vector<std::string>& ports,
-                            std::chrono::milliseconds timeout)
+                            std::chrono::milliseconds timeout, int connections)
 {
     jack_status_t status{};
     jack_client_t* client =
@@ -239,7 +239,7 @@ bool WaitForJackConnections(const std::vector<std::string>& ports,
         for (const std::string& name : ports)
         {
             const jack_port_t* port = jack_port_by_name(client, name.c_str());
-            if (port == nullptr || jack_port_connected(port) == 0)
+            if (port == nullptr || jack_port_connected(port) < connections)
                 connected = false;
         }
         if (!connected)

@@ -95,10 +95,11 @@ private:
 //   const auto& g_jack = UseJackServer("kettro-clients", 1024);
 CJackEnvironment& UseJackServer(const std::string& prefix, unsigned period = 256);
 
-// Waits until each of the named JACK ports (full names) has at least one connection on the
-// server of JACK_DEFAULT_SERVER; false when the time runs out first. A test sends nothing
+// Waits until each of the named JACK ports (full names) has at least `connections` connections
+// on the server of JACK_DEFAULT_SERVER; false when the time runs out first. A test sends nothing
 // before its connections exist: a frame sent earlier is lost.
 bool WaitForJackConnections(const std::vector<std::string>& ports,
-                            std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                            std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                            int connections = 1);
 
 } // namespace Kettro::Test

@@ -36,10 +36,6 @@ const char* GetResultText(unsigned result)
 using Port::SInfoI;
 using Port::SInfoO;
 
-std::unique_ptr<unsigned char[]> CProgDumpBase::s_midiConvBuffer;
-bool CProgDumpBase::s_midiConvBufferInit = false;
-unsigned CProgDumpBase::s_midiConvBufferSize = 0;
-
 namespace
 {
 
@@ -236,7 +232,8 @@ unsigned CAckFileBase::Read(const CBitStreamI& stream)
 }
 
 CDtaBase::CDtaBase(CProgDumpBase* protocol, unsigned headerMask, unsigned msgID, bool editBuffer)
-    : CMsgBase(protocol), m_msgID(msgID), m_bEditBuffer(editBuffer), m_headerMask(headerMask)
+    : CMsgBase(protocol), m_pProgDump(protocol), m_msgID(msgID), m_bEditBuffer(editBuffer),
+      m_headerMask(headerMask)
 {
 }
 
@@ -300,13 +297,13 @@ unsigned CDtaBase::Read(const CBitStreamI& stream)
     const unsigned packedBytes = info.nDataSize - headerBytes;
     const std::uint64_t length =
         info.bMIDI ? (std::uint64_t{packedBytes} * 7) / 8 : std::uint64_t{packedBytes};
-    if (length > CProgDumpBase::GetConvBufferSize())
+    if (length > m_pProgDump->GetConvBufferSize())
         return 0;
 
     unsigned char discardedH2 = 0;
     ReadDefaultHeader(stream, m_headerMask, &m_h1, m_bEditBuffer ? &discardedH2 : &m_h2, &m_h3,
                       &m_h4, m_name);
-    unsigned char* out = CProgDumpBase::GetConvBuffer();
+    unsigned char* out = m_pProgDump->GetConvBuffer();
     if (info.bMIDI)
     {
         m_nLength = ReadMIDIBuffer(eModePadded, out, stream, packedBytes);
@@ -327,14 +324,9 @@ unsigned CDtaBase::Read(const CBitStreamI& stream)
 
 CProgDumpBase::CProgDumpBase(Port::CPortBase* port, unsigned convBufferSize, unsigned headerMask,
                              int version)
-    : CProtocolBase(port, static_cast<unsigned>(version)), m_headerMask(headerMask)
+    : CProtocolBase(port, static_cast<unsigned>(version)), m_headerMask(headerMask),
+      m_convBuffer(convBufferSize)
 {
-    if (!s_midiConvBufferInit)
-    {
-        s_midiConvBuffer = std::make_unique<unsigned char[]>(convBufferSize);
-        s_midiConvBufferSize = convBufferSize;
-        s_midiConvBufferInit = true;
-    }
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -715,6 +716,87 @@ TEST(BankMidiTest, LostLateDuplicatedAndWrongSlotAnswersAreNeverStored)
             EXPECT_TRUE(rig.progress.dialogs.empty());
             rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
         }
+    }
+}
+
+// Lines of the stand-in's log that hold every one of the words.
+unsigned CountLogLines(const std::string& log, std::initializer_list<const char*> words)
+{
+    unsigned count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        count += std::all_of(words.begin(), words.end(),
+                             [&](const char* word) { return line.find(word) != std::string::npos; })
+                     ? 1
+                     : 0;
+    return count;
+}
+
+// Regression: a late "empty slot" acknowledgement of an earlier slot, coming while a later slot
+// was asked for, was taken as that slot's answer, and the Get stored fewer programs than the
+// bank holds. Each answer takes 100 ms, the gap between requests, so a request nearly always
+// waits when a late one comes.
+TEST(BankMidiTest, LateEmptySlotAnswersOfEarlierSlotsNeverSkipAProgram)
+{
+    Sim::SOptions options;
+    options.faults.nDelayMs = 100;
+    options.faults.nLateEvery = 9;
+    options.faults.nLateMs = 1500; // long after its slot was asked again and answered
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    rig.manager.GetProgDump().SetReplyTimeout(300);
+    // Every 9th answer is late and its slot asked for again, so the late answers are those of
+    // slots 8, 16, ..., 48; empty, each is an "empty slot" acknowledgement.
+    rig.FillBank(EKind::eKit, 0, 248, {8, 16, 24, 32, 40, 48});
+
+    GetKits(rig);
+    ASSERT_TRUE(rig.WaitReady(1, kBankMs));
+    // The last ones come after the Get: they change nothing either.
+    EXPECT_TRUE(rig.loop.RunUntil(
+        [&] {
+            return CountLogLines(rig.link.GetLog(), {"acknowledgement", "[late by"}) == 6;
+        },
+        3000ms))
+        << "the late answers are acknowledgements";
+    EXPECT_EQ(rig.progress.ready, 1);
+    EXPECT_EQ(rig.progress.LastStatus(), "44 Kits stored in bank archive.");
+    EXPECT_TRUE(rig.progress.dialogs.empty());
+    rig.ExpectArchiveHoldsBank(rig.scratch / "out.kxr_kitbank", EKind::eKit, 0);
+}
+
+// Regression: two programs on the same MIDI ports took each other's acknowledgements for their
+// own, and each stored fewer programs than the bank holds. A second program's Get, started
+// while the first one runs, leaves both archives whole.
+TEST(BankMidiTest, AnotherProgramOnTheSamePortsMakesNoGetSkipAProgram)
+{
+    Sim::SOptions options;
+    options.faults.nDelayMs = 50;
+    SRig rig(options);
+    ASSERT_TRUE(rig.link.IsOpen());
+    std::vector<unsigned> empty;
+    for (unsigned entry = 0; entry < 50; entry += 3)
+        empty.push_back(entry);
+    rig.FillBank(EKind::eKit, 0, 248, empty);
+    CSimLink second(rig.link);
+    ASSERT_TRUE(second.IsOpen());
+    CRecordingProgress otherProgress;
+    CManager other(second.GetPort(), otherProgress);
+    other.GetProgDump().SetReplyTimeout(kReplyMs);
+
+    GetKits(rig);
+    ASSERT_TRUE(rig.loop.RunUntil([&] { return rig.link.GetPort().sent.size() >= 15; }, kBankMs));
+    other.PerfBankUpload(0, rig.scratch / "other.kxr_kitbank");
+    ASSERT_TRUE(rig.loop.RunUntil(
+        [&] { return rig.progress.ready == 1 && otherProgress.ready == 1; }, 2 * kBankMs));
+
+    for (auto [progress, archive] :
+         {std::make_pair(&rig.progress, rig.scratch / "out.kxr_kitbank"),
+          std::make_pair(&otherProgress, rig.scratch / "other.kxr_kitbank")})
+    {
+        SCOPED_TRACE(archive);
+        EXPECT_EQ(progress->LastStatus(), "33 Kits stored in bank archive.");
+        EXPECT_TRUE(progress->dialogs.empty());
+        rig.ExpectArchiveHoldsBank(archive, EKind::eKit, 0);
     }
 }
 

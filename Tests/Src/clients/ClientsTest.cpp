@@ -373,8 +373,8 @@ TEST_F(ProgDumpTest, AnAnswerAfterOneLossCompletesTheRequest)
     EXPECT_FALSE(dump.IsRunning());
 }
 
-// Acknowledgements name no slot. Each send of a request that timed out may still be answered,
-// so as many acknowledgements are set aside before the next request takes one.
+// Each send of a request that timed out may still be answered after the next request left;
+// those acknowledgements name slot 10 and cannot end the request for slot 11.
 TEST_F(ProgDumpTest, ALateAcknowledgementCannotEndTheNextRequest)
 {
     const Bytes body = {1};
@@ -397,6 +397,130 @@ TEST_F(ProgDumpTest, ALateAcknowledgementCannotEndTheNextRequest)
     ASSERT_EQ(recorder.reports.size(), 2u);
     EXPECT_EQ(recorder.reports[1].kind, "done");
     EXPECT_EQ(recorder.reports[1].result, Protocol::ProgDump::eSuccess);
+}
+
+// Regression: an acknowledgement was taken by whichever request was waiting, so a late "empty
+// slot" for an earlier slot, or one answering another program's request on the same ports,
+// made an existing program count as empty (or a send as written). An acknowledgement now
+// answers only the request for its kind, bank and entry; any other is dropped, and the request
+// still ends: with its own answer, else with no reply after the retry.
+TEST_F(ProgDumpTest, AcknowledgementsOfOtherSlotsNeverAnswerTheRequest)
+{
+    struct SCase
+    {
+        const char* name;
+        bool get;                 // else a kit send waits; either for bank A, entry 13
+        std::vector<Bytes> stale; // arrive while the request waits
+        Bytes answer;             // empty: none comes
+        const char* kind;         // of the one report
+        Protocol::ProgDump::EResult reported;
+    };
+    const Bytes body = {1, 2};
+    const Bytes kitData = peer.Data<PD::CDtaPerf_File>(0x40, 13, 1, body);
+    const Bytes emptySlot6 = peer.Ack<PD::CAckPerf_File>(0x40, 6, PD::eFileDoesNotExist);
+    const Bytes written12 = peer.Ack<PD::CAckPerf_File>(0x40, 12, PD::eSuccess);
+    const SCase cases[] = {
+        {"late empty slot 6 while slot 13 is asked",
+         true,
+         {emptySlot6},
+         kitData,
+         "data",
+         Protocol::ProgDump::eSuccess},
+        {"late empty slot 6 and no answer",
+         true,
+         {emptySlot6},
+         {},
+         "data",
+         Protocol::ProgDump::eNoReply},
+        {"the previous send's ack twice",
+         false,
+         {written12, written12},
+         peer.Ack<PD::CAckPerf_File>(0x40, 13, PD::eSuccess),
+         "done",
+         Protocol::ProgDump::eSuccess},
+        {"the previous send's ack twice and no answer",
+         false,
+         {written12, written12},
+         {},
+         "done",
+         Protocol::ProgDump::eNoReply},
+        {"another program's empty slot 13 of bank B",
+         true,
+         {peer.Ack<PD::CAckPerf_File>(0x41, 13, PD::eFileDoesNotExist)},
+         kitData,
+         "data",
+         Protocol::ProgDump::eSuccess},
+        {"another program's send to slot 20",
+         false,
+         {peer.Ack<PD::CAckPerf_File>(0x40, 20, PD::eSuccess)},
+         {},
+         "done",
+         Protocol::ProgDump::eNoReply},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CDumpRecorder rec;
+        CTapPort tap(false);
+        CProgDump client(tap, rec);
+        if (c.get)
+            client.PerfUploadAsync(0, 13);
+        else
+            client.PerfDownloadAsync(body.data(), 2, 1, 0, 13);
+        ::AwaitSent(loop, tap, 1);
+        for (const Bytes& frame : c.stale)
+            tap.Inject(frame);
+        EXPECT_TRUE(rec.reports.empty()) << "dropped";
+        if (!c.answer.empty())
+        {
+            tap.Inject(c.answer);
+        }
+        else
+        {
+            TimeOut(client);
+            ::AwaitSent(loop, tap, 2);
+            for (const Bytes& frame : c.stale) // late again, now for the retry
+                tap.Inject(frame);
+            TimeOut(client);
+        }
+        ASSERT_EQ(rec.reports.size(), 1u);
+        EXPECT_EQ(rec.reports[0].kind, c.kind);
+        EXPECT_EQ(rec.reports[0].result, c.reported);
+        if (c.kind == std::string("data") && c.reported == Protocol::ProgDump::eSuccess)
+        {
+            EXPECT_EQ(rec.reports[0].entry, 13u);
+            EXPECT_EQ(rec.reports[0].body, body);
+        }
+        EXPECT_FALSE(client.IsBusy());
+    }
+}
+
+// The answer to the first send of a request may come after its time-out, while the retry waits
+// for its turn or after it left: it is this request's answer (same slot, same request). During
+// the pause it ends the request, and the retry is not sent; the retry's own answer, coming
+// later, is dropped.
+TEST_F(ProgDumpTest, AnEarlierSendsLateAcknowledgementAnswersTheSameRequest)
+{
+    ASSERT_EQ(dump.PerfUploadAsync(0, 13), Protocol::ProgDump::eSuccess);
+    AwaitSent(1);
+    TimeOut();
+    ASSERT_TRUE(dump.IsPausing());
+    const Bytes empty13 = peer.Ack<PD::CAckPerf_File>(0x40, 13, PD::eFileDoesNotExist);
+    port.Inject(empty13);
+    ASSERT_EQ(recorder.reports.size(), 1u);
+    EXPECT_EQ(recorder.reports[0].kind, "done");
+    EXPECT_EQ(recorder.reports[0].result, Protocol::ProgDump::eSuccess) << "an empty slot";
+    EXPECT_FALSE(dump.IsBusy());
+    loop.RunFor(std::chrono::milliseconds(3 * CTransmitBase::s_kPauseMs));
+    EXPECT_EQ(port.sent.size(), 1u) << "the retry is not sent";
+
+    ASSERT_EQ(dump.PerfUploadAsync(0, 14), Protocol::ProgDump::eSuccess);
+    AwaitSent(2);
+    port.Inject(empty13);
+    EXPECT_EQ(recorder.reports.size(), 1u);
+    port.Inject(peer.Data<PD::CDtaPerf_File>(0x40, 14, 1, {3}));
+    ASSERT_EQ(recorder.reports.size(), 2u);
+    EXPECT_EQ(recorder.reports[1].entry, 14u);
 }
 
 // Abort ends the request at once without a report; its answer, should it come, is dropped.

@@ -2,10 +2,14 @@
 #include "MidiMonitor.h"
 
 #include "PeerFrames.h"
+#include "Protocol/ProgDump.h"
+#include "TapPort.h"
+#include "WxTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 
 namespace
@@ -14,6 +18,8 @@ namespace PD = Tirra::Protocol::ProgDump;
 namespace Ctrl = Tirra::Protocol::Ctrl;
 
 constexpr unsigned char kModel = 0x1A;
+
+const auto& g_wx = Kettro::Test::UseWx();
 
 // A frame of protocol 8 with a message id that no message class has.
 Bytes UnknownProgDumpMessage(CPeer& peer)
@@ -96,20 +102,102 @@ TEST(MidiMonitor, FramesAreDecodedIntoKindAndFieldsOrTheReasonOfTheirRejection)
     }
 }
 
-// A client reads a received block from the conversion buffer that all protocol objects share;
-// the monitor decodes the same frames, and must not leave its own copy of a block there.
-TEST(MidiMonitor, DecodingDataLeavesTheSharedConversionBufferUnchanged)
+// A client reads a received block from its protocol's conversion buffer; the monitor decodes
+// the same frames, and must not leave its own copy of a block there.
+TEST(MidiMonitor, DecodingDataLeavesAClientsConversionBufferUnchanged)
 {
     CPeer peer;
     CMidiMonitor monitor(kModel);
-    unsigned char* conv = PD::CProgDumpBase::GetConvBuffer();
-    const unsigned size = PD::CProgDumpBase::GetConvBufferSize();
+    unsigned char* conv = peer.progDump.GetConvBuffer();
+    const unsigned size = peer.progDump.GetConvBufferSize();
     std::fill(conv, conv + size, 0xC3);
 
     const Bytes frame = peer.Data<PD::CDtaPerf_File>(0x40, 0, 1, Bytes(200, 0x11));
     monitor.OnFrame(false, frame.data(), static_cast<unsigned>(frame.size()));
 
     EXPECT_TRUE(std::all_of(conv, conv + size, [](unsigned char b) { return b == 0xC3; }));
+}
+
+class CCountingDump : public Protocol::ProgDump::IProgDump
+{
+public:
+    void ProgDump_OnData(Protocol::ProgDump::EResult, const SData&) override { ++reports; }
+    void ProgDump_OnDone(Protocol::ProgDump::EResult) override { ++reports; }
+    int reports = 0;
+};
+
+// The monitor as the frame observer of every port, for one test.
+class CObserving
+{
+public:
+    explicit CObserving(CMidiMonitor& monitor)
+    {
+        Oskel::Port::CPortMIDI::SetFrameObserver(&monitor);
+    }
+    ~CObserving() { Oskel::Port::CPortMIDI::SetFrameObserver(nullptr); }
+    CObserving(const CObserving&) = delete;
+    CObserving& operator=(const CObserving&) = delete;
+};
+
+// Answers the program-dump client drops (a late one for an earlier slot, another program's, one
+// while nothing is asked) are marked with the client's reason; the answer it takes is not. A
+// drop is never put on another frame's entry: not on the last one recorded when the dropped
+// frame came while paused, nor for a frame the observer never saw.
+TEST(MidiMonitor, AnswersTheClientDropsAreMarkedWithItsReason)
+{
+    Kettro::Test::CEventLoop loop;
+    CPeer peer;
+    CMidiMonitor monitor(kModel);
+    CObserving observing(monitor);
+    CTapPort port(false);
+    CCountingDump recorder;
+    Protocol::ProgDump::CProgDump client(port, recorder);
+    const auto receive = [&](const Bytes& frame)
+    { port.HandleData(frame.data(), static_cast<int>(frame.size())); };
+
+    const Bytes empty13 = peer.Ack<PD::CAckPerf_File>(0x40, 13, PD::eFileDoesNotExist);
+    receive(empty13);
+    ASSERT_EQ(monitor.GetEntries().size(), 1u);
+    EXPECT_EQ(monitor.GetEntries().back().strText,
+              "ack, empty slot, kit bank A, slot 013 (dropped: no request waiting)");
+    EXPECT_TRUE(monitor.GetEntries().back().bDropped);
+
+    ASSERT_EQ(client.PerfUploadAsync(0, 13), Protocol::ProgDump::eSuccess);
+    ASSERT_TRUE(loop.RunUntil([&] { return !port.sent.empty(); }, std::chrono::seconds(5)));
+    const struct
+    {
+        Bytes frame;
+        const char* text;
+        bool dropped;
+    } cases[] = {
+        {peer.Ack<PD::CAckPerf_File>(0x40, 6, PD::eFileDoesNotExist),
+         "ack, empty slot, kit bank A, slot 006 (stale: not the slot asked for)", true},
+        {peer.Ack<PD::CAckPerf_File>(0x41, 13, PD::eSuccess),
+         "ack, ok, kit bank B, slot 013 (stale: not the slot asked for)", true},
+        {peer.Ack<PD::CAckPatch_File>(0x40, 13, PD::eFileDoesNotExist),
+         "ack, empty slot, drum bank U1, slot 013 (stale: not the slot asked for)", true},
+        {peer.Data<PD::CDtaPerf_File>(0x40, 12, 1, {1, 2}),
+         "kit data, bank A, slot 012, version 1, 2 bytes (stale: not the slot asked for)", true},
+        {empty13, "ack, empty slot, kit bank A, slot 013", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        receive(c.frame);
+        EXPECT_EQ(monitor.GetEntries().back().strText, c.text);
+        EXPECT_EQ(monitor.GetEntries().back().bDropped, c.dropped);
+    }
+    EXPECT_EQ(recorder.reports, 1) << "the last one answered the request";
+    const size_t recorded = monitor.GetEntries().size();
+    EXPECT_EQ(recorded, 1 + std::size(cases));
+
+    port.Inject(empty13); // dropped, never seen by the observer
+    monitor.SetPaused(true);
+    receive(empty13); // dropped by the client, not recorded
+    monitor.SetPaused(false);
+    ASSERT_EQ(monitor.GetEntries().size(), recorded);
+    EXPECT_EQ(monitor.GetEntries().back().strText, "ack, empty slot, kit bank A, slot 013");
+    EXPECT_FALSE(monitor.GetEntries().back().bDropped);
 }
 
 TEST(MidiMonitor, KeepsTheNewestTenThousandFramesOldestFirst)

@@ -18,6 +18,9 @@ class CSimLink
 public:
     // Opens the stand-in with a unique name, then the stream to it. Failures are test failures.
     explicit CSimLink(Sim::SOptions options = {});
+    // A second program on the same MIDI ports: a stream and port adapter of its own, connected
+    // to the stand-in of `instrument`, which must outlive this link.
+    explicit CSimLink(CSimLink& instrument);
     ~CSimLink();
     CSimLink(const CSimLink&) = delete;
     CSimLink& operator=(const CSimLink&) = delete;
@@ -33,9 +36,14 @@ public:
     unsigned GetRequestCnt() { return GetInstrument().GetRequestCnt(); }
 
 private:
+    // Opens the stream to the stand-in; its ports then have `connections` connections each.
+    void Connect(int connections);
+
     std::mutex m_mutex;
     std::string m_strLog;
-    std::unique_ptr<Sim::CSimulator> m_pSim;
+    CSimLink* m_pLogOwner = this;               // the link that opened the stand-in
+    std::unique_ptr<Sim::CSimulator> m_pOwnSim; // null on a second program's link
+    Sim::CSimulator* m_pSim = nullptr;
     CTapPort m_port{true};
     std::unique_ptr<Oskel::MIDI::CStream> m_pStream;
     bool m_bOpen = false;

@@ -88,10 +88,21 @@ void CPortMIDI::HandleData(const uint8_t* bytes, int length)
 {
     if (length < 0)
         length = 0;
-    if (s_pObserver != nullptr)
+    const bool observed = s_pObserver != nullptr;
+    if (observed)
         s_pObserver->OnFrame(false, bytes, static_cast<unsigned>(length));
     const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
+    m_bHandlingObserved = observed;
     OnReceive(stream);
+    // Cleared, not restored: after a frame handled in a nested event loop the observer's last
+    // frame is that one, and a drop reported from here on is not passed on.
+    m_bHandlingObserved = false;
+}
+
+void CPortMIDI::ReportDropped(const char* reason) const
+{
+    if (m_bHandlingObserved && s_pObserver != nullptr)
+        s_pObserver->OnFrameDropped(reason);
 }
 
 } // namespace Oskel::Port

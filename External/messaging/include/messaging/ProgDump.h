@@ -10,8 +10,8 @@
 
 #include <messaging/Port.h>
 
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace Tirra
 {
@@ -148,10 +148,10 @@ public:
     // end, such as a block of more than 288 bytes with three header bytes in a 342-byte send
     // buffer; nothing is then written past the stream's end and its cursor is left as it was.
     unsigned Write(CBitStreamO* stream) const override;
-    // Points the data at the conversion buffer, valid until the next data message is read by
-    // any protocol object of the process (they all share the buffer). Refuses (returns 0) a frame
-    // whose payload is shorter than the header, or whose block is larger than the conversion
-    // buffer; nothing is then written past the buffer.
+    // Decodes the block into the conversion buffer of the message's protocol object and points
+    // the data at it, valid until that object reads its next data message. Refuses (returns 0) a
+    // frame whose payload is shorter than the header, or whose block is larger than the
+    // conversion buffer; nothing is then written past the buffer.
     unsigned Read(const CBitStreamI& stream) override;
 
     void SetH1(unsigned char h1) { m_h1 = h1; }
@@ -179,6 +179,7 @@ protected:
     CDtaBase(CProgDumpBase* protocol, unsigned headerMask, unsigned msgID, bool editBuffer);
 
 private:
+    CProgDumpBase* m_pProgDump; // not owned; its conversion buffer receives the block
     unsigned m_msgID;
     bool m_bEditBuffer;
     unsigned char m_h1 = 0;
@@ -283,10 +284,9 @@ class CProgDumpBase : public Port::CProtocolBase
 public:
     static constexpr unsigned kVersion = 5;
 
-    // convBufferSize: bytes of the conversion buffer into which received blocks are decoded
-    // (the program passes 300); the first protocol object allocates it and every later one
-    // shares it. headerMask: the header fields of every data message it reads (the program
-    // passes 11: H1, H2, H4).
+    // convBufferSize: bytes of this object's conversion buffer, into which the data messages it
+    // reads decode their blocks (the program passes 300). headerMask: the header fields of every
+    // data message it reads (the program passes 11: H1, H2, H4).
     CProgDumpBase(Port::CPortBase* port, unsigned convBufferSize, unsigned headerMask, int version);
 
     // Ignores frames of a protocol version outside 1..5, with a message id above 10, or whose
@@ -297,9 +297,11 @@ public:
 
     unsigned GetHeaderMask() const { return m_headerMask; }
 
-    // The shared conversion buffer and its size in bytes.
-    static unsigned char* GetConvBuffer() { return s_midiConvBuffer.get(); }
-    static unsigned GetConvBufferSize() { return s_midiConvBufferSize; }
+    // This object's conversion buffer and its size in bytes. Each object has its own, so
+    // protocol objects on different threads never decode into the same memory.
+    unsigned char* GetConvBuffer() { return m_convBuffer.data(); }
+    const unsigned char* GetConvBuffer() const { return m_convBuffer.data(); }
+    unsigned GetConvBufferSize() const { return static_cast<unsigned>(m_convBuffer.size()); }
 
     // Handlers, one per message; a derived class overrides those it answers or awaits.
     virtual void OnRequest(const CReqSendCC&) {}
@@ -316,11 +318,7 @@ public:
 
 private:
     unsigned m_headerMask;
-
-    // Lives from the first protocol object to the end of the program.
-    static std::unique_ptr<unsigned char[]> s_midiConvBuffer;
-    static bool s_midiConvBufferInit;
-    static unsigned s_midiConvBufferSize;
+    std::vector<unsigned char> m_convBuffer;
 };
 
 } // namespace ProgDump

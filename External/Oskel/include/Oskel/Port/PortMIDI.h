@@ -30,6 +30,10 @@ public:
     virtual ~IFrameObserver() = default;
 
     virtual void OnFrame(bool outgoing, const uint8_t* bytes, unsigned length) = 0;
+    // The received frame reported last was dropped by the protocol client it went to (an answer
+    // to no request of that client); reason says why in a few words. Called while that frame is
+    // handled, after its OnFrame.
+    virtual void OnFrameDropped(const char* reason) { static_cast<void>(reason); }
 };
 
 // Threads: GUI thread only. The adapter is the event handler of the streams it sends through;
@@ -75,12 +79,16 @@ public:
 
     // Hands bytes to the framing as if they had been received.
     void HandleData(const uint8_t* bytes, int length);
+    // Called by a protocol client that drops the received frame it is handling: passed on to the
+    // frame observer (OnFrameDropped) when the observer saw that frame, else ignored.
+    void ReportDropped(const char* reason) const;
     // Reads nothing; returns 0.
     int Read(uint8_t*, int) { return 0; }
 
 private:
     MIDI::CStream* m_pStream = nullptr;                  // not owned
     static inline IFrameObserver* s_pObserver = nullptr; // not owned
+    bool m_bHandlingObserved = false; // the frame being handled was reported to the observer
 
     wxDECLARE_EVENT_TABLE();
 };
