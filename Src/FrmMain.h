@@ -122,6 +122,10 @@ public:
     void PortFollow_OnGone(const wxString& missing) override;
     void PortFollow_OnBack() override;
 
+    // Back Up All Banks into dir, once the folder was chosen: asks before bank files there are
+    // replaced.
+    void BackUpInto(const wxString& dir);
+
     // Opens the Send dialog of the bank file's kind with the file chosen, as a drop does, once
     // the window is connected and no transfer runs (at once when it already is). A later call
     // before then replaces the file.

@@ -193,11 +193,20 @@ void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
     if (chooser.ShowModal() != wxID_OK)
         return;
     dir = chooser.GetPath();
+    if (dir.empty())
+        return;
     if (store != nullptr)
     {
         store->Write(kKeyBackupDir, dir);
         store->Flush();
     }
+    BackUpInto(dir);
+}
+
+void CFrmMain::BackUpInto(const wxString& dir)
+{
+    if (!CanTransfer())
+        return;
     const std::vector<wxString> existing = CSession::S_ExistingBackups(dir);
     if (!existing.empty())
     {

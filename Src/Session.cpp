@@ -220,6 +220,9 @@ wxString CSession::DescribeBackup(const wxString& dir) const
         wxString::Format("%zu %s backed up to %s.", kept, kept == 1 ? "bank" : "banks", dir);
     if (m_eResult == eCancelled)
         return "Back Up All Banks cancelled. " + keptText;
+    // The instrument went: the banks not fetched yet did not fail, they were never asked for.
+    if (m_eReason == eGone && !m_errors.empty())
+        return m_errors.back() + ". " + keptText;
     if (m_errors.empty() && m_eResult == eDone)
         return keptText;
     wxString banks;

@@ -26,6 +26,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/tooltip.h>
 #include <wx/xrc/xmlres.h>
 
 #include <gtest/gtest.h>
@@ -211,10 +212,14 @@ protected:
             ->GetLabel();
     }
 
+    // The status as the window was told it: a text too long for the line is cut there, and
+    // whole in its tooltip.
     wxString Status() const
     {
-        return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_STATUS")))
-            ->GetLabelText();
+        const auto* status =
+            dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID("ID_TEXT_STATUS")));
+        const wxToolTip* tip = status->GetToolTip();
+        return tip != nullptr ? tip->GetTip() : status->GetLabelText();
     }
 
     // A folder under the private home.

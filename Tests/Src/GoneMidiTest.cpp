@@ -9,7 +9,6 @@
 #include "ChildProcess.h"
 #include "SafetyCopy.h"
 
-#include <wx/config.h>
 #include <wx/datetime.h>
 
 #include <fstream>
@@ -47,8 +46,7 @@ bool MakeKitArchive(const std::string& path, unsigned bank, unsigned first, unsi
     return MakeZip(path, files);
 }
 
-// The stand-in keeps its banks in a folder, so that they are still there when it comes back;
-// kit bank A holds 40 programs.
+// The stand-in keeps its banks in a folder, so that they are still there when it comes back.
 class GoneFixture : public CFrameFixture
 {
 protected:
@@ -83,8 +81,11 @@ protected:
                                      dialog.SetFile(file);
                                  });
         Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
-        EXPECT_TRUE(PumpUntil([&] { return Status() == "40 Kits stored in bank archive."; }, 30s))
-            << Status();
+        unsigned programs = 0;
+        for (unsigned entry = 0; entry < 50; ++entry)
+            programs += m_pSim->GetInstrument().GetProgram(Sim::EKind::eKit, 0, entry) ? 1 : 0;
+        const wxString stored = wxString::Format("%u Kits stored in bank archive.", programs);
+        EXPECT_TRUE(PumpUntil([&] { return Status() == stored; }, 30s)) << Status();
         EXPECT_TRUE(wxFileName::FileExists(file));
     }
 };
@@ -116,7 +117,6 @@ TEST_P(WindowGoneTest, TheWindowLivesSaysWhatHappenedAndTheNextGetWorks)
     const wxString archive = m_strFolder + "/forty.kxr_kitbank";
     ASSERT_TRUE(MakeKitArchive(archive.ToStdString(), 1, 0, 40));
     const wxString backups = MakeFolder("backups");
-    wxConfigBase::Get()->Write("/Backup/Folder", backups);
     const wxString safety = Safety::GetDefaultDir();
     ASSERT_TRUE(wxFileName::Mkdir(safety, 0700, wxPATH_MKDIR_FULL));
     const wxString copy =
@@ -124,40 +124,46 @@ TEST_P(WindowGoneTest, TheWindowLivesSaysWhatHappenedAndTheNextGetWorks)
     ASSERT_TRUE(MakeKitArchive(copy.ToStdString(), 1, 0, 50));
 
     const wxString got = m_strFolder + "/got.kxr_kitbank";
-    bool unplugged = false;
-    CDialogAnswerer answerer(
-        *m_frame,
-        [&](const SShown& s)
-        {
-            const bool here =
-                *c.dialog != '\0' &&
-                (s.kind == c.dialog || (s.kind == "box" && s.message.Contains(c.dialog)));
-            if (here && !unplugged)
-                unplugged = Unplug();
-            if (s.kind == "box")
-                return s.message.Contains("Send the") ? int(wxID_YES) : int(wxID_OK);
-            return s.kind == "get" || s.kind == "send" ? 0 : int(wxID_OK);
-        },
-        [&](CDialogBase& dialog)
-        {
-            dialog.SetBank(1);
-            dialog.SetFile(wxString(c.command).Contains("UPLOAD") ? got : archive);
-        });
-    Command(wxEVT_MENU, c.command);
-    if (*c.transfer != '\0')
     {
-        ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.transfer); }, 30s)) << Status();
-        unplugged = Unplug();
+        bool unplugged = false;
+        CDialogAnswerer answerer(
+            *m_frame,
+            [&](const SShown& s)
+            {
+                const bool here =
+                    *c.dialog != '\0' &&
+                    (s.kind == c.dialog || (s.kind == "box" && s.message.Contains(c.dialog)));
+                if (here && !unplugged)
+                    unplugged = Unplug();
+                if (s.kind == "box")
+                    return s.message.Contains("Send the") ? int(wxID_YES) : int(wxID_OK);
+                return s.kind == "get" || s.kind == "send" ? 0 : int(wxID_OK);
+            },
+            [&](CDialogBase& dialog)
+            {
+                dialog.SetBank(1);
+                dialog.SetFile(wxString(c.command).Contains("UPLOAD") ? got : archive);
+            });
+        // The folder chooser is the desktop's own: the backup starts where it would return.
+        if (wxString(c.command) == "ID_MENUITEM_BACKUP_ALL")
+            m_frame->BackUpInto(backups);
+        else
+            Command(wxEVT_MENU, c.command);
+        if (*c.transfer != '\0')
+        {
+            ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.transfer); }, 30s))
+                << Status();
+            unplugged = Unplug();
+        }
+        ASSERT_TRUE(unplugged) << "the instrument went at the right moment";
+        ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.status); }, 10s)) << Status();
+        PumpFor(300ms);
+        EXPECT_TRUE(Status().StartsWith(c.status)) << Status();
+        EXPECT_EQ(Connected(), "Disconnected");
+        EXPECT_FALSE(wxFileName::FileExists(got)) << "nothing half fetched is kept";
+        for (const char* command : {"ID_TOOL_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD"})
+            EXPECT_FALSE(m_frame->FindWindow(XRCID(command))->IsEnabled()) << command;
     }
-    ASSERT_TRUE(unplugged) << "the instrument went at the right moment";
-    ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.status); }, 10s)) << Status();
-    PumpFor(300ms);
-    EXPECT_TRUE(Status().StartsWith(c.status)) << Status();
-    EXPECT_EQ(Connected(), "Disconnected");
-    EXPECT_FALSE(wxFileName::FileExists(got)) << "nothing half fetched is kept";
-    for (const char* command : {"ID_TOOL_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD"})
-        EXPECT_FALSE(m_frame->FindWindow(XRCID(command))->IsEnabled()) << command;
-
     ExpectTheNextGetWorks();
 }
 
@@ -195,6 +201,11 @@ struct SCliCase
     const char* name;
     std::vector<std::string> args; // after the ports; FILE stands for the archive
 };
+
+void PrintTo(const SCliCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class CliGoneTest : public ::testing::TestWithParam<SCliCase>
 {
