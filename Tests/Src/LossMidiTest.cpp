@@ -1,15 +1,21 @@
 // The moments users lose things: the instrument goes away while the window has a dialog or a
 // question open, or while a transfer runs (the safety copy, sending, the read-back, a backup, an
-// undo), and while kettro-cli runs a command. Each must end with the program alive, the right
-// words, nothing half written, and the next transfer working once the instrument is back. The
-// test command runs these under the sanitizers too.
+// undo), and while kettro-cli runs a command; a Get onto a full disk; two programs on one port
+// pair, writing one new file. Each must end with the program alive, the right words, nothing
+// half written or silently lost, and the next transfer working. The test command runs these
+// under the sanitizers too.
 #include "FrameFixture.h"
 
 #include "BankFiles.h"
 #include "ChildProcess.h"
 #include "SafetyCopy.h"
+#include "Tmpfs.h"
 
 #include <wx/datetime.h>
+
+#include <dirent.h>
+
+#include <algorithm>
 
 #include <fstream>
 #include <iterator>
@@ -19,7 +25,7 @@ namespace
 using namespace Kettro::Test;
 using namespace std::chrono_literals;
 
-const auto& g_jack = UseJackServer("kettro-gone", 1024);
+const auto& g_jack = UseJackServer("kettro-loss", 1024);
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
     []
     {
@@ -46,8 +52,46 @@ bool MakeKitArchive(const std::string& path, unsigned bank, unsigned first, unsi
     return MakeZip(path, files);
 }
 
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The names in a folder, "." and ".." left out.
+std::vector<std::string> Listing(const std::string& dir)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str()))
+    {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A full disk: a 64 KiB file system of the test's own with a bank archive on it and a few
+// blocks left free, too few for the new archive.
+struct SFullDisk
+{
+    SFullDisk() : fs(64 * 1024)
+    {
+        if (!fs.IsMounted())
+            return;
+        ready = MakeKitArchive(archive, 0, 0, 3) && fs.Fill(fs.Sub("filler"), 2048);
+        before = ReadAll(archive);
+    }
+    CTmpfs fs;
+    std::string archive = fs.Sub("bank.kxr_kitbank");
+    std::string before;
+    bool ready = false;
+};
+
 // The stand-in keeps its banks in a folder, so that they are still there when it comes back.
-class GoneFixture : public CFrameFixture
+class WindowLossTest : public CFrameFixture
 {
 protected:
     void Configure(Sim::SOptions& options) override
@@ -90,6 +134,37 @@ protected:
     }
 };
 
+// A Get onto a full disk fails with the reason, and leaves the archive it would have replaced
+// whole and nothing beside it.
+TEST_F(WindowLossTest, AGetOntoAFullDiskFailsCleanlyAndKeepsTheOldArchive)
+{
+    SFullDisk disk;
+    if (!disk.fs.IsMounted())
+        GTEST_SKIP() << disk.fs.Why();
+    ASSERT_TRUE(disk.ready) << disk.fs.Why();
+    wxString box;
+    CDialogAnswerer answerer(
+        *m_frame,
+        [&](const SShown& s)
+        {
+            if (s.kind == "box")
+                box = s.message;
+            return Confirm(s);
+        },
+        [&](CDialogBase& dialog)
+        {
+            dialog.SetBank(0);
+            dialog.SetFile(disk.archive);
+        });
+    Command(wxEVT_MENU, "ID_MENUITEM_PERF_BANK_UPLOAD");
+    ASSERT_TRUE(PumpUntil([&] { return !box.empty(); }, 30s)) << Status();
+    EXPECT_TRUE(Status().StartsWith("Get Bank failed")) << Status();
+    EXPECT_TRUE(box.Contains("the disk is full")) << box;
+    EXPECT_EQ(ReadAll(disk.archive), disk.before);
+    EXPECT_EQ(Listing(disk.fs.Path()), (std::vector<std::string>{"bank.kxr_kitbank", "filler"}));
+    EXPECT_TRUE(m_frame->FindWindow(XRCID("ID_TOOL_PERF_BANK_UPLOAD"))->IsEnabled());
+}
+
 // Where the instrument goes, and what the window says afterwards.
 struct SWindowCase
 {
@@ -105,7 +180,7 @@ void PrintTo(const SWindowCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class WindowGoneTest : public GoneFixture, public ::testing::WithParamInterface<SWindowCase>
+class WindowGoneTest : public WindowLossTest, public ::testing::WithParamInterface<SWindowCase>
 {
 };
 
@@ -268,4 +343,93 @@ INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases),
                                      name += *p;
                              return name;
                          });
+
+// A stand-in and kettro-cli runs against it, for the command line's own cases.
+class CliLossTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Sim::SOptions options;
+        options.strName = UniqueName("Kettro");
+        options.strApi = "jack";
+        sim = std::make_unique<Sim::CSimulator>(options);
+        std::string error;
+        ASSERT_TRUE(sim->Open(&error)) << error;
+    }
+
+    std::unique_ptr<CChildProcess> Start(const std::vector<std::string>& args,
+                                         const std::string& log)
+    {
+        std::vector<std::string> argv = {KETTRO_CLI_EXE, "--in", sim->GetOutputPortName(), "--out",
+                                         sim->GetInputPortName()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        CChildProcess::SOptions child;
+        child.strLog = log;
+        return std::make_unique<CChildProcess>(argv, child);
+    }
+
+    unsigned ProgramsIn(Sim::EKind kind, unsigned bank) const
+    {
+        unsigned programs = 0;
+        for (unsigned entry = 0; entry < 50; ++entry)
+            programs += sim->GetInstrument().GetProgram(kind, bank, entry) ? 1 : 0;
+        return programs;
+    }
+
+    CScratchDir scratch;
+    std::unique_ptr<Sim::CSimulator> sim;
+};
+
+TEST_F(CliLossTest, AGetOntoAFullDiskFailsCleanlyAndKeepsTheOldArchive)
+{
+    SFullDisk disk;
+    if (!disk.fs.IsMounted())
+        GTEST_SKIP() << disk.fs.Why();
+    ASSERT_TRUE(disk.ready) << disk.fs.Why();
+    const std::string log = scratch / "cli.log";
+    auto cli = Start({"get", "kit", "A", disk.archive, "--force"}, log);
+    const std::optional<int> status = cli->Wait(60s);
+    ASSERT_TRUE(status.has_value());
+    const std::string text = ReadAll(log);
+    EXPECT_EQ(*status, 1) << text;
+    EXPECT_NE(text.find("the disk is full"), std::string::npos) << text;
+    EXPECT_EQ(ReadAll(disk.archive), disk.before);
+    EXPECT_EQ(Listing(disk.fs.Path()), (std::vector<std::string>{"bank.kxr_kitbank", "filler"}));
+}
+
+// Programs on one port pair, started 1.5 s apart: each takes only the answers to its own requests,
+// so neither skips a program; of two that write one new file without --force, the later to
+// finish fails and leaves the other's archive whole.
+TEST_F(CliLossTest, TwoProgramsOnOnePortPairNeitherSkipNorOverwrite)
+{
+    const unsigned programs = ProgramsIn(Sim::EKind::eKit, 0);
+    ASSERT_GT(programs, 0u);
+    const std::string shared = scratch / "shared.kxr_kitbank";
+    const std::string own = scratch / "own.kxr_kitbank";
+    auto first = Start({"get", "kit", "A", shared}, scratch / "first.log");
+    PumpFor(1500ms);
+    auto second = Start({"get", "kit", "A", shared}, scratch / "second.log");
+    PumpFor(1500ms);
+    auto third = Start({"get", "kit", "A", own}, scratch / "third.log");
+    const std::optional<int> a = first->Wait(120s);
+    const std::optional<int> b = second->Wait(120s);
+    const std::optional<int> c = third->Wait(120s);
+    ASSERT_TRUE(a && b && c);
+    const std::string logs = ReadAll(scratch / "first.log") + ReadAll(scratch / "second.log") +
+                             ReadAll(scratch / "third.log");
+    EXPECT_EQ(*c, 0) << logs;
+    EXPECT_EQ(std::min(*a, *b), 0) << logs;
+    EXPECT_EQ(std::max(*a, *b), 1) << logs;
+    EXPECT_NE(logs.find("already exists"), std::string::npos) << logs;
+    const wxString stored = wxString::Format("%u Kits stored in bank archive.", programs);
+    EXPECT_NE(logs.find(stored.ToStdString()), std::string::npos) << logs;
+    for (const std::string& path : {shared, own})
+    {
+        const Bank::SArchive archive = Bank::ReadArchive(path);
+        ASSERT_TRUE(archive.bOk) << path << ": " << archive.strError;
+        EXPECT_EQ(archive.programs.size(), programs) << path;
+    }
+    EXPECT_EQ(Listing(scratch.Path()).size(), 5u) << "two archives and three logs, nothing else";
+}
 } // namespace
