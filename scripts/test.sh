@@ -2,7 +2,8 @@
 # Installs what the tests need, builds everything and runs every test:
 #   0. clang-format drift and clang-tidy findings (.clang-tidy) in our own code fail the run;
 #   1. normal build: unit, MIDI (private JACK servers), GUI and end-to-end tests under Xvfb;
-#   2. ASan+UBSan build: the unit tests;
+#   2. ASan+UBSan build: the unit tests, and the instrument going away, a full disk and two
+#      programs on one port pair (label asan);
 #   3. clang + libFuzzer: each fuzz target for a bounded time.
 # Exits non-zero on any failure.
 set -euo pipefail
@@ -41,13 +42,14 @@ if ! wait "$tidy_pid"; then
 fi
 tail -1 build/tidy.log
 
-step "sanitizer build (unit tests)"
+step "sanitizer build (unit tests, and the moments users lose things)"
 cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-asan -j "$jobs" --target kettro-unit-tests
+cmake --build build-asan -j "$jobs" --target kettro-unit-tests kettro-asan-tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 LSAN_OPTIONS=suppressions=$top/Tests/lsan.supp:print_suppressions=0 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit 2>&1 | tee build-asan/ctest.log
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|asan' 2>&1 | tee build-asan/ctest.log
 summary_asan=$(grep -E '^[0-9]+% tests passed' build-asan/ctest.log | tail -1)
 
 summary_fuzz="skipped (no clang)"
