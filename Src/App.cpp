@@ -32,7 +32,8 @@ extern void KettroManagerInitXML();
 namespace
 {
 const char* const kAppName = "Kettro Manager";
-const char* const kKeyWorkingDir = "WorkingDir";
+// Where every earlier version stored it: beside the remembered output port.
+const char* const kKeyWorkingDir = "/MIDI/Out/WorkingDir";
 const char* const kMonitorMenuItem = "ID_MENUITEM_MIDI_MONITOR";
 
 // Runs from the event loop, not in signal context: a logout, `kill` or a closed terminal ends

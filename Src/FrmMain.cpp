@@ -268,8 +268,6 @@ void CFrmMain::QuitNow()
 
 wxString CFrmMain::ResolveWorkingDir() const
 {
-    // The stored folder is read in the configuration's current group, which the MIDI port
-    // handler has left at "/MIDI/Out/" by now: that is where earlier runs stored it.
     if (auto* app = dynamic_cast<CApp*>(wxTheApp))
     {
         const wxString stored = app->LoadWorkingDir();

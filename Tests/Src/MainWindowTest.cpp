@@ -157,22 +157,24 @@ TEST_F(MainWindowTest, MainWindowVisibilityIsTheTopWindows)
     EXPECT_TRUE(g_app->IsMainWindowVisible());
 }
 
-// The working folder has no group of its own: it is read and written in whatever group the
-// store is in, which after the MIDI settings is "/MIDI/Out/" (where stored folders live).
-TEST_F(MainWindowTest, WorkingDirFollowsTheStoresCurrentGroup)
+// Regression: the working folder was read and written in whatever group the store was in, so
+// it was found only after the MIDI settings had left the store in "/MIDI/Out/". Its key is
+// absolute now, where earlier versions stored it, whatever the current group.
+TEST_F(MainWindowTest, WorkingDirIsStoredUnderItsOwnKeyWhateverTheStoresCurrentGroup)
 {
     wxConfigBase* config = g_app->GetConfig();
-    config->SetPath("/");
-    EXPECT_EQ(g_app->LoadWorkingDir(), "");
-    g_app->SaveWorkingDir("/data/root");
-    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
-
-    config->SetPath("/MIDI/Out");
-    EXPECT_EQ(g_app->LoadWorkingDir(), "");
-    g_app->SaveWorkingDir("/data/banks");
-    EXPECT_EQ(g_app->LoadWorkingDir(), "/data/banks");
-    EXPECT_EQ(config->Read("/MIDI/Out/WorkingDir", ""), "/data/banks");
-    EXPECT_EQ(config->Read("/WorkingDir", ""), "/data/root");
+    for (const char* group : {"/", "/MIDI/In", "/MIDI/Out"})
+    {
+        SCOPED_TRACE(group);
+        config->SetPath(group);
+        const wxString folder = wxString("/data") + group;
+        g_app->SaveWorkingDir(folder);
+        EXPECT_EQ(config->GetPath(), wxString(group) == "/" ? wxString() : wxString(group));
+        EXPECT_EQ(config->Read("/MIDI/Out/WorkingDir", ""), folder);
+        config->SetPath("/");
+        EXPECT_EQ(g_app->LoadWorkingDir(), folder);
+    }
+    EXPECT_FALSE(config->HasEntry("/WorkingDir"));
 }
 
 TEST_F(MainWindowTest, ConnectionStateDrivesIndicatorAndCommands)

@@ -25,12 +25,13 @@ void CStreamSpec::ConfigRead()
     wxConfigBase* pConfig = wxConfigBase::Get();
     if (pConfig == nullptr)
         return;
-    pConfig->SetPath(kRegKeyInputPath);
-    m_strInName = pConfig->Read(kRegKeyName, kNoName);
-    m_nBufferCnt = static_cast<int32_t>(pConfig->ReadLong(kRegKeyBufferCnt, 8));
-    m_nBufferSize = static_cast<int32_t>(pConfig->ReadLong(kRegKeyBufferSize, 2048));
-    pConfig->SetPath(kRegKeyOutputPath);
-    m_strOutName = pConfig->Read(kRegKeyName, kNoName);
+    // Absolute keys: the store's current group is left as it was.
+    const wxString in = kRegKeyInputPath;
+    const wxString out = kRegKeyOutputPath;
+    m_strInName = pConfig->Read(in + kRegKeyName, kNoName);
+    m_nBufferCnt = static_cast<int32_t>(pConfig->ReadLong(in + kRegKeyBufferCnt, 8));
+    m_nBufferSize = static_cast<int32_t>(pConfig->ReadLong(in + kRegKeyBufferSize, 2048));
+    m_strOutName = pConfig->Read(out + kRegKeyName, kNoName);
 }
 
 void CStreamSpec::ConfigWrite() const
@@ -38,12 +39,12 @@ void CStreamSpec::ConfigWrite() const
     wxConfigBase* pConfig = wxConfigBase::Get();
     if (pConfig == nullptr)
         return;
-    pConfig->SetPath(kRegKeyInputPath);
-    pConfig->Write(kRegKeyName, m_strInName);
-    pConfig->Write(kRegKeyBufferCnt, static_cast<long>(m_nBufferCnt));
-    pConfig->Write(kRegKeyBufferSize, static_cast<long>(m_nBufferSize));
-    pConfig->SetPath(kRegKeyOutputPath);
-    pConfig->Write(kRegKeyName, m_strOutName);
+    const wxString in = kRegKeyInputPath;
+    const wxString out = kRegKeyOutputPath;
+    pConfig->Write(in + kRegKeyName, m_strInName);
+    pConfig->Write(in + kRegKeyBufferCnt, static_cast<long>(m_nBufferCnt));
+    pConfig->Write(in + kRegKeyBufferSize, static_cast<long>(m_nBufferSize));
+    pConfig->Write(out + kRegKeyName, m_strOutName);
     // On the disk at once: a program that is killed later must not ask for the ports again.
     pConfig->Flush();
 }
