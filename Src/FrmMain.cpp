@@ -8,6 +8,7 @@
 #include "Manager.h"
 #include "MenuHandler.h"
 #include "QuitRequest.h"
+#include "Texts.h"
 #include "ToolBarHandler.h"
 
 #include "Oskel/Application.h"
@@ -416,6 +417,8 @@ bool CFrmMain::IsBankFile(const wxString& path)
 
 void CFrmMain::IEngine_OnDropBank(const wxString& path)
 {
+    if (!m_bConnected && !m_bBusy)
+        SetStatusLabel(Texts::NotConnected() + ": nothing was sent");
     if (!CanTransfer() || !IsBankFile(path))
         return;
     BankSend(ExtensionOf(path) == kPerfBankExt ? Bank::eKit : Bank::eDrum, path);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <wx/filename.h>
+#include <wx/log.h>
 
 #include <Oskel/FileSystem/FileSystem.h>
 #include <Oskel/Zip/Archive.h>
@@ -187,7 +188,13 @@ void CSession::Backup(const wxString& dir)
 {
     // A folder that cannot take the archives fails before the first bank is fetched.
     wxString why;
-    if (!wxFileName::DirExists(dir) && !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    bool made = false;
+    {
+        wxLogNull quiet; // the reason is told in the outcome
+        made = wxFileName::DirExists(dir) ||
+               wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    if (!made)
     {
         FailAtOnce(eTarget, "Unable to create folder " + dir);
         return;

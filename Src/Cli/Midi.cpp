@@ -17,6 +17,7 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/stopwatch.h>
 
 #include <Oskel/Config.h>
@@ -404,8 +405,13 @@ int CmdVerify(const SArgs& options, CCliListener& listener, const std::string& k
 int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& dir)
 {
     const wxString folder = Wide(dir);
-    if (!wxFileName::DirExists(folder) &&
-        !wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL))
+    bool made = false;
+    {
+        wxLogNull quiet; // the reason is told below, once
+        made = wxFileName::DirExists(folder) ||
+               wxFileName::Mkdir(folder, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    if (!made)
     {
         Error("Unable to create folder " + folder);
         return kExitFailed;

@@ -169,8 +169,15 @@ def main():
         open_file(program, "kits.kxr_kitbank")
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")
-        wait_for("the safety copy to start", lambda: main_window.status().startswith(
-            "Keeping a safety copy of") or None, timeout=10)
+
+        def safety_copy_started():
+            # Slots the archive leaves out are asked about before the safety copy starts.
+            question = find(application(program.pid), "alert")
+            if question is not None:
+                click(find(question, "push button", "Yes"))
+                return None
+            return main_window.status().startswith("Keeping a safety copy of") or None
+        wait_for("the safety copy to start", safety_copy_started, timeout=10)
         sim.stop()
         alert = wait_for("the error box of the Send",
                          lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)

@@ -96,9 +96,10 @@ def main():
         started = time.monotonic()
         click(find(dialog, "push button", "Send"))
         program.wait_closed("Send Kettro Kit Bank")
+        # The archive leaves the stand-in's empty slots out: asked before anything is fetched.
+        answer(program, "Yes")
         main_window.wait_status("Keeping a safety copy of Kit Bank B...", timeout=10)
         shots.take("send-safety-copy", [frame])
-        answer(program, "Yes")  # the archive leaves the stand-in's empty slots out
         main_window.wait_status("%d Kits sent to Bank B and verified." % len(bank_a),
                                 timeout=120)
         print("Send with safety copy and verify: %.1f s" % (time.monotonic() - started))
@@ -126,10 +127,8 @@ def main():
             fail("the undo question does not name the bank and the time %s: %r" %
                  (time_of_copy, text))
         shots.take("undo-question", [frame, question])
+        # One question only: slots the copy leaves out were empty before the Send.
         click(find(question, "push button", "Yes"))
-        # Slots that bank B left empty are not in the copy: the window asks about them first.
-        if len(bank_b) < 50:
-            answer(program, "Yes")
         main_window.wait_status("%d Kits sent to Bank B and verified." % len(bank_b),
                                 timeout=120)
         restored = sim.bank("kit:B")
