@@ -11,7 +11,7 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 seconds=${2:-60}
 here=$(dirname "$(realpath "$0")")
-app=$build/Src/kettro-manager
+app=$build/Src/gui/kettro-manager
 sim=$build/Tools/kettro-sim/kettro-sim
 for f in "$app" "$sim"; do
     [ -x "$f" ] || { echo "$0: $f is missing" >&2; exit 2; }

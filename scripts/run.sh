@@ -19,7 +19,7 @@ cmake -S . -B build-app -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKETTRO_BUIL
 cmake --build build-app --target kettro-manager kettro-cli kettro-cli-man kettro-sim -j "$(nproc 2>/dev/null || echo 2)"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Built build-app/Src/kettro-manager, but there is no display to show it on." >&2
+    echo "Built build-app/Src/gui/kettro-manager, but there is no display to show it on." >&2
     echo "Run this from a desktop session (or under xvfb-run to try it headless)." >&2
     exit 1
 fi

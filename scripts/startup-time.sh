@@ -19,7 +19,7 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-11}
 mode=${3:-}
-app=$build/Src/kettro-manager
+app=$build/Src/gui/kettro-manager
 frame=$build/Tests/bench/startup-minimal-frame
 for f in "$app" "$frame"; do
     [ -x "$f" ] || { echo "$0: $f is missing; build with -DKETTRO_BUILD_BENCHMARKS=ON" >&2; exit 2; }

@@ -17,7 +17,7 @@ set -eu
 
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=${KETTRO_BUILD_DIR:-$top/build}
-program=$build/Src/kettro-manager
+program=$build/Src/gui/kettro-manager
 sim=$build/Tools/kettro-sim/kettro-sim
 for f in "$program" "$sim"; do
     [ -x "$f" ] || { echo "$0: $f is missing; build first (see README)" >&2; exit 1; }

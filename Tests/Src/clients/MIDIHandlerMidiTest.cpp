@@ -7,6 +7,7 @@
 
 #include "Engine.h"
 #include "MIDIHandler.h"
+#include "Product.h"
 #include "Manager.h"
 #include "RecordingProgress.h"
 #include "BankFiles.h"
@@ -42,14 +43,14 @@ TEST_F(MIDIHandlerMidiTest, MIDIHandlerReopensTheRememberedPortsForTheEngine)
     delete wxConfigBase::Set(config);
 
     {
-        CMIDIHandler nothingStored(CMIDIHandler::s_kModelID);
+        CMIDIHandler nothingStored(Product::kModelID);
         EXPECT_FALSE(nothingStored.IsPortSelected());
     }
 
     config->Write("/MIDI/In/Name", wxString::FromUTF8(link.GetSim().GetOutputPortName()));
     config->Write("/MIDI/Out/Name", wxString::FromUTF8(link.GetSim().GetInputPortName()));
     {
-        CMIDIHandler handler(CMIDIHandler::s_kModelID);
+        CMIDIHandler handler(Product::kModelID);
         ASSERT_TRUE(handler.IsPortSelected());
         EXPECT_EQ(handler.GetPort().GetModelID(), 0x1A);
         CEngine engine(handler.GetPort(), progress);

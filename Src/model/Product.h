@@ -8,6 +8,9 @@
 
 namespace Product
 {
+// The model id written into and expected in every SysEx header of this program.
+constexpr unsigned char kModelID = 26;
+
 // Build of the connected instrument's software; 0xFFFFFFFF until the first handshake.
 extern unsigned int s_build;
 // Kit banks, entries per kit bank, drum banks, entries per drum bank.

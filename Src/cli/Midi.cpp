@@ -29,7 +29,6 @@
 #include "BankArchive.h"
 #include "Detect.h"
 #include "Engine.h"
-#include "MIDIHandler.h"
 #include "Product.h"
 #include "Protocol/Ctrl.h"
 #include "SafetyCopy.h"
@@ -124,7 +123,7 @@ private:
 // A detection run to its end; the pair found, or empty names.
 bool Detect(wxString& in, wxString& out)
 {
-    CDetect detect(CMIDIHandler::s_kModelID, kProbeMs);
+    CDetect detect(Product::kModelID, kProbeMs);
     detect.Search();
     RunUntil([&] { return !detect.IsRunning() || g_interrupted; }, [] {});
     if (g_interrupted)
@@ -143,7 +142,7 @@ public:
     static constexpr long s_kFollowMs = 1000;
 
     CConnection(const SArgs& options, CCliListener& listener)
-        : m_options(options), m_listener(listener), m_port(CMIDIHandler::s_kModelID)
+        : m_options(options), m_listener(listener), m_port(Product::kModelID)
     {
     }
     ~CConnection() override

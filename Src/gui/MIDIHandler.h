@@ -18,9 +18,6 @@ class CPortMIDI;
 class CMIDIHandler
 {
 public:
-    // The model id written into and expected in every SysEx header of this program.
-    static constexpr unsigned char s_kModelID = 26;
-
     // Creates the port adapter and reopens the port pair remembered in the configuration.
     explicit CMIDIHandler(unsigned char modelID);
     ~CMIDIHandler();

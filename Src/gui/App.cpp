@@ -7,6 +7,7 @@
 #include "FrmMidiMonitor.h"
 #include "InstanceLink.h"
 #include "MIDIHandler.h"
+#include "Product.h"
 #include "MidiMonitor.h"
 
 #include "Oskel/Port/PortMIDI.h"
@@ -92,7 +93,7 @@ bool CApp::OnInit()
         SetSignalHandler(signal, OnQuitSignal);
     Oskel::MIDI::SetClientName(kAppName);
     // Every frame that crosses a MIDI port goes into the monitor's log from the start on.
-    m_pMidiMonitor = std::make_unique<CMidiMonitor>(CMIDIHandler::s_kModelID);
+    m_pMidiMonitor = std::make_unique<CMidiMonitor>(Product::kModelID);
     Oskel::Port::CPortMIDI::SetFrameObserver(m_pMidiMonitor.get());
     CreateMainWindow();
     BringToFront();

@@ -5,6 +5,7 @@
 #include "DropTarget.h"
 #include "Engine.h"
 #include "MIDIHandler.h"
+#include "Product.h"
 #include "Manager.h"
 #include "MenuHandler.h"
 #include "QuitRequest.h"
@@ -181,8 +182,8 @@ void CFrmMain::PreRun()
 
 void CFrmMain::Run()
 {
-    m_pMIDIHandler = std::make_unique<CMIDIHandler>(CMIDIHandler::s_kModelID);
-    m_pFinder = std::make_unique<CDrumFinder>(CMIDIHandler::s_kModelID);
+    m_pMIDIHandler = std::make_unique<CMIDIHandler>(Product::kModelID);
+    m_pFinder = std::make_unique<CDrumFinder>(Product::kModelID);
     m_pFollow = std::make_unique<CPortFollow>(*m_pMIDIHandler, *this);
     if (EngineCreate())
         m_pFollow->Follow();
