@@ -36,22 +36,25 @@ protected:
 
 } // namespace
 
-TEST_F(SpecConfig, EmptyStoreGivesTheDefaultsAndLeavesTheOutputGroup)
+// Regression: reading and writing left the store in "/MIDI/Out", where other settings were then
+// read and written by accident. Absolute keys leave the current group alone.
+TEST_F(SpecConfig, EmptyStoreGivesTheDefaultsAndLeavesTheCurrentGroupAlone)
 {
+    m_pConfig->SetPath("/Elsewhere");
     CStreamSpec spec("x", "y", 1, 2);
     spec.ConfigRead();
     EXPECT_EQ(spec.m_strInName, "<no name>");
     EXPECT_EQ(spec.m_strOutName, "<no name>");
     EXPECT_EQ(spec.m_nBufferCnt, 8);
     EXPECT_EQ(spec.m_nBufferSize, 2048);
-    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+    EXPECT_EQ(m_pConfig->GetPath(), "/Elsewhere");
 }
 
 TEST_F(SpecConfig, WrittenChoiceIsReadBackUnderTheDocumentedKeys)
 {
     const CStreamSpec written("kettro-peer:out", "<Disabled>", 4, 512);
     written.ConfigWrite();
-    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+    EXPECT_EQ(m_pConfig->GetPath(), "");
 
     EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name"), "kettro-peer:out");
     EXPECT_EQ(m_pConfig->ReadLong("/MIDI/In/BufferCnt", 0), 4);
@@ -65,7 +68,7 @@ TEST_F(SpecConfig, WrittenChoiceIsReadBackUnderTheDocumentedKeys)
     EXPECT_EQ(read.m_strOutName, written.m_strOutName);
     EXPECT_EQ(read.m_nBufferCnt, 4);
     EXPECT_EQ(read.m_nBufferSize, 512);
-    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+    EXPECT_EQ(m_pConfig->GetPath(), "");
 }
 
 TEST(StreamSpec, DefaultsAreEmptyNamesEightBuffersOf2048)
