@@ -140,7 +140,7 @@ TEST_F(PortDialog, FirstStartGivesAStreamThatIsNotOpen)
     auto stream = CFactory::Get().OpenRegistry(&m_recorder, 7);
     ASSERT_NE(stream, nullptr);
     EXPECT_FALSE(stream->IsOpen());
-    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+    EXPECT_EQ(m_pConfig->GetPath(), "") << "the store's current group is left alone";
 }
 
 TEST_F(PortDialog, StoredNamesArePreselectedRegardlessOfCaseButOpenedOnlyWhenExact)
@@ -175,7 +175,7 @@ TEST_F(PortDialog, OkStoresTheChoiceAndOpenRegistryReopensIt)
     EXPECT_TRUE(stream->IsOpen());
     EXPECT_EQ(m_pConfig->Read("/MIDI/In/Name"), "<Disabled>");
     EXPECT_EQ(m_pConfig->Read("/MIDI/Out/Name"), destination);
-    EXPECT_EQ(m_pConfig->GetPath(), "/MIDI/Out");
+    EXPECT_EQ(m_pConfig->GetPath(), "") << "the store's current group is left alone";
 
     // The stream has an output only: it sends, and what the peer sends is not received.
     CSysEx message(0x10, 12);
