@@ -44,14 +44,12 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream)
     if (info.nProtocolID >= kProtocolCount)
         return eResultUnknownProtocol;
 
-    info.bMIDI = true;
     info.nDataSize = size - kMinFrameSize;
     Dispatch(stream, info);
     return eResultOK;
 }
 
-void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID,
-                              SInfoO* info)
+void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID)
 {
     stream->Wr_U8(0xF0);
     stream->Wr_U8(kManufacturerID);
@@ -60,8 +58,6 @@ void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream
     stream->Wr_U8(static_cast<unsigned char>(protocol->GetProtocolID()));
     stream->Wr_U8(static_cast<unsigned char>(protocol->GetVersion()));
     stream->Wr_U8(static_cast<unsigned char>(msgID));
-    if (info != nullptr)
-        info->bMIDI = true;
 }
 
 void CPortMIDIBase::MsgEpilog(const CProtocolBase* /*protocol*/, CBitStreamO* stream)

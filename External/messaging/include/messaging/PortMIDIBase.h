@@ -42,11 +42,9 @@ public:
 
     unsigned GetPrologSize() const override { return 7; }
     unsigned GetEpilogSize() const override { return 2; }
-    unsigned GetType() const override { return 1; }
     int GetPeerRecvBufferSize() const override { return 0; }
 
-    void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID,
-                   SInfoO* info) override;
+    void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID) override;
     void MsgEpilog(const CProtocolBase* protocol, CBitStreamO* stream) override;
     void MsgProlog(const CProtocolBase* protocol, const CBitStreamI& stream, unsigned msgID,
                    SInfoI* info) override;

@@ -1,9 +1,8 @@
 #pragma once
 // The program-dump protocol (id 8, version 5): single program files between the program and
 // the instrument. Kits are Perf messages, drums are Patch messages; the two families differ
-// only in their message ids. Every message has a MIDI form (7-bit clean, data blocks in the
-// 7-bit packing) and a plain 8-bit form; the port decides which is written and the received
-// frame tells which is read.
+// only in their message ids. Every payload is 7-bit clean: data blocks go through the 7-bit
+// packing.
 //
 // Messages are symmetrical: either side writes any message with Write() and receives any
 // message through CProgDumpBase::OnReceive, which calls the handler that takes it.
@@ -135,9 +134,8 @@ private:
     EResult m_result = eSuccess;
 };
 
-// A data message: the header fields chosen by the header mask, then the data block. In MIDI
-// form every header byte is and-ed with 0x7F and a block of n bytes takes ceil(8n / 7) packed
-// bytes; in plain form both follow unchanged.
+// A data message: the header fields chosen by the header mask, then the data block. Every header
+// byte is and-ed with 0x7F and a block of n bytes takes ceil(8n / 7) packed bytes.
 //
 // File messages: H1 is the bank code, H2 the entry, H4 the version of the program file.
 // Edit-buffer messages carry no H2: it is written as 0 and discarded when read.
