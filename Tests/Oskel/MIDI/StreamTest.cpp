@@ -100,7 +100,7 @@ TEST_F(StreamOverJack, ShortMessagesArriveAsMidiEvents)
 TEST_F(StreamOverJack, CompletionCarriesTransactionIdAndUserDataAndTheBytesArrive)
 {
     auto stream = OpenStream("", Destination());
-    CSysEx message(0x10, 300);
+    CSysEx message = MakeMessage(300);
     int token = 0;
     const int32_t id = stream->SendSysExAsync(message, &token);
     EXPECT_GE(id, 1);
@@ -120,7 +120,7 @@ TEST_F(StreamOverJack, IdsAreConsecutiveAcrossTwoStreams)
 {
     auto first = OpenStream("", Destination());
     auto second = OpenStream("", Destination());
-    CSysEx message(0x10, 12);
+    CSysEx message = MakeMessage(12);
     const int32_t a = first->SendSysExAsync(message, nullptr);
     const int32_t b = second->SendSysExAsync(message, nullptr);
     const int32_t c = first->SendSysExAsync(message, nullptr);
@@ -145,7 +145,7 @@ TEST_F(StreamOverJack, OutputOnlyStreamSendsAndReceivesNothing)
 {
     auto stream = OpenStream("", Destination());
     ASSERT_TRUE(stream->IsOpen());
-    CSysEx message(0x11, 12);
+    CSysEx message = MakeMessage(12);
     EXPECT_GE(stream->SendSysExAsync(message, nullptr), 1);
     Bytes received;
     ASSERT_TRUE(m_peer.WaitReceived(received));
@@ -176,7 +176,7 @@ TEST_F(StreamOverJack, NamesMatchingNoPortGiveAStreamThatIsNotOpen)
         SCOPED_TRACE(c.name);
         auto stream = OpenStream(c.in, c.out);
         EXPECT_FALSE(stream->IsOpen());
-        CSysEx message(0x10, 12);
+        CSysEx message = MakeMessage(12);
         EXPECT_EQ(stream->SendSysExAsync(message, nullptr), -1);
     }
 }
@@ -230,7 +230,7 @@ TEST_F(StreamOverJack, DestroyingAStreamWaitsForItsOutstandingSends)
 {
     constexpr size_t kSends = 20;
     auto stream = OpenStream("", Destination());
-    CSysEx message(0x10, 4096);
+    CSysEx message = MakeMessage(4096);
     for (size_t i = 0; i < kSends; ++i)
         ASSERT_GE(stream->SendSysExAsync(message, nullptr), 1);
     stream.reset();
@@ -244,7 +244,7 @@ TEST_F(StreamOverJack, PeerVanishingLeavesTheStreamUsable)
 {
     auto stream = OpenStream(Source(), Destination());
     ASSERT_TRUE(stream->IsOpen());
-    CSysEx message(0x10, 300);
+    CSysEx message = MakeMessage(300);
     ASSERT_GE(stream->SendSysExAsync(message, nullptr), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_recorder.done.size() == 1; }));
 
