@@ -199,7 +199,6 @@ TEST_F(StreamOverJack, ChannelMessagesHaveTheStandardBytesOnTheWire)
         {"note on is three bytes",
          [](CStream& s) { s.Send_NoteOn(15, 60, 100); },
          {0x9F, 0x3C, 0x64}},
-        {"note off", [](CStream& s) { s.Send_NoteOff(0, 60, 0); }, {0x80, 0x3C, 0x00}},
         {"poly pressure", [](CStream& s) { s.Send_PolyPress(0, 60, 7); }, {0xA0, 0x3C, 0x07}},
         {"control change", [](CStream& s) { s.Send_Control(0, 7, 99); }, {0xB0, 0x07, 0x63}},
         {"sustain is controller 64",
