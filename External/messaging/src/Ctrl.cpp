@@ -282,7 +282,7 @@ CRpyVersionSpec::CRpyVersionSpec(CCtrlBase* protocol) : CMsgBase(protocol) {}
 unsigned CRpyVersionSpec::Write(CBitStreamO* stream) const
 {
     MsgProlog(stream, eMsgRpyVersionSpec);
-    WrByte(stream, m_result);
+    WrByte(stream, m_eResult);
     MIDIStream_Wr16(stream, m_nVersion);
     MIDIStream_Wr16(stream, m_nBuild);
     MsgEpilog(stream);
@@ -295,7 +295,7 @@ unsigned CRpyVersionSpec::Read(const CBitStreamI& stream)
     MsgProlog(stream, eMsgRpyVersionSpec, &info);
     if (info.nDataSize < 1 + 2 * kSize16)
         return 0;
-    m_result = static_cast<EResult>(stream.Rd_U8());
+    m_eResult = static_cast<EResult>(stream.Rd_U8());
     m_nVersion = MIDIStream_Rd16(stream);
     m_nBuild = MIDIStream_Rd16(stream);
     MsgEpilog(stream);

@@ -116,13 +116,13 @@ unsigned ReadMIDIBuffer(EMode /*mode: always padded*/, unsigned char* out,
 // (0) a payload too short for them, so nothing is read beyond the received frame.
 
 CValueMsgBase::CValueMsgBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CValueMsgBase::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, m_msgID);
+    MsgProlog(stream, m_nMsgID);
     const unsigned start = stream->GetPos();
     CMIDIStreamO out(*stream);
     out.Wr_U7(m_nValue);
@@ -134,7 +134,7 @@ unsigned CValueMsgBase::Write(CBitStreamO* stream) const
 unsigned CValueMsgBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 1)
         return 0;
     const unsigned start = stream.GetPos();
@@ -146,13 +146,13 @@ unsigned CValueMsgBase::Read(const CBitStreamI& stream)
 }
 
 CQryFileBase::CQryFileBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CQryFileBase::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, m_msgID);
+    MsgProlog(stream, m_nMsgID);
     const unsigned char mask = 0x7F;
     stream->Wr_U8(m_nBankCode & mask);
     stream->Wr_U8(m_nEntry & mask);
@@ -163,7 +163,7 @@ unsigned CQryFileBase::Write(CBitStreamO* stream) const
 unsigned CQryFileBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 2)
         return 0;
     m_nBankCode = stream.Rd_U8();
@@ -173,17 +173,17 @@ unsigned CQryFileBase::Read(const CBitStreamI& stream)
 }
 
 CAckFileBase::CAckFileBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CAckFileBase::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, m_msgID);
+    MsgProlog(stream, m_nMsgID);
     const unsigned char mask = 0x7F;
     stream->Wr_U8(m_nBankCode & mask);
     stream->Wr_U8(m_nEntry & mask);
-    stream->Wr_U8(m_result & mask);
+    stream->Wr_U8(m_eResult & mask);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -191,19 +191,19 @@ unsigned CAckFileBase::Write(CBitStreamO* stream) const
 unsigned CAckFileBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 3)
         return 0;
     m_nBankCode = stream.Rd_U8();
     m_nEntry = stream.Rd_U8();
-    m_result = static_cast<EResult>(stream.Rd_U8());
+    m_eResult = static_cast<EResult>(stream.Rd_U8());
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
 
 CDtaBase::CDtaBase(CProgDumpBase* protocol, unsigned headerMask, unsigned msgID, bool editBuffer)
-    : CMsgBase(protocol), m_pProgDump(protocol), m_msgID(msgID), m_bEditBuffer(editBuffer),
-      m_headerMask(headerMask)
+    : CMsgBase(protocol), m_pProgDump(protocol), m_nMsgID(msgID), m_bEditBuffer(editBuffer),
+      m_nHeaderMask(headerMask)
 {
 }
 
@@ -229,16 +229,16 @@ unsigned CDtaBase::Write(CBitStreamO* stream) const
     if (start / 8 + std::uint64_t{port->GetPrologSize()} + port->GetEpilogSize() > end)
         return 0;
 
-    MsgProlog(stream, m_msgID);
+    MsgProlog(stream, m_nMsgID);
     const std::uint64_t blockBytes = (std::uint64_t{m_nLength} * 8 + 6) / 7;
-    if (stream->GetPos() / 8 + HeaderSize(m_headerMask) + blockBytes + port->GetEpilogSize() > end)
+    if (stream->GetPos() / 8 + HeaderSize(m_nHeaderMask) + blockBytes + port->GetEpilogSize() > end)
     {
         stream->SetPos(start);
         return 0;
     }
 
-    const unsigned char h2 = m_bEditBuffer ? 0 : m_h2;
-    WriteHeader(stream, m_headerMask, m_h1, h2, m_h3, m_h4, m_name);
+    const unsigned char h2 = m_bEditBuffer ? 0 : m_nH2;
+    WriteHeader(stream, m_nHeaderMask, m_nH1, h2, m_nH3, m_nH4, m_name);
     WriteMIDIBuffer(eModePadded, stream, m_pData, m_nLength);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
@@ -247,9 +247,9 @@ unsigned CDtaBase::Write(CBitStreamO* stream) const
 unsigned CDtaBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     // A payload whose header is cut is refused.
-    const unsigned headerBytes = HeaderSize(m_headerMask);
+    const unsigned headerBytes = HeaderSize(m_nHeaderMask);
     if (info.nDataSize < headerBytes)
         return 0;
     // A block larger than the conversion buffer is refused, never decoded past its end.
@@ -259,7 +259,7 @@ unsigned CDtaBase::Read(const CBitStreamI& stream)
         return 0;
 
     unsigned char discardedH2 = 0;
-    ReadHeader(stream, m_headerMask, &m_h1, m_bEditBuffer ? &discardedH2 : &m_h2, &m_h3, &m_h4,
+    ReadHeader(stream, m_nHeaderMask, &m_nH1, m_bEditBuffer ? &discardedH2 : &m_nH2, &m_nH3, &m_nH4,
                m_name);
     unsigned char* out = m_pProgDump->GetConvBuffer();
     m_nLength = ReadMIDIBuffer(eModePadded, out, stream, packedBytes);
@@ -273,7 +273,7 @@ unsigned CDtaBase::Read(const CBitStreamI& stream)
 
 CProgDumpBase::CProgDumpBase(Port::CPortBase* port, unsigned convBufferSize, unsigned headerMask,
                              int version)
-    : CProtocolBase(port, static_cast<unsigned>(version)), m_headerMask(headerMask),
+    : CProtocolBase(port, static_cast<unsigned>(version)), m_nHeaderMask(headerMask),
       m_convBuffer(convBufferSize)
 {
 }
@@ -307,25 +307,25 @@ void CProgDumpBase::OnReceive(const CBitStreamI& stream, const SInfoI& info)
         ReadAndHandle(CQryPatch_EditBuffer(this), stream, query);
         break;
     case eMsgDtaPatch_EditBuffer:
-        ReadAndHandle(CDtaPatch_EditBuffer(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPatch_EditBuffer(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPatch_File:
         ReadAndHandle(CQryPatch_File(this), stream, query);
         break;
     case eMsgDtaPatch_File:
-        ReadAndHandle(CDtaPatch_File(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPatch_File(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPerf_EditBuffer:
         ReadAndHandle(CQryPerf_EditBuffer(this), stream, query);
         break;
     case eMsgDtaPerf_EditBuffer:
-        ReadAndHandle(CDtaPerf_EditBuffer(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPerf_EditBuffer(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPerf_File:
         ReadAndHandle(CQryPerf_File(this), stream, query);
         break;
     case eMsgDtaPerf_File:
-        ReadAndHandle(CDtaPerf_File(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPerf_File(this, m_nHeaderMask), stream, data);
         break;
     case eMsgAckPerf_File:
         ReadAndHandle(CAckPerf_File(this), stream, ack);

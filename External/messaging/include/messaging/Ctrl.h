@@ -151,15 +151,15 @@ public:
     unsigned Write(CBitStreamO* stream) const override;
     unsigned Read(const CBitStreamI& stream) override;
 
-    void SetResult(EResult result) { m_result = result; }
-    EResult GetResult() const { return m_result; }
+    void SetResult(EResult result) { m_eResult = result; }
+    EResult GetResult() const { return m_eResult; }
     void SetVersion(unsigned short version) { m_nVersion = version; }
     unsigned short GetVersion() const { return m_nVersion; }
     void SetBuild(unsigned short build) { m_nBuild = build; }
     unsigned short GetBuild() const { return m_nBuild; }
 
 private:
-    EResult m_result = eResultNoVersion;
+    EResult m_eResult = eResultNoVersion;
     unsigned short m_nVersion = 0xFFFF;
     unsigned short m_nBuild = 0xFFFF;
 };

@@ -97,7 +97,7 @@ class CProtocolBase
 {
 public:
     // port: not owned, may be null only for the placeholder.
-    CProtocolBase(CPortBase* port, unsigned version) : m_version(version), m_pPort(port) {}
+    CProtocolBase(CPortBase* port, unsigned version) : m_nProtocolVersion(version), m_pPort(port) {}
     CProtocolBase(const CProtocolBase&) = delete;
     CProtocolBase& operator=(const CProtocolBase&) = delete;
     virtual ~CProtocolBase() = default;
@@ -112,7 +112,7 @@ public:
     virtual void OnError(const SResult& result);
     virtual EProtocolID GetProtocolID() const = 0;
 
-    unsigned GetVersion() const { return m_version; }
+    unsigned GetVersion() const { return m_nProtocolVersion; }
     CPortBase* GetPort() const { return m_pPort; }
 
     // Forwarders to the port, adding this protocol.
@@ -128,7 +128,7 @@ public:
     std::string GetErrorString(const SResult& result) const;
 
 protected:
-    unsigned m_version;
+    unsigned m_nProtocolVersion;
     CPortBase* m_pPort; // not owned
 };
 
