@@ -11,7 +11,6 @@
 
 #include "BankArchive.h"
 #include "IProgress.h"
-#include "Product.h"
 #include "Queue/Entries.h"
 #include "TempDir.h"
 
@@ -19,8 +18,6 @@ namespace
 {
 const char* const kGetTitle = "Get Bank";
 const char* const kSendTitle = "Send Bank";
-const char* const kPerfExt = "kxrk";
-const char* const kPatchExt = "kxrd";
 
 struct SEntity
 {
@@ -30,13 +27,10 @@ struct SEntity
     const char* szExt;
 };
 
-SEntity DescribeEntity(CManager::EEntity entity, unsigned int bank)
+SEntity DescribeEntity(Bank::EKind kind, unsigned int bank)
 {
-    if (entity == CManager::ePerf)
-        return {Product::GetEntryCnt_Perf(), Product::GetEntityName_Perf(),
-                Product::GetBankName_Perf(int(bank)), kPerfExt};
-    return {Product::GetEntryCnt_Patch(), Product::GetEntityName_Patch(),
-            Product::GetBankName_Patch(int(bank)), kPatchExt};
+    return {Bank::GetEntryCnt(kind), Bank::GetEntityName(kind), Bank::GetBankName(kind, bank),
+            Bank::ProgramExtension(kind)};
 }
 
 const char* Plural(unsigned int n)
@@ -60,41 +54,39 @@ CManager::~CManager()
 
 void CManager::PerfBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(ePerf, bank, file, replace);
+    BankUpload(Bank::eKit, bank, file, replace);
 }
 
 void CManager::PatchBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(ePatch, bank, file, replace);
+    BankUpload(Bank::eDrum, bank, file, replace);
 }
 
 void CManager::PerfBankDownload(const wxString& file, unsigned int bank)
 {
-    BankDownload(ePerf, file, bank);
+    BankDownload(Bank::eKit, file, bank);
 }
 
 void CManager::PatchBankDownload(const wxString& file, unsigned int bank)
 {
-    BankDownload(ePatch, file, bank);
+    BankDownload(Bank::eDrum, file, bank);
 }
 
-wxString CManager::S_SlotName(EEntity entity, unsigned int entry)
+wxString CManager::S_SlotName(Bank::EKind kind, unsigned int entry)
 {
-    return wxString::Format(
-        "%s %03u", entity == ePerf ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch(),
-        entry);
+    return Bank::GetSlotName(kind, entry);
 }
 
 wxString CManager::GetBankName() const
 {
-    return "Bank " + DescribeEntity(m_eEntity, m_nBank).strBank;
+    return "Bank " + DescribeEntity(m_eKind, m_nBank).strBank;
 }
 
 bool CManager::GetPosition(wxString& bank, unsigned int& program, unsigned int& count) const
 {
     if (m_eState == eIdle || !m_pQueue || m_nPrograms == 0)
         return false;
-    const SEntity info = DescribeEntity(m_eEntity, m_nBank);
+    const SEntity info = DescribeEntity(m_eKind, m_nBank);
     bank = info.strName + " Bank " + info.strBank;
     count = m_nPrograms;
     // Between two steps the queue has started the programs done so far: the next is in hand.
@@ -109,25 +101,19 @@ wxString CManager::GetWorkDir() const
 
 namespace
 {
-unsigned int BankCnt(CManager::EEntity entity)
-{
-    return entity == CManager::ePerf ? Product::GetBankCnt_Perf() : Product::GetBankCnt_Patch();
-}
-
 // "Bank 9 is not on this instrument: it has 8 Kit banks." for a bank beyond the count.
-bool BankInRange(CManager::EEntity entity, unsigned int bank, wxString* error)
+bool BankInRange(Bank::EKind kind, unsigned int bank, wxString* error)
 {
-    const unsigned int count = BankCnt(entity);
+    const unsigned int count = Bank::GetBankCnt(kind);
     if (bank < count)
         return true;
-    *error = wxString::Format(
-        "Bank %u is not on this instrument: it has %u %s banks.", bank + 1, count,
-        entity == CManager::ePerf ? Product::GetEntityName_Perf() : Product::GetEntityName_Patch());
+    *error = wxString::Format("Bank %u is not on this instrument: it has %u %s banks.", bank + 1,
+                              count, Bank::EntityName(kind));
     return false;
 }
 } // namespace
 
-void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& file, bool replace)
+void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
 {
     if (m_eState != eIdle)
     {
@@ -135,19 +121,19 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
         return;
     }
     wxString error;
-    if (!BankInRange(entity, bank, &error))
+    if (!BankInRange(kind, bank, &error))
     {
         Refuse(STransferOutcome::eBankRange, kGetTitle, error);
         return;
     }
     if (!TempDirCreate(kGetTitle))
         return;
-    const SEntity info = DescribeEntity(entity, bank);
+    const SEntity info = DescribeEntity(kind, bank);
     m_pProgress->SetStatusLabel("Getting " + info.strName + " Bank...");
 
     QueueCreate(kGetTitle, wxString::Format("%s Bank %s saved to file %s.", info.strName,
                                             info.strBank, wxFileName(file).GetName()));
-    m_eEntity = entity;
+    m_eKind = kind;
     m_nBank = bank;
     m_nPrograms = info.nEntryCnt;
     const wxString folder = m_pTempDir->GetDir();
@@ -156,20 +142,20 @@ void CManager::BankUpload(EEntity entity, unsigned int bank, const wxString& fil
         const wxString path =
             wxString::Format("%s%c%s %03d.%s", folder, wxFileName::GetPathSeparator(), info.strName,
                              int(i), info.szExt);
-        if (entity == ePerf)
+        if (kind == Bank::eKit)
             QueueAdd(std::make_unique<Queue::CPerfUpload>(*m_pProgDump, *this, bank, i, path));
         else
             QueueAdd(std::make_unique<Queue::CPatchUpload>(*m_pProgDump, *this, bank, i, path));
     }
     QueueAdd(std::make_unique<Queue::CFolderZip>(
         folder, file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused));
-    QueueStart(entity == ePerf ? ePerfUpload : ePatchUpload);
+    QueueStart(kind == Bank::eKit ? ePerfUpload : ePatchUpload);
 }
 
-bool CManager::CheckArchive(EEntity entity, const wxString& file, const wxArrayString& files)
+bool CManager::CheckArchive(Bank::EKind kind, const wxString& file, const wxArrayString& files)
 {
-    const SEntity info = DescribeEntity(entity, 0);
-    const Oskel::FileSystem::CFileType kind(info.szExt);
+    const SEntity info = DescribeEntity(kind, 0);
+    const Oskel::FileSystem::CFileType fileType(info.szExt);
     const wxString folder = m_pTempDir->GetDir();
     const wxString notOurs = wxString::Format("not a %s program", wxString(info.strName).Lower());
     auto refuse = [&](const wxString& why)
@@ -198,14 +184,14 @@ bool CManager::CheckArchive(EEntity entity, const wxString& file, const wxArrayS
         Oskel::FileStream::CBINFileInputStream in(path, meta, Oskel::FileStream::eVerify);
         if (!in.IsOk())
             return refuse(name + ": " + Oskel::FileStream::GetErrorString(in.GetLastError()));
-        if (!(meta.GetFileType() == kind))
+        if (!(meta.GetFileType() == fileType))
             return refuse(name + " is " + notOurs + " (it holds a " +
                           meta.GetFileType().GetString() + " program)");
     }
     return true;
 }
 
-void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int bank)
+void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank)
 {
     if (m_eState != eIdle)
     {
@@ -213,14 +199,14 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
         return;
     }
     wxString error;
-    if (!BankInRange(entity, bank, &error))
+    if (!BankInRange(kind, bank, &error))
     {
         Refuse(STransferOutcome::eBankRange, kSendTitle, error);
         return;
     }
     if (!TempDirCreate(kSendTitle))
         return;
-    const SEntity info = DescribeEntity(entity, bank);
+    const SEntity info = DescribeEntity(kind, bank);
     m_pProgress->SetStatusLabel("Sending " + info.strName + " Bank...");
 
     Queue::CFolderUnzip unzip(file, m_pTempDir->GetDir());
@@ -242,7 +228,7 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
         TempDirDelete();
         return;
     }
-    if (!CheckArchive(entity, file, files))
+    if (!CheckArchive(kind, file, files))
     {
         TempDirDelete();
         return;
@@ -276,7 +262,7 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
             return;
         }
         covered[program.nEntry] = true;
-        if (entity == ePerf)
+        if (kind == Bank::eKit)
             QueueAdd(
                 std::make_unique<Queue::CPerfDownload>(*m_pProgDump, path, bank, program.nEntry));
         else
@@ -298,12 +284,12 @@ void CManager::BankDownload(EEntity entity, const wxString& file, unsigned int b
         m_strEmptyNote = wxString::Format(" %u slot%s not in the archive kept what %s held.", n,
                                           Plural(n), n == 1 ? "it" : "they");
     }
-    m_eEntity = entity;
+    m_eKind = kind;
     m_nBank = bank;
     m_nPrograms = count;
     m_bWritten = false;
     m_bWriteInFlight = false;
-    QueueStart(entity == ePerf ? ePerfDownload : ePatchDownload);
+    QueueStart(kind == Bank::eKit ? ePerfDownload : ePatchDownload);
 }
 
 void CManager::Cancel()
@@ -407,7 +393,7 @@ void CManager::QueueCompleted(STransferOutcome::EResult result, STransferOutcome
         outcome.strText += m_strEmptyNote;
     else if (outcome.bPartlyWritten)
         outcome.strText += wxString::Format(". Bank %s may now be partly written.",
-                                            DescribeEntity(m_eEntity, m_nBank).strBank);
+                                            DescribeEntity(m_eKind, m_nBank).strBank);
     IProgress& listener = TakeListener();
     listener.SetStatusLabel(outcome.strText);
     // The operation ends before anyone hears of it: whoever is told may start the next one.
@@ -462,7 +448,7 @@ void CManager::ClientFailed(STransferOutcome::EReason reason, const wxString& wh
 {
     const unsigned int entry = m_pProgDump->GetEntry();
     const wxString slot =
-        S_SlotName(m_eEntity, entry) + ", Bank " + DescribeEntity(m_eEntity, m_nBank).strBank;
+        S_SlotName(m_eKind, entry) + ", Bank " + DescribeEntity(m_eKind, m_nBank).strBank;
     QueueCompleted(STransferOutcome::eFailed, reason, m_strTitle + " failed: " + why, slot,
                    static_cast<int>(entry));
 }
@@ -510,9 +496,7 @@ void CManager::Upload_OnCompleted(Queue::EResult result)
     ++m_nCount;
     if (m_eState == ePerfUpload || m_eState == ePatchUpload)
     {
-        const char* entity = m_eState == ePerfUpload ? Product::GetEntityName_Perf()
-                                                     : Product::GetEntityName_Patch();
-        m_strSuccess = wxString::Format("%d %s%s stored in bank archive.", int(m_nCount), entity,
-                                        Plural(m_nCount));
+        m_strSuccess = wxString::Format("%d %s%s stored in bank archive.", int(m_nCount),
+                                        Bank::EntityName(m_eKind), Plural(m_nCount));
     }
 }

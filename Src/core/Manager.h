@@ -6,6 +6,7 @@
 
 #include <wx/string.h>
 
+#include "BankFile.h"
 #include "IProgress.h"
 #include "Protocol/ProgDump.h"
 #include "Queue/Queue.h"
@@ -20,11 +21,6 @@ class CPortMIDI;
 class CManager : public Protocol::ProgDump::IProgDump, public Queue::IUpload
 {
 public:
-    enum EEntity
-    {
-        ePerf = 0, // kits
-        ePatch = 1 // drums
-    };
     enum EState
     {
         eIdle = 0,
@@ -75,7 +71,7 @@ public:
     wxString GetWorkDir() const;
 
     // The entity name and three-digit entry of a slot, "Kit 012".
-    static wxString S_SlotName(EEntity entity, unsigned int entry);
+    static wxString S_SlotName(Bank::EKind kind, unsigned int entry);
 
     void ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data) override;
     void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
@@ -85,8 +81,8 @@ public:
     Protocol::ProgDump::CProgDump& GetProgDump() { return *m_pProgDump; }
 
 private:
-    void BankUpload(EEntity entity, unsigned int bank, const wxString& file, bool replace);
-    void BankDownload(EEntity entity, const wxString& file, unsigned int bank);
+    void BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace);
+    void BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank);
 
     void QueueCreate(const wxString& title, const wxString& success);
     void QueueAdd(std::unique_ptr<Queue::CQueueEntryBase> entry);
@@ -99,7 +95,7 @@ private:
     // Ends the transfer on a failure of the program-dump client, naming the slot.
     void ClientFailed(STransferOutcome::EReason reason, const wxString& why);
     // Checks the unpacked archive for a Send; false (and the refusal reported) when unfit.
-    bool CheckArchive(EEntity entity, const wxString& file, const wxArrayString& files);
+    bool CheckArchive(Bank::EKind kind, const wxString& file, const wxArrayString& files);
     void QueueDelete();
     bool TempDirCreate(const wxString& caption);
     void TempDirDelete();
@@ -120,7 +116,7 @@ private:
     unsigned int m_nCount = 0;
     unsigned int m_nPrograms = 0; // programs the running transfer moves
     EState m_eState = eIdle;
-    EEntity m_eEntity = ePerf;
+    Bank::EKind m_eKind = Bank::eKit;
     unsigned int m_nBank = 0;
     bool m_bWritten = false;       // a Send's program was acknowledged as stored
     bool m_bWriteInFlight = false; // a Send's program is on the wire, its fate unknown

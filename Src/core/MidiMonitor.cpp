@@ -249,8 +249,8 @@ public:
         const unsigned msgID = bytes[6];
         // Whatever the protocols leave undecoded (a free protocol slot, another protocol
         // version, an unknown message, a payload too short) keeps this text.
-        m_text = Join({Number("unknown message: protocol", protocolID), Number("version", version),
-                       Number("message", msgID)});
+        m_strText = Join({Number("unknown message: protocol", protocolID),
+                          Number("version", version), Number("message", msgID)});
 
         const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
         const int result = m_port.OnReceive(stream);
@@ -258,7 +258,7 @@ public:
         switch (result)
         {
         case Tirra::Port::eResultOK:
-            return m_text;
+            return m_strText;
         case CPortMIDIBase::eResultNotVelmarMessage:
             *pRejected = true;
             return "rejected: wrong maker " + Hex2(bytes[1]);
@@ -279,9 +279,9 @@ public:
 
 private:
     CDecodePort m_port;
-    std::string m_text;
-    CDecodeCtrl m_ctrl{m_port, m_text};
-    CDecodeProgDump m_progDump{m_port, m_text};
+    std::string m_strText;
+    CDecodeCtrl m_ctrl{m_port, m_strText};
+    CDecodeProgDump m_progDump{m_port, m_strText};
 };
 
 CMidiMonitor::CMidiMonitor(unsigned char modelID, size_t capacity)

@@ -47,11 +47,11 @@ const wxCmdLineEntryDesc* CmdLineDesc()
 }
 } // namespace
 
-CCmdLine::CCmdLine(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+CCmdLine::CCmdLine(int argc, char** argv) : m_nArgc(argc), m_pArgv(argv) {}
 
 void CCmdLine::Parse(SConfig* pConfig)
 {
-    wxCmdLineParser parser(CmdLineDesc(), m_argc, m_argv);
+    wxCmdLineParser parser(CmdLineDesc(), m_nArgc, m_pArgv);
     parser.Parse(true); // start-up goes on whatever the result
 
     const bool expert = parser.Found(kExpert);
@@ -70,9 +70,9 @@ void CCmdLine::Parse(SConfig* pConfig)
 CCmdLine::EInfo CCmdLine::FindInfoRequest() const
 {
     EInfo found = EInfo::eNone;
-    for (int i = 1; i < m_argc && m_argv[i] != nullptr; ++i)
+    for (int i = 1; i < m_nArgc && m_pArgv[i] != nullptr; ++i)
     {
-        const char* arg = m_argv[i];
+        const char* arg = m_pArgv[i];
         if (std::strcmp(arg, kEndOfSwitches) == 0)
             break; // what follows are file names, whatever they look like
         if (std::strcmp(arg, kHelpShort) == 0 || std::strcmp(arg, kHelpLong) == 0)

@@ -41,8 +41,8 @@ public:
     static wxString GetUsageText(const char* programName);
 
 private:
-    int m_argc;
-    char** m_argv;
+    int m_nArgc;
+    char** m_pArgv;
 };
 
 // "<name>" or "<name> [-<flags>]" when any switch is set.

@@ -86,14 +86,14 @@ std::string ReadProgram(const std::vector<unsigned char>& file, SProgramFile& pr
         if (FS::ReadBIN(file.data(), file.size(), false, claimed) == FS::eSuccess)
         {
             program.nEntry = claimed.Entry();
-            program.nVersion = claimed.m_version;
+            program.nVersion = claimed.m_nVersion;
             program.data.assign(file.begin() + claimed.HeaderSize(),
                                 file.end() - claimed.FooterSize());
         }
         return "Unable to open file " + program.name + ": " + FS::GetResultText(result);
     }
     program.nEntry = header.Entry();
-    program.nVersion = header.m_version;
+    program.nVersion = header.m_nVersion;
     program.data.assign(file.begin() + header.HeaderSize(), file.end() - header.FooterSize());
     if (program.data.size() > Product::kMaxProgramSize)
         return TooLargeText(program.name, program.data.size());

@@ -17,11 +17,6 @@ Bytes MIDIPayload(const Bytes& frame)
 {
     return Bytes(frame.begin() + 7, frame.end() - 2);
 }
-// Between the 16-byte binary header and the CRC.
-Bytes PlainPayload(const Bytes& frame)
-{
-    return Bytes(frame.begin() + 16, frame.end() - 2);
-}
 
 EProtocolID Id(unsigned id)
 {
@@ -43,9 +38,7 @@ void FillVersion(CRpyVersion& m)
 struct FrameFixture : testing::Test
 {
     CMIDIPort midiPort{0x1A};
-    CUSBPort usbPort;
     CRecordingCtrl midi{midiPort};
-    CRecordingCtrl plain{usbPort};
 };
 
 using CtrlFrames = FrameFixture;
@@ -75,18 +68,17 @@ TEST_F(CtrlFrames, HandshakeFramesAreByteExact)
                                        0x08, 0x05, 0x65, 0xF7}));
 }
 
-// The payload of every message in both forms.
-TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
+// The payload of every message.
+TEST_F(CtrlFrames, PayloadsOfEveryMessage)
 {
     struct Case
     {
         const char* what;
         std::function<Bytes(CCtrlBase*)> write; // returns the frame
         Bytes midiPayload;
-        Bytes plainPayload;
     };
     const Case cases[] = {
-        {"CQryVersion has none", [](CCtrlBase* p) { return WriteFrame(CQryVersion(p)); }, {}, {}},
+        {"CQryVersion has none", [](CCtrlBase* p) { return WriteFrame(CQryVersion(p)); }, {}},
         {"CRpyVersion: byte7 byte7 p16 byte7 byte7 p16 p16 p32",
          [](CCtrlBase* p)
          {
@@ -95,12 +87,10 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              return WriteFrame(m);
          },
          {0x05, 0x02, 0x55, 0x73, 0x20, 0x03, 0x01, 0x00, 0x4B, 0x00, 0x02, 0x34, 0x40, 0x09, 0x0D,
-          0x0A, 0x67, 0x40},
-         {0x85, 0x02, 0xAB, 0xCD, 0x03, 0x01, 0x01, 0x2C, 0x04, 0xD2, 0x12, 0x34, 0x56, 0x78}},
-        {"CQryProtocol has none", [](CCtrlBase* p) { return WriteFrame(CQryProtocol(p)); }, {}, {}},
+          0x0A, 0x67, 0x40}},
+        {"CQryProtocol has none", [](CCtrlBase* p) { return WriteFrame(CQryProtocol(p)); }, {}},
         {"CRpyProtocol with no protocol is the count 0",
          [](CCtrlBase* p) { return WriteFrame(CRpyProtocol(p)); },
-         {0x00},
          {0x00}},
         {"CRpyProtocol lists ids in increasing order with the low 8 bits of each version",
          [](CCtrlBase* p)
@@ -112,7 +102,6 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              m.SetVersion(Id(3), 9); // not supported: not listed
              return WriteFrame(m);
          },
-         {0x02, 0x00, 0x00, 0x0F, 0x01},
          {0x02, 0x00, 0x00, 0x0F, 0x01}},
         {"CReqReboot: byte7",
          [](CCtrlBase* p)
@@ -121,8 +110,7 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              m.SetValue(0x81);
              return WriteFrame(m);
          },
-         {0x01},
-         {0x81}},
+         {0x01}},
         {"CReqBoot: p32",
          [](CCtrlBase* p)
          {
@@ -130,16 +118,13 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              m.SetValue(0x12345678);
              return WriteFrame(m);
          },
-         {0x09, 0x0D, 0x0A, 0x67, 0x40},
-         {0x12, 0x34, 0x56, 0x78}},
+         {0x09, 0x0D, 0x0A, 0x67, 0x40}},
         {"CQryVersionSpec: one byte",
          [](CCtrlBase* p) { return WriteFrame(CQryVersionSpec(p, 0x22)); },
-         {0x22},
          {0x22}},
         {"CRpyVersionSpec after construction: result 3, FFFF, FFFF",
          [](CCtrlBase* p) { return WriteFrame(CRpyVersionSpec(p)); },
-         {0x03, 0x7F, 0x7F, 0x60, 0x7F, 0x7F, 0x60},
-         {0x03, 0xFF, 0xFF, 0xFF, 0xFF}},
+         {0x03, 0x7F, 0x7F, 0x60, 0x7F, 0x7F, 0x60}},
         {"CReqSetSerial: p32",
          [](CCtrlBase* p)
          {
@@ -147,8 +132,7 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              m.SetValue(0xFFFFFFFF);
              return WriteFrame(m);
          },
-         {0x7F, 0x7F, 0x7F, 0x7F, 0x78},
-         {0xFF, 0xFF, 0xFF, 0xFF}},
+         {0x7F, 0x7F, 0x7F, 0x7F, 0x78}},
         {"CAckSetSerial: one byte",
          [](CCtrlBase* p)
          {
@@ -156,7 +140,6 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
              m.SetValue(0x05);
              return WriteFrame(m);
          },
-         {0x05},
          {0x05}},
     };
     for (const Case& c : cases)
@@ -164,8 +147,6 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
         SCOPED_TRACE(c.what);
         const Bytes midiFrame = c.write(&midi);
         EXPECT_EQ(MIDIPayload(midiFrame), c.midiPayload);
-        const Bytes plainFrame = c.write(&plain);
-        EXPECT_EQ(PlainPayload(plainFrame), c.plainPayload);
         for (size_t i = 1; i + 1 < midiFrame.size(); ++i)
         {
             EXPECT_LT(midiFrame[i], 0x80) << "the MIDI form is 7-bit clean";
@@ -174,8 +155,8 @@ TEST_F(CtrlFrames, PayloadsOfEveryMessageInBothForms)
 }
 
 // Every message written, received through the port that framed it and handed to its handler
-// with the same fields, in both forms.
-template <class Port> void RoundTripEveryMessage(Port& port, CRecordingCtrl& ctrl)
+// with the same fields.
+void RoundTripEveryMessage(CMIDIPort& port, CRecordingCtrl& ctrl)
 {
     const auto deliver = [&](const Tirra::Port::CMsgBase& m)
     { ASSERT_EQ(Receive(port, WriteFrame(m)), 0); };
@@ -216,7 +197,7 @@ template <class Port> void RoundTripEveryMessage(Port& port, CRecordingCtrl& ctr
                                         "OnRequest(CReqSetSerial)", "OnReply(CAckSetSerial)"}));
     ASSERT_EQ(ctrl.rpyVersion.size(), 1u);
     const CRpyVersion& v = ctrl.rpyVersion[0];
-    EXPECT_EQ(v.m_nProduct, port.GetType() == 1 ? 0x05 : 0x85); // byte7 in MIDI form
+    EXPECT_EQ(v.m_nProduct, 0x05); // byte7
     EXPECT_EQ(v.m_nHardware, 2);
     EXPECT_EQ(v.m_nBootVersion, 0xABCD);
     EXPECT_EQ(v.m_nMajor, 3u);
@@ -241,11 +222,6 @@ template <class Port> void RoundTripEveryMessage(Port& port, CRecordingCtrl& ctr
 TEST_F(CtrlFrames, EveryMessageRoundTripsToItsHandlerInMIDIForm)
 {
     RoundTripEveryMessage(midiPort, midi);
-}
-
-TEST_F(CtrlFrames, EveryMessageRoundTripsToItsHandlerInPlainForm)
-{
-    RoundTripEveryMessage(usbPort, plain);
 }
 
 TEST(CtrlReceive, ProtocolListReadsKnownPairsAndSkipsIdsAbove15)
@@ -301,21 +277,6 @@ TEST(CtrlReceive, IgnoredFramesReachNoHandler)
         EXPECT_EQ(Receive(port, Seal(c.beforeChecksum)), 0); // accepted by the framing ...
         EXPECT_TRUE(ctrl.calls.empty());                     // ... and dropped by the protocol
     }
-}
-
-TEST(CtrlReceive, ShortPlainPayloadsReachNoHandler)
-{
-    CUSBPort port;
-    CRecordingCtrl ctrl(port);
-    // CRpyVersionSpec in plain form needs 5 payload bytes; 4 are given.
-    EXPECT_EQ(Receive(port, SealBinary(Cat({U32(22), U32(7), U32(0), U32(7), {0, 1, 2, 3}}))), 0);
-    // CReqBoot in plain form needs 4 payload bytes; 3 are given.
-    EXPECT_EQ(Receive(port, SealBinary(Cat({U32(21), U32(7), U32(0), U32(5), {0, 1, 2}}))), 0);
-    EXPECT_TRUE(ctrl.calls.empty());
-    // The same CReqBoot with its fourth byte arrives.
-    EXPECT_EQ(Receive(port, SealBinary(Cat({U32(22), U32(7), U32(0), U32(5), {0, 1, 2, 3}}))), 0);
-    ASSERT_EQ(ctrl.reqBoot.size(), 1u);
-    EXPECT_EQ(ctrl.reqBoot[0].GetValue(), 0x00010203u);
 }
 
 TEST(CtrlMessages, DefaultsAfterConstruction)

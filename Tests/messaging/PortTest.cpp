@@ -20,21 +20,9 @@ TEST(PortMIDIBase, WritesTheSysExFrameWithItsChecksum)
     // The protocol-list query: CRC-16 of the first seven bytes is 0x7B28.
     EXPECT_EQ(WriteFrame(CRawMsg(&ctrl, 2, {})),
               (Bytes{0xF0, 0x7D, 0x7F, 0x1A, 0x07, 0x00, 0x02, 0x3D, 0xF7}));
-    EXPECT_EQ(port.GetType(), 1u);
     EXPECT_EQ(port.GetPrologSize(), 7u);
     EXPECT_EQ(port.GetEpilogSize(), 2u);
     EXPECT_EQ(port.GetChannel(), 0x7F);
-}
-
-TEST(PortUSBBase, WritesTheLengthPrefixedFrameWithItsCRC)
-{
-    CUSBPort port;
-    CRecordingProtocol dump(port, 8, 5);
-    const Bytes frame = WriteFrame(CRawMsg(&dump, 3, {0xAA, 0xBB}));
-    // length 20, protocol 8, version 5, message 3, payload, CRC over the final length
-    EXPECT_EQ(frame, SealBinary(Cat({U32(20), U32(8), U32(5), U32(3), {0xAA, 0xBB}})));
-    EXPECT_EQ(port.GetType(), 0u);
-    EXPECT_EQ(port.GetPrologSize(), 16u);
 }
 
 // Receive-side checks of a SysEx frame, in the order the port makes them.
@@ -93,51 +81,8 @@ TEST(PortMIDIBase, DispatchHandsOnTheHeaderAndThePayload)
     EXPECT_EQ(r.info.nProtocolID, 8u);
     EXPECT_EQ(r.info.nVersion, 3u);
     EXPECT_EQ(r.info.nMsgID, 4u);
-    EXPECT_TRUE(r.info.bMIDI);
     EXPECT_EQ(r.info.nDataSize, 3u);
     EXPECT_EQ(r.payload, (Bytes{0x11, 0x22, 0x33}));
-}
-
-TEST(PortUSBBase, ReceivedFramesAreCheckedAndDispatched)
-{
-    const Bytes good = SealBinary(Cat({U32(21), U32(8), U32(5), U32(2), {1, 2, 3}}));
-    Bytes badCRC = good;
-    badCRC[20] ^= 0x40;
-    Bytes longer = good;
-    longer.push_back(0);
-
-    struct Case
-    {
-        const char* what;
-        Bytes frame;
-        int code;
-        bool dispatched;
-    };
-    const Case cases[] = {
-        {"a valid frame", good, 0, true},
-        {"the smallest frame", SealBinary(Cat({U32(18), U32(8), U32(5), U32(2)})), 0, true},
-        {"CRC", badCRC, 2, false},
-        {"length field differs from the frame", longer, 3, false},
-        {"length field far beyond the frame",
-         SealBinary(Cat({U32(0xFFFFFFF0), U32(8), U32(5), U32(2)})), 3, false},
-        {"protocol id 16", SealBinary(Cat({U32(18), U32(16), U32(5), U32(2)})), 4, false},
-        {"seventeen bytes, one short of a frame", Bytes(17, 0), 3, false},
-        {"no bytes", {}, 3, false},
-    };
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        CUSBPort port;
-        CRecordingProtocol dump(port, 8, 5);
-        EXPECT_EQ(Receive(port, c.frame), c.code);
-        ASSERT_EQ(dump.received.size(), c.dispatched ? 1u : 0u);
-        if (c.dispatched)
-        {
-            EXPECT_FALSE(dump.received[0].info.bMIDI);
-            EXPECT_EQ(dump.received[0].info.nDataSize, c.frame.size() - 18);
-            EXPECT_EQ(dump.received[0].info.nMsgID, 2u);
-        }
-    }
 }
 
 TEST(PortBase, RegisteringReplacesAndUnregisteringEitherFreesTheSlot)

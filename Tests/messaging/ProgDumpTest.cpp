@@ -33,9 +33,7 @@ CDtaPerf_File PerfFile(CProgDumpBase* p, const Bytes& block, unsigned mask = 11)
 struct ProgDumpFixture : testing::Test
 {
     CMIDIPort midiPort{0x1A};
-    CUSBPort usbPort;
     CRecordingProgDump midi{midiPort};
-    CRecordingProgDump plain{usbPort};
 };
 
 using ProgDumpFrames = ProgDumpFixture;
@@ -92,24 +90,20 @@ TEST_F(ProgDumpFrames, DataFrameLengthFollowsTheBlockSize)
 // with 0, nothing is written past the buffer (exactly sized on the heap) and the cursor stays.
 TEST_F(ProgDumpFrames, ABlockTooLargeForTheSendBufferIsRefused)
 {
-    for (CRecordingProgDump* protocol : {&midi, &plain})
+    const unsigned largest = 288;
+    auto buffer = std::make_unique<unsigned char[]>(342);
+    for (unsigned extra : {0u, 1u, 5000u})
     {
-        SCOPED_TRACE(protocol == &midi ? "MIDI form" : "plain form");
-        const unsigned largest = protocol == &midi ? 288 : 342 - 18 - 3;
-        auto buffer = std::make_unique<unsigned char[]>(342);
-        for (unsigned extra : {0u, 1u, 5000u})
-        {
-            SCOPED_TRACE(extra);
-            const Bytes block = Block(largest + extra);
-            Tirra::CBitStreamO stream(buffer.get(), 342 * 8);
-            const unsigned written = PerfFile(protocol, block).Write(&stream);
-            EXPECT_EQ(written, extra == 0 ? 342u : 0u);
-            EXPECT_EQ(stream.GetPos(), written * 8);
-        }
-        // A stream too small even for header and epilog.
-        Tirra::CBitStreamO tiny(buffer.get(), 8 * 8);
-        EXPECT_EQ(PerfFile(protocol, Bytes{}).Write(&tiny), 0u);
+        SCOPED_TRACE(extra);
+        const Bytes block = Block(largest + extra);
+        Tirra::CBitStreamO stream(buffer.get(), 342 * 8);
+        const unsigned written = PerfFile(&midi, block).Write(&stream);
+        EXPECT_EQ(written, extra == 0 ? 342u : 0u);
+        EXPECT_EQ(stream.GetPos(), written * 8);
     }
+    // A stream too small even for header and epilog.
+    Tirra::CBitStreamO tiny(buffer.get(), 8 * 8);
+    EXPECT_EQ(PerfFile(&midi, Bytes{}).Write(&tiny), 0u);
 }
 
 TEST_F(ProgDumpFrames, NameAndH3TravelWhenTheMaskAsksForThem)
@@ -129,8 +123,8 @@ TEST_F(ProgDumpFrames, NameAndH3TravelWhenTheMaskAsksForThem)
 }
 
 // Every message written, received through the port that framed it and handed to its handler,
-// with the same fields, in both forms.
-template <class Port> void RoundTripEveryMessage(Port& port, CRecordingProgDump& dump)
+// with the same fields.
+void RoundTripEveryMessage(CMIDIPort& port, CRecordingProgDump& dump)
 {
     const auto deliver = [&](const Tirra::Port::CMsgBase& m)
     { ASSERT_EQ(Receive(port, WriteFrame(m)), 0); };
@@ -220,30 +214,24 @@ TEST_F(ProgDumpFrames, EveryMessageRoundTripsToItsHandlerInMIDIForm)
     RoundTripEveryMessage(midiPort, midi);
 }
 
-TEST_F(ProgDumpFrames, EveryMessageRoundTripsToItsHandlerInPlainForm)
+// A name longer than 32 characters is cut; the name and the block come back as written.
+TEST_F(ProgDumpFrames, ANameIsCutTo32CharactersAndReadBackWithTheBlock)
 {
-    RoundTripEveryMessage(usbPort, plain);
-}
-
-TEST_F(ProgDumpFrames, PlainFormKeepsFullBytesAndBlocksUnpacked)
-{
-    CRecordingProgDump named(usbPort, 0x1B);
+    CRecordingProgDump named(midiPort, 0x1B);
     CDtaPerf_File m(&named, 0x1B);
-    m.SetH1(0xC2);
-    m.SetH2(0x85);
-    m.SetH4(0x83);
-    m.SetName(std::string(40, '\xE9')); // cut to 32 characters
+    m.SetH1(0x42);
+    m.SetH2(0x05);
+    m.SetH4(0x03);
+    m.SetName(std::string(40, 'k'));
     const Bytes block = {0xFF, 0x80, 0x00};
     m.SetData(block.data(), 3);
     const Bytes frame = WriteFrame(m);
-    ASSERT_EQ(frame.size(), 18u + 3 + 32 + 3);
-    EXPECT_EQ(Bytes(frame.begin() + 16, frame.begin() + 19), (Bytes{0xC2, 0x85, 0x83}));
-    EXPECT_EQ(Bytes(frame.end() - 5, frame.end() - 2), block);
+    ASSERT_EQ(frame.size(), 9u + 3 + 32 + 4);
 
-    ASSERT_EQ(Receive(usbPort, frame), 0);
+    ASSERT_EQ(Receive(midiPort, frame), 0);
     ASSERT_EQ(named.data.size(), 1u);
-    EXPECT_EQ(named.data[0].h1, 0xC2);
-    EXPECT_EQ(named.data[0].name, std::string(32, '\xE9'));
+    EXPECT_EQ(named.data[0].h1, 0x42);
+    EXPECT_EQ(named.data[0].name, std::string(32, 'k'));
     EXPECT_EQ(named.data[0].block, block);
 }
 
@@ -320,19 +308,6 @@ TEST(ProgDumpReceive, ABlockLargerThanTheConversionBufferIsRefused)
             EXPECT_EQ(dump.data[0].block.size(), c.packed * 7 / 8);
         }
     }
-
-    CUSBPort usb;
-    CRecordingProgDump plain(usb);
-    for (unsigned block : {300u, 301u})
-    {
-        SCOPED_TRACE(block);
-        const Bytes payload = Cat({{0x42, 0x05, 0x03}, Bytes(block, 0xEE)});
-        EXPECT_EQ(
-            Receive(usb, SealBinary(Cat({U32(18 + 3 + block), U32(8), U32(5), U32(8), payload}))),
-            0);
-    }
-    ASSERT_EQ(plain.data.size(), 1u);
-    EXPECT_EQ(plain.data[0].block.size(), 300u);
 }
 
 // Frames the program-dump protocol must not hand to any handler.

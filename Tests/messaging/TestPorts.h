@@ -4,7 +4,6 @@
 
 #include <messaging/PortMIDIBase.h>
 #include <messaging/CRC.h>
-#include <messaging/PortUSBBase.h>
 
 #include <initializer_list>
 
@@ -30,22 +29,6 @@ inline Bytes Seal(Bytes frame)
     frame.push_back(static_cast<unsigned char>((crc >> 9) & 0x7F));
     frame.push_back(0xF7);
     return frame;
-}
-
-// Appends the big-endian CRC-16 to the bytes of a binary frame.
-inline Bytes SealBinary(Bytes frame)
-{
-    const unsigned crc =
-        Tirra::CRC::CCRC16(frame.data(), static_cast<unsigned>(frame.size())).Get();
-    frame.push_back(static_cast<unsigned char>(crc >> 8));
-    frame.push_back(static_cast<unsigned char>(crc));
-    return frame;
-}
-
-inline Bytes U32(unsigned v)
-{
-    return {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
-            static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)};
 }
 
 inline Bytes Cat(std::initializer_list<Bytes> parts)
@@ -105,7 +88,6 @@ public:
 };
 
 using CMIDIPort = CRecordingPort<Tirra::Port::CPortMIDIBase>;
-using CUSBPort = CRecordingPort<Tirra::Port::CPortUSBBase>;
 
 // A protocol of any id and version that records every call; registers itself while it lives.
 class CRecordingProtocol : public Tirra::Port::CProtocolBase
@@ -158,8 +140,7 @@ public:
     }
     unsigned Write(Tirra::CBitStreamO* stream) const override
     {
-        Tirra::Port::SInfoO info;
-        MsgProlog(stream, m_id, &info);
+        MsgProlog(stream, m_id);
         for (unsigned char b : m_payload)
             stream->Wr_U8(b);
         MsgEpilog(stream);

@@ -10,19 +10,19 @@ const unsigned char gWriteMask[9] = {0, 128, 192, 224, 240, 248, 252, 254, 255};
 // CBitStreamI
 
 CBitStreamI::CBitStreamI(const CArray<unsigned char>& array)
-    : m_size(array.GetCount() * 8), m_pos(0), m_pBuffer(array.GetData())
+    : m_nSize(array.GetCount() * 8), m_nPos(0), m_pBuffer(array.GetData())
 {
 }
 
 CBitStreamI::CBitStreamI(const void* data, unsigned sizeBits)
-    : m_size(sizeBits), m_pos(0), m_pBuffer(static_cast<const unsigned char*>(data))
+    : m_nSize(sizeBits), m_nPos(0), m_pBuffer(static_cast<const unsigned char*>(data))
 {
 }
 
 unsigned CBitStreamI::SetPos(unsigned pos) const
 {
-    const unsigned previous = m_pos;
-    m_pos = pos;
+    const unsigned previous = m_nPos;
+    m_nPos = pos;
     return previous;
 }
 
@@ -41,8 +41,8 @@ unsigned CBitStreamI::ReadAtPos(unsigned pos, unsigned n) const
 
 unsigned CBitStreamI::Read(unsigned n) const
 {
-    const unsigned value = ReadAtPos(m_pos, n);
-    m_pos += n;
+    const unsigned value = ReadAtPos(m_nPos, n);
+    m_nPos += n;
     return value;
 }
 
@@ -70,15 +70,15 @@ int CBitStreamI::RdAtPos_S(unsigned pos, unsigned n) const
 
 unsigned CBitStreamI::Rd_U(unsigned n) const
 {
-    const unsigned value = RdAtPos_U(m_pos, n);
-    m_pos += n;
+    const unsigned value = RdAtPos_U(m_nPos, n);
+    m_nPos += n;
     return value;
 }
 
 int CBitStreamI::Rd_S(unsigned n) const
 {
-    const int value = RdAtPos_S(m_pos, n);
-    m_pos += n;
+    const int value = RdAtPos_S(m_nPos, n);
+    m_nPos += n;
     return value;
 }
 
@@ -91,22 +91,22 @@ unsigned char CBitStreamI::ByteAt(unsigned pos) const
 
 bool CBitStreamI::Pk_Bit() const
 {
-    return ((m_pBuffer[m_pos >> 3] << (m_pos & 7)) & 0x80) != 0;
+    return ((m_pBuffer[m_nPos >> 3] << (m_nPos & 7)) & 0x80) != 0;
 }
 
 unsigned char CBitStreamI::Pk_U8() const
 {
-    return ByteAt(m_pos);
+    return ByteAt(m_nPos);
 }
 
 signed char CBitStreamI::Pk_S8() const
 {
-    return static_cast<signed char>(ByteAt(m_pos));
+    return static_cast<signed char>(ByteAt(m_nPos));
 }
 
 unsigned short CBitStreamI::Pk_U16() const
 {
-    return static_cast<unsigned short>((ByteAt(m_pos) << 8) | ByteAt(m_pos + 8));
+    return static_cast<unsigned short>((ByteAt(m_nPos) << 8) | ByteAt(m_nPos + 8));
 }
 
 short CBitStreamI::Pk_S16() const
@@ -116,9 +116,9 @@ short CBitStreamI::Pk_S16() const
 
 unsigned CBitStreamI::Pk_U32() const
 {
-    return (static_cast<unsigned>(ByteAt(m_pos)) << 24) |
-           (static_cast<unsigned>(ByteAt(m_pos + 8)) << 16) |
-           (static_cast<unsigned>(ByteAt(m_pos + 16)) << 8) | ByteAt(m_pos + 24);
+    return (static_cast<unsigned>(ByteAt(m_nPos)) << 24) |
+           (static_cast<unsigned>(ByteAt(m_nPos + 8)) << 16) |
+           (static_cast<unsigned>(ByteAt(m_nPos + 16)) << 8) | ByteAt(m_nPos + 24);
 }
 
 int CBitStreamI::Pk_S32() const
@@ -129,14 +129,14 @@ int CBitStreamI::Pk_S32() const
 bool CBitStreamI::Rd_Bit() const
 {
     const bool bit = Pk_Bit();
-    m_pos += 1;
+    m_nPos += 1;
     return bit;
 }
 
 unsigned char CBitStreamI::Rd_U8() const
 {
     const unsigned char value = Pk_U8();
-    m_pos += 8;
+    m_nPos += 8;
     return value;
 }
 
@@ -148,7 +148,7 @@ signed char CBitStreamI::Rd_S8() const
 unsigned short CBitStreamI::Rd_U16() const
 {
     const unsigned short value = Pk_U16();
-    m_pos += 16;
+    m_nPos += 16;
     return value;
 }
 
@@ -160,7 +160,7 @@ short CBitStreamI::Rd_S16() const
 unsigned CBitStreamI::Rd_U32() const
 {
     const unsigned value = Pk_U32();
-    m_pos += 32;
+    m_nPos += 32;
     return value;
 }
 
@@ -173,19 +173,19 @@ int CBitStreamI::Rd_S32() const
 // CBitStreamO
 
 CBitStreamO::CBitStreamO(CArray<unsigned char>& array)
-    : m_size(array.GetCount() * 8), m_pos(0), m_pBuffer(array.GetData())
+    : m_nSize(array.GetCount() * 8), m_nPos(0), m_pBuffer(array.GetData())
 {
 }
 
 CBitStreamO::CBitStreamO(void* data, unsigned sizeBits)
-    : m_size(sizeBits), m_pos(0), m_pBuffer(static_cast<unsigned char*>(data))
+    : m_nSize(sizeBits), m_nPos(0), m_pBuffer(static_cast<unsigned char*>(data))
 {
 }
 
 unsigned CBitStreamO::SetPos(unsigned pos)
 {
-    const unsigned previous = m_pos;
-    m_pos = pos;
+    const unsigned previous = m_nPos;
+    m_nPos = pos;
     return previous;
 }
 
@@ -210,8 +210,8 @@ void CBitStreamO::WriteAtPos(unsigned pos, unsigned char value, unsigned n)
 
 void CBitStreamO::Write(unsigned char value, unsigned n)
 {
-    WriteAtPos(m_pos, value, n);
-    m_pos += n;
+    WriteAtPos(m_nPos, value, n);
+    m_nPos += n;
 }
 
 void CBitStreamO::WrAtPos_U(unsigned pos, unsigned value, unsigned n)
@@ -233,8 +233,8 @@ void CBitStreamO::WrAtPos_S(unsigned pos, int value, unsigned n)
 
 void CBitStreamO::Wr_U(int value, unsigned n)
 {
-    WrAtPos_U(m_pos, static_cast<unsigned>(value), n);
-    m_pos += n;
+    WrAtPos_U(m_nPos, static_cast<unsigned>(value), n);
+    m_nPos += n;
 }
 
 void CBitStreamO::Wr_S(int value, unsigned n)
@@ -257,8 +257,8 @@ void CBitStreamO::Wr_Bit(bool bit)
 
 void CBitStreamO::Wr_U8(unsigned char value)
 {
-    ByteAtPos(m_pos, value);
-    m_pos += 8;
+    ByteAtPos(m_nPos, value);
+    m_nPos += 8;
 }
 
 void CBitStreamO::Wr_S8(signed char value)
@@ -268,9 +268,9 @@ void CBitStreamO::Wr_S8(signed char value)
 
 void CBitStreamO::Wr_U16(unsigned short value)
 {
-    ByteAtPos(m_pos, static_cast<unsigned char>(value >> 8));
-    ByteAtPos(m_pos + 8, static_cast<unsigned char>(value));
-    m_pos += 16;
+    ByteAtPos(m_nPos, static_cast<unsigned char>(value >> 8));
+    ByteAtPos(m_nPos + 8, static_cast<unsigned char>(value));
+    m_nPos += 16;
 }
 
 void CBitStreamO::Wr_S16(short value)
@@ -280,11 +280,11 @@ void CBitStreamO::Wr_S16(short value)
 
 void CBitStreamO::Wr_U32(unsigned value)
 {
-    ByteAtPos(m_pos, static_cast<unsigned char>(value >> 24));
-    ByteAtPos(m_pos + 8, static_cast<unsigned char>(value >> 16));
-    ByteAtPos(m_pos + 16, static_cast<unsigned char>(value >> 8));
-    ByteAtPos(m_pos + 24, static_cast<unsigned char>(value));
-    m_pos += 32;
+    ByteAtPos(m_nPos, static_cast<unsigned char>(value >> 24));
+    ByteAtPos(m_nPos + 8, static_cast<unsigned char>(value >> 16));
+    ByteAtPos(m_nPos + 16, static_cast<unsigned char>(value >> 8));
+    ByteAtPos(m_nPos + 24, static_cast<unsigned char>(value));
+    m_nPos += 32;
 }
 
 void CBitStreamO::Wr_S32(unsigned value)

@@ -75,7 +75,7 @@ CInitCRC::CInitCRC()
 void CCRC16::CalcBuffer(const void* data, unsigned len)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    unsigned crc = m_crc;
+    unsigned crc = m_nCRC;
     for (; len >= kWide16; len -= kWide16, p += kWide16)
     {
         crc = s_crc16Wide[6][(crc >> 8) ^ p[0]] ^ s_crc16Wide[5][(crc & 0xFF) ^ p[1]] ^
@@ -84,13 +84,13 @@ void CCRC16::CalcBuffer(const void* data, unsigned len)
     }
     for (; len > 0; --len)
         crc = Step16(crc, *p++);
-    m_crc = static_cast<unsigned short>(crc);
+    m_nCRC = static_cast<unsigned short>(crc);
 }
 
 void CCRC32::CalcBuffer(const void* data, unsigned len)
 {
     const unsigned char* p = static_cast<const unsigned char*>(data);
-    unsigned crc = m_crc;
+    unsigned crc = m_nCRC;
     for (; len >= kWide32; len -= kWide32, p += kWide32)
     {
         const unsigned w0 = Load32LE(p) ^ crc;
@@ -108,7 +108,7 @@ void CCRC32::CalcBuffer(const void* data, unsigned len)
     }
     for (; len > 0; --len)
         crc = Step32(crc, *p++);
-    m_crc = crc;
+    m_nCRC = crc;
 }
 
 } // namespace CRC

@@ -10,7 +10,6 @@ namespace Ctrl
 {
 
 using Port::SInfoI;
-using Port::SInfoO;
 
 namespace
 {
@@ -58,46 +57,18 @@ unsigned MIDIStream_Rd32(const CBitStreamI& stream)
     return value;
 }
 
-// Field codecs choosing the form by bMIDI, and the bytes each field takes on the wire.
-void WrByte7(CBitStreamO* s, unsigned value, bool midi)
+// Field codecs, and the bytes each field takes on the wire.
+void WrByte7(CBitStreamO* s, unsigned value)
 {
-    s->Wr_U8(static_cast<unsigned char>(midi ? value & 0x7F : value));
+    s->Wr_U8(static_cast<unsigned char>(value & 0x7F));
 }
 void WrByte(CBitStreamO* s, unsigned value)
 {
     s->Wr_U8(static_cast<unsigned char>(value));
 }
-void Wr16(CBitStreamO* s, unsigned short value, bool midi)
-{
-    if (midi)
-        MIDIStream_Wr16(s, value);
-    else
-        s->Wr_U16(value);
-}
-void Wr32(CBitStreamO* s, unsigned value, bool midi)
-{
-    if (midi)
-        MIDIStream_Wr32(s, value);
-    else
-        s->Wr_U32(value);
-}
-unsigned short Rd16(const CBitStreamI& s, bool midi)
-{
-    return midi ? MIDIStream_Rd16(s) : s.Rd_U16();
-}
-unsigned Rd32(const CBitStreamI& s, bool midi)
-{
-    return midi ? MIDIStream_Rd32(s) : s.Rd_U32();
-}
 
-unsigned Size16(bool midi)
-{
-    return midi ? 3 : 2;
-}
-unsigned Size32(bool midi)
-{
-    return midi ? 5 : 4;
-}
+constexpr unsigned kSize16 = 3; // p16
+constexpr unsigned kSize32 = 5; // p32
 
 } // namespace
 
@@ -108,7 +79,7 @@ CQryVersion::CQryVersion(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CQryVersion::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, eMsgQryVersion, nullptr);
+    MsgProlog(stream, eMsgQryVersion);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -124,17 +95,15 @@ CRpyVersion::CRpyVersion(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CRpyVersion::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, eMsgRpyVersion, &info);
-    const bool midi = info.bMIDI;
-    WrByte7(stream, m_nProduct, midi);
-    WrByte7(stream, m_nHardware, midi);
-    Wr16(stream, m_nBootVersion, midi);
-    WrByte7(stream, m_nMajor, midi);
-    WrByte7(stream, m_nMinor, midi);
-    Wr16(stream, m_nRevision, midi);
-    Wr16(stream, m_nBuild, midi);
-    Wr32(stream, m_nSerial, midi);
+    MsgProlog(stream, eMsgRpyVersion);
+    WrByte7(stream, m_nProduct);
+    WrByte7(stream, m_nHardware);
+    MIDIStream_Wr16(stream, m_nBootVersion);
+    WrByte7(stream, m_nMajor);
+    WrByte7(stream, m_nMinor);
+    MIDIStream_Wr16(stream, m_nRevision);
+    MIDIStream_Wr16(stream, m_nBuild);
+    MIDIStream_Wr32(stream, m_nSerial);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -143,17 +112,16 @@ unsigned CRpyVersion::Read(const CBitStreamI& stream)
 {
     SInfoI info;
     MsgProlog(stream, eMsgRpyVersion, &info);
-    const bool midi = info.bMIDI;
-    if (info.nDataSize < 4 + 3 * Size16(midi) + Size32(midi))
+    if (info.nDataSize < 4 + 3 * kSize16 + kSize32)
         return 0;
     m_nProduct = stream.Rd_U8();
     m_nHardware = stream.Rd_U8();
-    m_nBootVersion = Rd16(stream, midi);
+    m_nBootVersion = MIDIStream_Rd16(stream);
     m_nMajor = stream.Rd_U8();
     m_nMinor = stream.Rd_U8();
-    m_nRevision = Rd16(stream, midi);
-    m_nBuild = Rd16(stream, midi);
-    m_nSerial = Rd32(stream, midi);
+    m_nRevision = MIDIStream_Rd16(stream);
+    m_nBuild = MIDIStream_Rd16(stream);
+    m_nSerial = MIDIStream_Rd32(stream);
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
@@ -162,7 +130,7 @@ CQryProtocol::CQryProtocol(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CQryProtocol::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, eMsgQryProtocol, nullptr);
+    MsgProlog(stream, eMsgQryProtocol);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -200,7 +168,7 @@ int CRpyProtocol::GetVersion(Port::EProtocolID id) const
 
 unsigned CRpyProtocol::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, eMsgRpyProtocol, nullptr);
+    MsgProlog(stream, eMsgRpyProtocol);
     const unsigned countPos = stream->GetPos();
     stream->Wr_U8(0);
     unsigned count = 0;
@@ -247,9 +215,8 @@ CReqReboot::CReqReboot(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CReqReboot::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, eMsgReqReboot, &info);
-    WrByte7(stream, m_nValue, info.bMIDI);
+    MsgProlog(stream, eMsgReqReboot);
+    WrByte7(stream, m_nValue);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -269,9 +236,8 @@ CReqBoot::CReqBoot(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CReqBoot::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, eMsgReqBoot, &info);
-    Wr32(stream, m_nValue, info.bMIDI);
+    MsgProlog(stream, eMsgReqBoot);
+    MIDIStream_Wr32(stream, m_nValue);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -280,9 +246,9 @@ unsigned CReqBoot::Read(const CBitStreamI& stream)
 {
     SInfoI info;
     MsgProlog(stream, eMsgReqBoot, &info);
-    if (info.nDataSize < Size32(info.bMIDI))
+    if (info.nDataSize < kSize32)
         return 0;
-    m_nValue = Rd32(stream, info.bMIDI);
+    m_nValue = MIDIStream_Rd32(stream);
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
@@ -294,7 +260,7 @@ CQryVersionSpec::CQryVersionSpec(CCtrlBase* protocol, unsigned value)
 
 unsigned CQryVersionSpec::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, eMsgQryVersionSpec, nullptr);
+    MsgProlog(stream, eMsgQryVersionSpec);
     WrByte(stream, m_nValue);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
@@ -315,11 +281,10 @@ CRpyVersionSpec::CRpyVersionSpec(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CRpyVersionSpec::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, eMsgRpyVersionSpec, &info);
-    WrByte(stream, m_result);
-    Wr16(stream, m_nVersion, info.bMIDI);
-    Wr16(stream, m_nBuild, info.bMIDI);
+    MsgProlog(stream, eMsgRpyVersionSpec);
+    WrByte(stream, m_eResult);
+    MIDIStream_Wr16(stream, m_nVersion);
+    MIDIStream_Wr16(stream, m_nBuild);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -328,11 +293,11 @@ unsigned CRpyVersionSpec::Read(const CBitStreamI& stream)
 {
     SInfoI info;
     MsgProlog(stream, eMsgRpyVersionSpec, &info);
-    if (info.nDataSize < 1 + 2 * Size16(info.bMIDI))
+    if (info.nDataSize < 1 + 2 * kSize16)
         return 0;
-    m_result = static_cast<EResult>(stream.Rd_U8());
-    m_nVersion = Rd16(stream, info.bMIDI);
-    m_nBuild = Rd16(stream, info.bMIDI);
+    m_eResult = static_cast<EResult>(stream.Rd_U8());
+    m_nVersion = MIDIStream_Rd16(stream);
+    m_nBuild = MIDIStream_Rd16(stream);
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
@@ -341,9 +306,8 @@ CReqSetSerial::CReqSetSerial(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CReqSetSerial::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, eMsgReqSetSerial, &info);
-    Wr32(stream, m_nValue, info.bMIDI);
+    MsgProlog(stream, eMsgReqSetSerial);
+    MIDIStream_Wr32(stream, m_nValue);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -352,9 +316,9 @@ unsigned CReqSetSerial::Read(const CBitStreamI& stream)
 {
     SInfoI info;
     MsgProlog(stream, eMsgReqSetSerial, &info);
-    if (info.nDataSize < Size32(info.bMIDI))
+    if (info.nDataSize < kSize32)
         return 0;
-    m_nValue = Rd32(stream, info.bMIDI);
+    m_nValue = MIDIStream_Rd32(stream);
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
@@ -363,7 +327,7 @@ CAckSetSerial::CAckSetSerial(CCtrlBase* protocol) : CMsgBase(protocol) {}
 
 unsigned CAckSetSerial::Write(CBitStreamO* stream) const
 {
-    MsgProlog(stream, eMsgAckSetSerial, nullptr);
+    MsgProlog(stream, eMsgAckSetSerial);
     WrByte(stream, m_nValue);
     MsgEpilog(stream);
     return stream->GetPos() / 8;

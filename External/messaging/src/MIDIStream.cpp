@@ -13,31 +13,31 @@ namespace Tirra
 // CMIDIStreamI
 
 CMIDIStreamI::CMIDIStreamI(const CBitStreamI& stream)
-    : m_bitPos(0), m_size(stream.GetSize() / 8 - stream.GetPos() / 8),
+    : m_nBitPos(0), m_nSize(stream.GetSize() / 8 - stream.GetPos() / 8),
       m_pBuffer(stream.GetBuffer() + stream.GetPos() / 8)
 {
 }
 
 CMIDIStreamI::CMIDIStreamI(const CArray<unsigned char>& array)
-    : m_bitPos(0), m_size(array.GetCount()), m_pBuffer(array.GetData())
+    : m_nBitPos(0), m_nSize(array.GetCount()), m_pBuffer(array.GetData())
 {
 }
 
 CMIDIStreamI::CMIDIStreamI(const unsigned char* data, unsigned size)
-    : m_bitPos(0), m_size(size), m_pBuffer(data)
+    : m_nBitPos(0), m_nSize(size), m_pBuffer(data)
 {
 }
 
 unsigned CMIDIStreamI::SetPos(unsigned bytePos) const
 {
     const unsigned previous = GetPos();
-    m_bitPos = bytePos * 7;
+    m_nBitPos = bytePos * 7;
     return previous;
 }
 
 bool CMIDIStreamI::Rd_Bit() const
 {
-    const unsigned q = m_bitPos++;
+    const unsigned q = m_nBitPos++;
     return (m_pBuffer[q / 7] & (0x40u >> (q % 7))) != 0;
 }
 
@@ -46,13 +46,13 @@ unsigned CMIDIStreamI::Rd_U(unsigned n) const
     unsigned value = 0;
     while (n > 0)
     {
-        const unsigned index = m_bitPos / 7;
-        const unsigned used = m_bitPos % 7;
+        const unsigned index = m_nBitPos / 7;
+        const unsigned used = m_nBitPos % 7;
         const unsigned take = (7 - used) < n ? (7 - used) : n;
         const unsigned shift = 7 - used - take;
         const unsigned bits = (m_pBuffer[index] >> shift) & gReadMask[take];
         value = (value << take) | bits;
-        m_bitPos += take;
+        m_nBitPos += take;
         n -= take;
     }
     return value;
@@ -102,9 +102,9 @@ int CMIDIStreamI::Rd_S32() const
 void CMIDIStreamI::Rd_Buffer(unsigned char* out, unsigned len) const
 {
     // From a whole byte position, eight packed bytes hold exactly seven data bytes.
-    if (m_bitPos % 7 == 0)
+    if (m_nBitPos % 7 == 0)
     {
-        const unsigned char* in = m_pBuffer + m_bitPos / 7;
+        const unsigned char* in = m_pBuffer + m_nBitPos / 7;
         for (; len >= 7; len -= 7, in += 8, out += 7)
         {
             std::uint64_t bits = 0;
@@ -112,7 +112,7 @@ void CMIDIStreamI::Rd_Buffer(unsigned char* out, unsigned len) const
                 bits = (bits << 7) | (in[j] & 0x7Fu);
             for (int j = 0; j < 7; ++j)
                 out[j] = static_cast<unsigned char>(bits >> (48 - 8 * j));
-            m_bitPos += 56;
+            m_nBitPos += 56;
         }
     }
     for (; len > 0; --len)
@@ -123,25 +123,25 @@ void CMIDIStreamI::Rd_Buffer(unsigned char* out, unsigned len) const
 // CMIDIStreamO
 
 CMIDIStreamO::CMIDIStreamO(CBitStreamO& stream)
-    : m_bitPos(0), m_size(stream.GetSize() / 8 - stream.GetPos() / 8),
+    : m_nBitPos(0), m_nSize(stream.GetSize() / 8 - stream.GetPos() / 8),
       m_pBuffer(stream.GetBuffer() + stream.GetPos() / 8)
 {
 }
 
 CMIDIStreamO::CMIDIStreamO(CArray<unsigned char>& array)
-    : m_bitPos(0), m_size(array.GetCount()), m_pBuffer(array.GetData())
+    : m_nBitPos(0), m_nSize(array.GetCount()), m_pBuffer(array.GetData())
 {
 }
 
 CMIDIStreamO::CMIDIStreamO(unsigned char* data, unsigned size)
-    : m_bitPos(0), m_size(size), m_pBuffer(data)
+    : m_nBitPos(0), m_nSize(size), m_pBuffer(data)
 {
 }
 
 unsigned CMIDIStreamO::SetPos(unsigned bytePos)
 {
     const unsigned previous = GetPos();
-    m_bitPos = bytePos * 7;
+    m_nBitPos = bytePos * 7;
     return previous;
 }
 
@@ -149,15 +149,15 @@ void CMIDIStreamO::Put(unsigned value, unsigned n)
 {
     while (n > 0)
     {
-        const unsigned index = m_bitPos / 7;
-        const unsigned used = m_bitPos % 7;
+        const unsigned index = m_nBitPos / 7;
+        const unsigned used = m_nBitPos % 7;
         const unsigned take = (7 - used) < n ? (7 - used) : n;
         const unsigned shift = 7 - used - take;
         n -= take;
         const unsigned mask = static_cast<unsigned>(gReadMask[take]) << shift;
         const unsigned bits = ((value >> n) << shift) & mask;
         m_pBuffer[index] = static_cast<unsigned char>((m_pBuffer[index] & 0x7F & ~mask) | bits);
-        m_bitPos += take;
+        m_nBitPos += take;
     }
 }
 
@@ -218,9 +218,9 @@ void CMIDIStreamO::Wr_Buffer(const unsigned char* data, unsigned len)
 {
     // From a whole byte position, seven data bytes fill exactly eight packed bytes, each of
     // which is written whole (bit 7 clear).
-    if (m_bitPos % 7 == 0)
+    if (m_nBitPos % 7 == 0)
     {
-        unsigned char* out = m_pBuffer + m_bitPos / 7;
+        unsigned char* out = m_pBuffer + m_nBitPos / 7;
         for (; len >= 7; len -= 7, data += 7, out += 8)
         {
             std::uint64_t bits = 0;
@@ -228,7 +228,7 @@ void CMIDIStreamO::Wr_Buffer(const unsigned char* data, unsigned len)
                 bits = (bits << 8) | data[j];
             for (int j = 0; j < 8; ++j)
                 out[j] = static_cast<unsigned char>((bits >> (49 - 7 * j)) & 0x7F);
-            m_bitPos += 56;
+            m_nBitPos += 56;
         }
     }
     for (; len > 0; --len)

@@ -10,9 +10,9 @@ CProtocolDummy gDummyProtocol;
 // ---------------------------------------------------------------------------------------------
 // CMsgBase
 
-void CMsgBase::MsgProlog(CBitStreamO* stream, unsigned msgID, SInfoO* info) const
+void CMsgBase::MsgProlog(CBitStreamO* stream, unsigned msgID) const
 {
-    m_pProtocol->MsgProlog(stream, msgID, info);
+    m_pProtocol->MsgProlog(stream, msgID);
 }
 
 void CMsgBase::MsgEpilog(CBitStreamO* stream) const
@@ -63,9 +63,9 @@ void CProtocolBase::ReplyVoid()
     m_pPort->ReplyVoid();
 }
 
-void CProtocolBase::MsgProlog(CBitStreamO* stream, unsigned msgID, SInfoO* info) const
+void CProtocolBase::MsgProlog(CBitStreamO* stream, unsigned msgID) const
 {
-    m_pPort->MsgProlog(this, stream, msgID, info);
+    m_pPort->MsgProlog(this, stream, msgID);
 }
 
 void CProtocolBase::MsgEpilog(CBitStreamO* stream) const

@@ -30,7 +30,7 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream)
         return eResultNotVelmarMessage;
     stream.Rd_U8(); // 7F
     const unsigned char model = stream.Rd_U8();
-    if (model != 0x7F && m_modelID != 0x7F && model != m_modelID)
+    if (model != 0x7F && m_nModelID != 0x7F && model != m_nModelID)
         return eResultUnknownMIDIMessage;
 
     SInfoI info;
@@ -44,24 +44,20 @@ int CPortMIDIBase::OnReceive(const CBitStreamI& stream)
     if (info.nProtocolID >= kProtocolCount)
         return eResultUnknownProtocol;
 
-    info.bMIDI = true;
     info.nDataSize = size - kMinFrameSize;
     Dispatch(stream, info);
     return eResultOK;
 }
 
-void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID,
-                              SInfoO* info)
+void CPortMIDIBase::MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID)
 {
     stream->Wr_U8(0xF0);
     stream->Wr_U8(kManufacturerID);
     stream->Wr_U8(0x7F);
-    stream->Wr_U8(m_modelID);
+    stream->Wr_U8(m_nModelID);
     stream->Wr_U8(static_cast<unsigned char>(protocol->GetProtocolID()));
     stream->Wr_U8(static_cast<unsigned char>(protocol->GetVersion()));
     stream->Wr_U8(static_cast<unsigned char>(msgID));
-    if (info != nullptr)
-        info->bMIDI = true;
 }
 
 void CPortMIDIBase::MsgEpilog(const CProtocolBase* /*protocol*/, CBitStreamO* stream)

@@ -34,7 +34,6 @@ const char* GetResultText(unsigned result)
 }
 
 using Port::SInfoI;
-using Port::SInfoO;
 
 namespace
 {
@@ -47,9 +46,11 @@ unsigned HeaderSize(unsigned mask)
     return size + ((mask & eHeaderName) != 0 ? kNameLength : 0);
 }
 
-void WriteHeader(CBitStreamO* stream, unsigned mask, unsigned char valueMask, unsigned char h1,
-                 unsigned char h2, unsigned char h3, unsigned char h4, const char* name)
+// Every header byte and-ed with 0x7F.
+void WriteHeader(CBitStreamO* stream, unsigned mask, unsigned char h1, unsigned char h2,
+                 unsigned char h3, unsigned char h4, const char* name)
 {
+    const unsigned char valueMask = 0x7F;
     if ((mask & eHeaderH1) != 0)
         stream->Wr_U8(h1 & valueMask);
     if ((mask & eHeaderH2) != 0)
@@ -63,23 +64,9 @@ void WriteHeader(CBitStreamO* stream, unsigned mask, unsigned char valueMask, un
             stream->Wr_U8(static_cast<unsigned char>(name[i]) & valueMask);
 }
 
-// MIDI form: every header byte and-ed with 0x7F.
-void WriteMIDIHeader(CBitStreamO* stream, unsigned mask, unsigned char h1, unsigned char h2,
-                     unsigned char h3, unsigned char h4, const char* name)
-{
-    WriteHeader(stream, mask, 0x7F, h1, h2, h3, h4, name);
-}
-
-// Plain form: header bytes unchanged.
-void WriteDefaultHeader(CBitStreamO* stream, unsigned mask, unsigned char h1, unsigned char h2,
-                        unsigned char h3, unsigned char h4, const char* name)
-{
-    WriteHeader(stream, mask, 0xFF, h1, h2, h3, h4, name);
-}
-
-// Both forms; returns the number of header bytes read.
-unsigned ReadDefaultHeader(const CBitStreamI& stream, unsigned mask, unsigned char* h1,
-                           unsigned char* h2, unsigned char* h3, unsigned char* h4, char* name)
+// Returns the number of header bytes read.
+unsigned ReadHeader(const CBitStreamI& stream, unsigned mask, unsigned char* h1, unsigned char* h2,
+                    unsigned char* h3, unsigned char* h4, char* name)
 {
     if ((mask & eHeaderH1) != 0)
         *h1 = stream.Rd_U8();
@@ -129,25 +116,17 @@ unsigned ReadMIDIBuffer(EMode /*mode: always padded*/, unsigned char* out,
 // (0) a payload too short for them, so nothing is read beyond the received frame.
 
 CValueMsgBase::CValueMsgBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CValueMsgBase::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, m_msgID, &info);
-    if (info.bMIDI)
-    {
-        const unsigned start = stream->GetPos();
-        CMIDIStreamO out(*stream);
-        out.Wr_U7(m_nValue);
-        stream->SetPos(start + out.GetPos() * 8);
-    }
-    else
-    {
-        stream->Wr_U8(m_nValue);
-    }
+    MsgProlog(stream, m_nMsgID);
+    const unsigned start = stream->GetPos();
+    CMIDIStreamO out(*stream);
+    out.Wr_U7(m_nValue);
+    stream->SetPos(start + out.GetPos() * 8);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -155,34 +134,26 @@ unsigned CValueMsgBase::Write(CBitStreamO* stream) const
 unsigned CValueMsgBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 1)
         return 0;
-    if (info.bMIDI)
-    {
-        const unsigned start = stream.GetPos();
-        CMIDIStreamI in(stream);
-        m_nValue = in.Rd_U7();
-        stream.SetPos(start + in.GetPos() * 8);
-    }
-    else
-    {
-        m_nValue = stream.Rd_U8();
-    }
+    const unsigned start = stream.GetPos();
+    CMIDIStreamI in(stream);
+    m_nValue = in.Rd_U7();
+    stream.SetPos(start + in.GetPos() * 8);
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
 
 CQryFileBase::CQryFileBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CQryFileBase::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, m_msgID, &info);
-    const unsigned char mask = info.bMIDI ? 0x7F : 0xFF;
+    MsgProlog(stream, m_nMsgID);
+    const unsigned char mask = 0x7F;
     stream->Wr_U8(m_nBankCode & mask);
     stream->Wr_U8(m_nEntry & mask);
     MsgEpilog(stream);
@@ -192,7 +163,7 @@ unsigned CQryFileBase::Write(CBitStreamO* stream) const
 unsigned CQryFileBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 2)
         return 0;
     m_nBankCode = stream.Rd_U8();
@@ -202,18 +173,17 @@ unsigned CQryFileBase::Read(const CBitStreamI& stream)
 }
 
 CAckFileBase::CAckFileBase(CProgDumpBase* protocol, unsigned msgID)
-    : CMsgBase(protocol), m_msgID(msgID)
+    : CMsgBase(protocol), m_nMsgID(msgID)
 {
 }
 
 unsigned CAckFileBase::Write(CBitStreamO* stream) const
 {
-    SInfoO info;
-    MsgProlog(stream, m_msgID, &info);
-    const unsigned char mask = info.bMIDI ? 0x7F : 0xFF;
+    MsgProlog(stream, m_nMsgID);
+    const unsigned char mask = 0x7F;
     stream->Wr_U8(m_nBankCode & mask);
     stream->Wr_U8(m_nEntry & mask);
-    stream->Wr_U8(m_result & mask);
+    stream->Wr_U8(m_eResult & mask);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -221,19 +191,19 @@ unsigned CAckFileBase::Write(CBitStreamO* stream) const
 unsigned CAckFileBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     if (info.nDataSize < 3)
         return 0;
     m_nBankCode = stream.Rd_U8();
     m_nEntry = stream.Rd_U8();
-    m_result = static_cast<EResult>(stream.Rd_U8());
+    m_eResult = static_cast<EResult>(stream.Rd_U8());
     MsgEpilog(stream);
     return stream.GetPos() / 8;
 }
 
 CDtaBase::CDtaBase(CProgDumpBase* protocol, unsigned headerMask, unsigned msgID, bool editBuffer)
-    : CMsgBase(protocol), m_pProgDump(protocol), m_msgID(msgID), m_bEditBuffer(editBuffer),
-      m_headerMask(headerMask)
+    : CMsgBase(protocol), m_pProgDump(protocol), m_nMsgID(msgID), m_bEditBuffer(editBuffer),
+      m_nHeaderMask(headerMask)
 {
 }
 
@@ -259,28 +229,17 @@ unsigned CDtaBase::Write(CBitStreamO* stream) const
     if (start / 8 + std::uint64_t{port->GetPrologSize()} + port->GetEpilogSize() > end)
         return 0;
 
-    SInfoO info;
-    MsgProlog(stream, m_msgID, &info);
-    const std::uint64_t blockBytes =
-        info.bMIDI ? (std::uint64_t{m_nLength} * 8 + 6) / 7 : std::uint64_t{m_nLength};
-    if (stream->GetPos() / 8 + HeaderSize(m_headerMask) + blockBytes + port->GetEpilogSize() > end)
+    MsgProlog(stream, m_nMsgID);
+    const std::uint64_t blockBytes = (std::uint64_t{m_nLength} * 8 + 6) / 7;
+    if (stream->GetPos() / 8 + HeaderSize(m_nHeaderMask) + blockBytes + port->GetEpilogSize() > end)
     {
         stream->SetPos(start);
         return 0;
     }
 
-    const unsigned char h2 = m_bEditBuffer ? 0 : m_h2;
-    if (info.bMIDI)
-    {
-        WriteMIDIHeader(stream, m_headerMask, m_h1, h2, m_h3, m_h4, m_name);
-        WriteMIDIBuffer(eModePadded, stream, m_pData, m_nLength);
-    }
-    else
-    {
-        WriteDefaultHeader(stream, m_headerMask, m_h1, h2, m_h3, m_h4, m_name);
-        for (unsigned i = 0; i < m_nLength; ++i)
-            stream->Wr_U8(m_pData[i]);
-    }
+    const unsigned char h2 = m_bEditBuffer ? 0 : m_nH2;
+    WriteHeader(stream, m_nHeaderMask, m_nH1, h2, m_nH3, m_nH4, m_name);
+    WriteMIDIBuffer(eModePadded, stream, m_pData, m_nLength);
     MsgEpilog(stream);
     return stream->GetPos() / 8;
 }
@@ -288,32 +247,22 @@ unsigned CDtaBase::Write(CBitStreamO* stream) const
 unsigned CDtaBase::Read(const CBitStreamI& stream)
 {
     SInfoI info;
-    MsgProlog(stream, m_msgID, &info);
+    MsgProlog(stream, m_nMsgID, &info);
     // A payload whose header is cut is refused.
-    const unsigned headerBytes = HeaderSize(m_headerMask);
+    const unsigned headerBytes = HeaderSize(m_nHeaderMask);
     if (info.nDataSize < headerBytes)
         return 0;
     // A block larger than the conversion buffer is refused, never decoded past its end.
     const unsigned packedBytes = info.nDataSize - headerBytes;
-    const std::uint64_t length =
-        info.bMIDI ? (std::uint64_t{packedBytes} * 7) / 8 : std::uint64_t{packedBytes};
+    const std::uint64_t length = (std::uint64_t{packedBytes} * 7) / 8;
     if (length > m_pProgDump->GetConvBufferSize())
         return 0;
 
     unsigned char discardedH2 = 0;
-    ReadDefaultHeader(stream, m_headerMask, &m_h1, m_bEditBuffer ? &discardedH2 : &m_h2, &m_h3,
-                      &m_h4, m_name);
+    ReadHeader(stream, m_nHeaderMask, &m_nH1, m_bEditBuffer ? &discardedH2 : &m_nH2, &m_nH3, &m_nH4,
+               m_name);
     unsigned char* out = m_pProgDump->GetConvBuffer();
-    if (info.bMIDI)
-    {
-        m_nLength = ReadMIDIBuffer(eModePadded, out, stream, packedBytes);
-    }
-    else
-    {
-        for (unsigned i = 0; i < packedBytes; ++i)
-            out[i] = stream.Rd_U8();
-        m_nLength = packedBytes;
-    }
+    m_nLength = ReadMIDIBuffer(eModePadded, out, stream, packedBytes);
     m_pData = out;
     MsgEpilog(stream);
     return stream.GetPos() / 8;
@@ -324,7 +273,7 @@ unsigned CDtaBase::Read(const CBitStreamI& stream)
 
 CProgDumpBase::CProgDumpBase(Port::CPortBase* port, unsigned convBufferSize, unsigned headerMask,
                              int version)
-    : CProtocolBase(port, static_cast<unsigned>(version)), m_headerMask(headerMask),
+    : CProtocolBase(port, static_cast<unsigned>(version)), m_nHeaderMask(headerMask),
       m_convBuffer(convBufferSize)
 {
 }
@@ -358,25 +307,25 @@ void CProgDumpBase::OnReceive(const CBitStreamI& stream, const SInfoI& info)
         ReadAndHandle(CQryPatch_EditBuffer(this), stream, query);
         break;
     case eMsgDtaPatch_EditBuffer:
-        ReadAndHandle(CDtaPatch_EditBuffer(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPatch_EditBuffer(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPatch_File:
         ReadAndHandle(CQryPatch_File(this), stream, query);
         break;
     case eMsgDtaPatch_File:
-        ReadAndHandle(CDtaPatch_File(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPatch_File(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPerf_EditBuffer:
         ReadAndHandle(CQryPerf_EditBuffer(this), stream, query);
         break;
     case eMsgDtaPerf_EditBuffer:
-        ReadAndHandle(CDtaPerf_EditBuffer(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPerf_EditBuffer(this, m_nHeaderMask), stream, data);
         break;
     case eMsgQryPerf_File:
         ReadAndHandle(CQryPerf_File(this), stream, query);
         break;
     case eMsgDtaPerf_File:
-        ReadAndHandle(CDtaPerf_File(this, m_headerMask), stream, data);
+        ReadAndHandle(CDtaPerf_File(this, m_nHeaderMask), stream, data);
         break;
     case eMsgAckPerf_File:
         ReadAndHandle(CAckPerf_File(this), stream, ack);

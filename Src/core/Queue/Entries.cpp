@@ -162,7 +162,7 @@ Protocol::ProgDump::EResult CPatchDownload::Download(const unsigned char* data, 
 
 CFolderZip::CFolderZip(const wxString& folder, const wxString& archive,
                        Oskel::Zip::EReplace replace)
-    : m_strFolder(folder), m_strArchive(archive), m_replace(replace)
+    : m_strFolder(folder), m_strArchive(archive), m_eReplace(replace)
 {
 }
 
@@ -181,7 +181,7 @@ EResult CFolderZip::Execute()
     }
     Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
     archive.SetLimits(CFolderUnzip::s_kMaxEntrySize, CFolderUnzip::s_kMaxTotalSize);
-    if (archive.Zip(files, m_strFolder, m_replace) != Oskel::Zip::CArchive::s_kDone)
+    if (archive.Zip(files, m_strFolder, m_eReplace) != Oskel::Zip::CArchive::s_kDone)
     {
         SetResultString("Unable to create archive");
         SetDetailString(m_strArchive + ": " + archive.GetErrorString());

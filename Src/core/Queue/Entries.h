@@ -112,7 +112,7 @@ public:
 private:
     wxString m_strFolder;
     wxString m_strArchive;
-    Oskel::Zip::EReplace m_replace;
+    Oskel::Zip::EReplace m_eReplace;
 };
 
 // Unpacks a bank archive into a folder and lists the files it holds. On failure the result

@@ -178,7 +178,7 @@ TEST_F(PortDialog, OkStoresTheChoiceAndOpenRegistryReopensIt)
     EXPECT_EQ(m_pConfig->GetPath(), "") << "the store's current group is left alone";
 
     // The stream has an output only: it sends, and what the peer sends is not received.
-    CSysEx message(0x10, 12);
+    CSysEx message = MakeMessage(12);
     EXPECT_GE(stream->SendSysExAsync(message, nullptr), 1);
     Bytes received;
     ASSERT_TRUE(m_peer.WaitReceived(received));

@@ -3,6 +3,7 @@
 
 #include "Oskel/MIDI/Device.h"
 #include "Oskel/MIDI/Event.h"
+#include "Oskel/MIDI/SysEx.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,13 @@ inline Bytes MakeSysEx(size_t length, uint8_t seed = 0)
     b.front() = 0xF0;
     b.back() = 0xF7;
     return b;
+}
+
+// The bytes of MakeSysEx(length) as a message to send.
+inline Oskel::MIDI::CSysEx MakeMessage(size_t length)
+{
+    const Bytes b = MakeSysEx(length);
+    return Oskel::MIDI::CSysEx(b.data(), static_cast<unsigned>(b.size()));
 }
 
 // Ends the MIDI service session (its JACK clients) while the server still runs. Register it

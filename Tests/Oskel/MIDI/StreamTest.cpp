@@ -100,7 +100,7 @@ TEST_F(StreamOverJack, ShortMessagesArriveAsMidiEvents)
 TEST_F(StreamOverJack, CompletionCarriesTransactionIdAndUserDataAndTheBytesArrive)
 {
     auto stream = OpenStream("", Destination());
-    CSysEx message(0x10, 300);
+    CSysEx message = MakeMessage(300);
     int token = 0;
     const int32_t id = stream->SendSysExAsync(message, &token);
     EXPECT_GE(id, 1);
@@ -120,7 +120,7 @@ TEST_F(StreamOverJack, IdsAreConsecutiveAcrossTwoStreams)
 {
     auto first = OpenStream("", Destination());
     auto second = OpenStream("", Destination());
-    CSysEx message(0x10, 12);
+    CSysEx message = MakeMessage(12);
     const int32_t a = first->SendSysExAsync(message, nullptr);
     const int32_t b = second->SendSysExAsync(message, nullptr);
     const int32_t c = first->SendSysExAsync(message, nullptr);
@@ -145,7 +145,7 @@ TEST_F(StreamOverJack, OutputOnlyStreamSendsAndReceivesNothing)
 {
     auto stream = OpenStream("", Destination());
     ASSERT_TRUE(stream->IsOpen());
-    CSysEx message(0x11, 12);
+    CSysEx message = MakeMessage(12);
     EXPECT_GE(stream->SendSysExAsync(message, nullptr), 1);
     Bytes received;
     ASSERT_TRUE(m_peer.WaitReceived(received));
@@ -176,7 +176,7 @@ TEST_F(StreamOverJack, NamesMatchingNoPortGiveAStreamThatIsNotOpen)
         SCOPED_TRACE(c.name);
         auto stream = OpenStream(c.in, c.out);
         EXPECT_FALSE(stream->IsOpen());
-        CSysEx message(0x10, 12);
+        CSysEx message = MakeMessage(12);
         EXPECT_EQ(stream->SendSysExAsync(message, nullptr), -1);
     }
 }
@@ -199,7 +199,6 @@ TEST_F(StreamOverJack, ChannelMessagesHaveTheStandardBytesOnTheWire)
         {"note on is three bytes",
          [](CStream& s) { s.Send_NoteOn(15, 60, 100); },
          {0x9F, 0x3C, 0x64}},
-        {"note off", [](CStream& s) { s.Send_NoteOff(0, 60, 0); }, {0x80, 0x3C, 0x00}},
         {"poly pressure", [](CStream& s) { s.Send_PolyPress(0, 60, 7); }, {0xA0, 0x3C, 0x07}},
         {"control change", [](CStream& s) { s.Send_Control(0, 7, 99); }, {0xB0, 0x07, 0x63}},
         {"sustain is controller 64",
@@ -230,7 +229,7 @@ TEST_F(StreamOverJack, DestroyingAStreamWaitsForItsOutstandingSends)
 {
     constexpr size_t kSends = 20;
     auto stream = OpenStream("", Destination());
-    CSysEx message(0x10, 4096);
+    CSysEx message = MakeMessage(4096);
     for (size_t i = 0; i < kSends; ++i)
         ASSERT_GE(stream->SendSysExAsync(message, nullptr), 1);
     stream.reset();
@@ -244,7 +243,7 @@ TEST_F(StreamOverJack, PeerVanishingLeavesTheStreamUsable)
 {
     auto stream = OpenStream(Source(), Destination());
     ASSERT_TRUE(stream->IsOpen());
-    CSysEx message(0x10, 300);
+    CSysEx message = MakeMessage(300);
     ASSERT_GE(stream->SendSysExAsync(message, nullptr), 1);
     ASSERT_TRUE(PumpUntil([&] { return m_recorder.done.size() == 1; }));
 

@@ -50,8 +50,7 @@ public:
 
     unsigned Write(Tirra::CBitStreamO* stream) const override
     {
-        Tirra::Port::SInfoO info;
-        MsgProlog(stream, 3, &info);
+        MsgProlog(stream, 3);
         for (uint8_t b : m_payload)
             stream->Wr_U8(b);
         MsgEpilog(stream);

@@ -26,7 +26,7 @@ Bytes UnknownProgDumpMessage(CPeer& peer)
 {
     unsigned char buffer[32];
     Tirra::CBitStreamO out(buffer, sizeof(buffer) * 8);
-    peer.port.MsgProlog(&peer.progDump, &out, 12, nullptr);
+    peer.port.MsgProlog(&peer.progDump, &out, 12);
     peer.port.MsgEpilog(&peer.progDump, &out);
     return Bytes(buffer, buffer + out.GetPos() / 8);
 }

@@ -1,9 +1,9 @@
 #pragma once
 // One fuzz input = one received frame. It goes to a port with both protocols registered, once as
-// it is and once sealed (its checksum, and for the binary frame its length field, made right) so
-// that the fuzzer reaches the messages behind the frame check. Every data block that reaches a
-// handler is then written again as a file data message into an exactly sized 342-byte send
-// buffer and, if it fits, received again: the block must come back unchanged.
+// it is and once sealed (its checksum made right) so that the fuzzer reaches the messages behind
+// the frame check. Every data block that reaches a handler is then written again as a file data
+// message into an exactly sized 342-byte send buffer and, if it fits, received again: the block
+// must come back unchanged.
 
 #include "RecordingProtocols.h"
 #include "TestPorts.h"

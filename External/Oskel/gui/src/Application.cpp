@@ -1,14 +1,14 @@
-// Application base: configuration store, handlers, single instance, front/visibility.
+// Application base: configuration store, handlers, front/visibility.
 #include "Oskel/Application.h"
 #include "Oskel/Config.h"
 #include "Oskel/MIDI/Stream.h"
 
 #include <wx/config.h>
 #include <wx/image.h>
-#include <wx/snglinst.h>
 #include <wx/toplevel.h>
-#include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
+
+#include <memory>
 
 namespace Oskel
 {
@@ -76,16 +76,7 @@ int CApplication::OnExit()
     std::unique_ptr<wxConfigBase> config(wxConfigBase::Set(nullptr));
     config.reset();
 
-    m_pChecker.reset();
     return wxApp::OnExit();
-}
-
-bool CApplication::IsAlreadyRunning()
-{
-    const wxString lockName = m_strName + "-" + wxGetUserId();
-    m_pChecker = std::make_unique<wxSingleInstanceChecker>();
-    m_pChecker->Create(lockName);
-    return m_pChecker->IsAnotherRunning();
 }
 
 void CApplication::BringToFront(wxWindow* /*window*/)

@@ -34,23 +34,23 @@ EResult CBINHeader::Read(wxInputStream& stream)
 
 EResult CBINFooter::Read(wxInputStream& stream)
 {
-    m_crc = 0;
+    m_nCRC = 0;
     const wxFileOffset size = stream.GetLength();
     if (size < static_cast<wxFileOffset>(kFooterSize))
-        return m_result = eFileTooSmall;
+        return m_eResult = eFileTooSmall;
     const wxFileOffset saved = stream.TellI();
     unsigned char bytes[kFooterSize] = {};
     if (stream.SeekI(size - kFooterSize, wxFromStart) != size - kFooterSize)
-        m_result = eStreamSeekError;
+        m_eResult = eStreamSeekError;
     else if (stream.Read(bytes, kFooterSize).LastRead() != kFooterSize)
-        m_result = eStreamReadError;
+        m_eResult = eStreamReadError;
     else
     {
-        m_crc = ReadLE16(bytes);
-        m_result = eSuccess;
+        m_nCRC = ReadLE16(bytes);
+        m_eResult = eSuccess;
     }
     stream.SeekI(saved, wxFromStart);
-    return m_result;
+    return m_eResult;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -65,20 +65,20 @@ CBINFileInputStream::CBINFileInputStream(const CInputSource& source, CMetaData& 
                                          EVerify verify)
     : CKelmFileInputStreamBase(source, meta), m_pHeader(std::make_unique<CBINHeader>())
 {
-    m_fileSize = CKelmFileInputStreamBase::GetSize();
+    m_nFileSize = CKelmFileInputStreamBase::GetSize();
     if (!IsOk())
     {
-        m_result = eFileError;
+        m_eResult = eFileError;
         return;
     }
     const EResult header = m_pHeader->Read(GetStream());
     if (header != eSuccess)
     {
-        m_result = header;
+        m_eResult = header;
         return;
     }
-    if (m_pHeader->m_headerVersion == 1)
-        m_meta.SetCRC(m_pHeader->m_bodyCRC);
+    if (m_pHeader->m_nHeaderVersion == 1)
+        m_meta.SetCRC(m_pHeader->m_nBodyCRC);
     else
     {
         // The CRC is this file's, computed on demand: a value left in the metadata by an
@@ -89,32 +89,32 @@ CBINFileInputStream::CBINFileInputStream(const CInputSource& source, CMetaData& 
 
     if (verify == eVerify && !VerifyCRC())
     {
-        m_result = eChecksumError;
+        m_eResult = eChecksumError;
         return;
     }
     if (!IsOk())
     {
-        m_result = GetLastError();
+        m_eResult = GetLastError();
         return;
     }
 
     const unsigned headerSize = m_pHeader->HeaderSize();
     const unsigned footerSize = m_pHeader->FooterSize();
     m_meta.SetName(FileSystem::GetNameWithoutExt(source.GetName()));
-    m_meta.SetSize(static_cast<unsigned>(m_fileSize - headerSize - footerSize));
+    m_meta.SetSize(static_cast<unsigned>(m_nFileSize - headerSize - footerSize));
     m_meta.SetDate(GetModificationTime());
-    m_meta.SetBank(m_pHeader->m_bank);
+    m_meta.SetBank(m_pHeader->m_nBank);
     m_meta.SetEntry(
-        static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_pHeader->m_entry))));
-    m_meta.SetCategory(m_pHeader->m_category);
-    m_meta.SetVersion(m_pHeader->m_version);
+        static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_pHeader->m_nEntry))));
+    m_meta.SetCategory(m_pHeader->m_nCategory);
+    m_meta.SetVersion(m_pHeader->m_nVersion);
     m_meta.SetFileType(FileSystem::CFileType(m_pHeader->m_fileType, sizeof(m_pHeader->m_fileType)));
 
     // The body start, also for an empty body (where SetPos(0) is out of range).
     if (CKelmFileInputStreamBase::SetPos(headerSize) == headerSize)
-        m_absPos = headerSize;
+        m_nAbsPos = headerSize;
     if (!IsOk())
-        m_result = eStreamError;
+        m_eResult = eStreamError;
 }
 
 CBINFileInputStream::~CBINFileInputStream()
@@ -125,19 +125,19 @@ CBINFileInputStream::~CBINFileInputStream()
 
 long long CBINFileInputStream::BodyEnd() const
 {
-    return m_fileSize - m_pHeader->FooterSize();
+    return m_nFileSize - m_pHeader->FooterSize();
 }
 
 Stream::IInput& CBINFileInputStream::Read(void* buffer, unsigned long size)
 {
     const long long end = BodyEnd();
     unsigned long count = 0;
-    if (m_absPos < end)
-        count = m_absPos + static_cast<long long>(size) <= end
+    if (m_nAbsPos < end)
+        count = m_nAbsPos + static_cast<long long>(size) <= end
                     ? size
-                    : static_cast<unsigned long>(end - m_absPos);
+                    : static_cast<unsigned long>(end - m_nAbsPos);
     CKelmFileInputStreamBase::Read(buffer, count);
-    m_absPos += static_cast<long long>(CKelmFileInputStreamBase::LastRead());
+    m_nAbsPos += static_cast<long long>(CKelmFileInputStreamBase::LastRead());
     return *this;
 }
 
@@ -153,7 +153,7 @@ long long CBINFileInputStream::SetPos(long long pos)
     const long long target = pos + m_pHeader->HeaderSize();
     if (CKelmFileInputStreamBase::SetPos(target) != target)
         return -1;
-    m_absPos = target;
+    m_nAbsPos = target;
     return pos;
 }
 
@@ -164,19 +164,19 @@ long long CBINFileInputStream::GetPos() const
 
 long long CBINFileInputStream::GetSize() const
 {
-    return m_fileSize - m_pHeader->HeaderSize() - m_pHeader->FooterSize();
+    return m_nFileSize - m_pHeader->HeaderSize() - m_pHeader->FooterSize();
 }
 
 bool CBINFileInputStream::VerifyCRC()
 {
-    if (m_verifyState == eVerifiedMatch)
+    if (m_eVerifyState == eVerifiedMatch)
         return true;
     bool match = false;
-    if (m_pHeader->m_headerVersion == 1)
+    if (m_pHeader->m_nHeaderVersion == 1)
     {
         unsigned crc32 = 0;
         match = S_CalcCRC(GetStream(), CBINHeader::s_kSizeV1, 0, nullptr, &crc32) == eSuccess &&
-                crc32 == m_pHeader->m_bodyCRC;
+                crc32 == m_pHeader->m_nBodyCRC;
     }
     else
     {
@@ -186,10 +186,10 @@ bool CBINFileInputStream::VerifyCRC()
         {
             m_meta.SetCRC(crc32);
             CBINFooter footer;
-            match = footer.Read(GetStream()) == eSuccess && footer.m_crc == crc16;
+            match = footer.Read(GetStream()) == eSuccess && footer.m_nCRC == crc16;
         }
     }
-    m_verifyState = match ? eVerifiedMatch : eVerifiedMismatch;
+    m_eVerifyState = match ? eVerifiedMatch : eVerifiedMismatch;
     return match;
 }
 
@@ -201,13 +201,13 @@ bool CBINFileInputStream::VerifyTotalCRC()
         return false;
     m_meta.SetCRC(crc32);
     CBINFooter footer;
-    return footer.Read(GetStream()) == eSuccess && footer.m_crc == crc16;
+    return footer.Read(GetStream()) == eSuccess && footer.m_nCRC == crc16;
 }
 
 bool CBINFileInputStream::VerifyBinCRC()
 {
     const unsigned crc = CalcBinCRC();
-    return crc == (m_pHeader->m_headerVersion == 1 ? m_pHeader->m_bodyCRC : 0u);
+    return crc == (m_pHeader->m_nHeaderVersion == 1 ? m_pHeader->m_nBodyCRC : 0u);
 }
 
 unsigned CBINFileInputStream::CalcBinCRC()
@@ -219,7 +219,7 @@ unsigned CBINFileInputStream::CalcBinCRC()
 
 EResult CBINFileInputStream::LazyCRC_GetCRC(unsigned* crc)
 {
-    if (m_verifyState != eVerifiedMatch)
+    if (m_eVerifyState != eVerifiedMatch)
     {
         if (!VerifyCRC())
         {
@@ -257,17 +257,17 @@ CBINFileOutputStream::CBINFileOutputStream(const COutputSink& sink, const CMetaD
                                            EVersion version)
     : CKelmFileStreamBase(sink.GetName()), m_sink(sink), m_pFile(sink.OpenStream("w+b")),
       m_pHeader(std::make_unique<CBINHeader>()),
-      m_headerSize(version == eVersion1 ? CBINHeader::s_kSizeV1 : CBINHeader::s_kSizeV0),
+      m_nHeaderSize(version == eVersion1 ? CBINHeader::s_kSizeV1 : CBINHeader::s_kSizeV0),
       m_meta(meta)
 {
-    m_pHeader->m_headerVersion = version == eVersion1 ? 1 : 0;
+    m_pHeader->m_nHeaderVersion = version == eVersion1 ? 1 : 0;
     if (!m_pFile->IsOk())
     {
-        m_result = eFileError;
+        m_eResult = eFileError;
         return;
     }
     SetPos(0);
-    m_result = eSuccess;
+    m_eResult = eSuccess;
 }
 
 bool CBINFileOutputStream::IsOk() const
@@ -279,8 +279,8 @@ Stream::IOutput& CBINFileOutputStream::Write(const void* data, unsigned long siz
 {
     wxOutputStream& out = m_pFile->Output();
     out.Write(data, size);
-    if (out.LastWrite() != size && m_result == eSuccess)
-        m_result = out.GetLastError() == wxSTREAM_WRITE_ERROR ? eError : eUndefinedError;
+    if (out.LastWrite() != size && m_eResult == eSuccess)
+        m_eResult = out.GetLastError() == wxSTREAM_WRITE_ERROR ? eError : eUndefinedError;
     return *this;
 }
 
@@ -291,13 +291,13 @@ unsigned long CBINFileOutputStream::LastWrite() const
 
 long long CBINFileOutputStream::SetPos(long long pos)
 {
-    const wxFileOffset result = m_pFile->Output().SeekO(pos + m_headerSize, wxFromStart);
-    return result == wxInvalidOffset ? -1 : result - m_headerSize;
+    const wxFileOffset result = m_pFile->Output().SeekO(pos + m_nHeaderSize, wxFromStart);
+    return result == wxInvalidOffset ? -1 : result - m_nHeaderSize;
 }
 
 long long CBINFileOutputStream::GetPos() const
 {
-    return m_pFile->Output().TellO() - m_headerSize;
+    return m_pFile->Output().TellO() - m_nHeaderSize;
 }
 
 long long CBINFileOutputStream::GetSize() const
@@ -309,16 +309,16 @@ EResult CBINFileOutputStream::WriteHeader()
 {
     CBINHeader& header = *m_pHeader;
     m_meta.GetFileType().GetBytes(header.m_fileType);
-    header.m_version = m_meta.GetVersion();
+    header.m_nVersion = m_meta.GetVersion();
 
     EResult result = eSuccess;
-    if (header.m_headerVersion == 1)
+    if (header.m_nHeaderVersion == 1)
     {
         const unsigned known = m_meta.GetCRC();
         if (known != 0xFFFFFFFF)
-            header.m_bodyCRC = known;
+            header.m_nBodyCRC = known;
         else if (S_CalcCRC(m_pFile->Input(), CBINHeader::s_kSizeV1, 0, nullptr,
-                           &header.m_bodyCRC) != eSuccess)
+                           &header.m_nBodyCRC) != eSuccess)
             // The header is not written: a file whose body CRC could not be computed keeps
             // its zeroed header space and is refused by every reader, instead of carrying a
             // CRC that was never checked.
@@ -326,9 +326,9 @@ EResult CBINFileOutputStream::WriteHeader()
     }
     if (result == eSuccess)
     {
-        header.m_bank = static_cast<std::uint16_t>(m_meta.GetBank() & 0xFFFF);
-        header.m_entry = static_cast<std::uint16_t>(m_meta.GetEntry() & 0xFFFF);
-        header.m_category = m_meta.GetCategory();
+        header.m_nBank = static_cast<std::uint16_t>(m_meta.GetBank() & 0xFFFF);
+        header.m_nEntry = static_cast<std::uint16_t>(m_meta.GetEntry() & 0xFFFF);
+        header.m_nCategory = m_meta.GetCategory();
         std::memcpy(header.m_magic, SBINHeader::s_kMagic, 4);
         std::memset(header.m_reserved, 0, sizeof(header.m_reserved));
 
@@ -337,16 +337,16 @@ EResult CBINFileOutputStream::WriteHeader()
         wxOutputStream& out = m_pFile->Output();
         if (out.SeekO(0, wxFromStart) != 0)
             result = eStreamSeekError;
-        else if (out.Write(bytes, m_headerSize).LastWrite() != m_headerSize)
+        else if (out.Write(bytes, m_nHeaderSize).LastWrite() != m_nHeaderSize)
             result = eUndefinedError;
     }
-    m_result = result;
+    m_eResult = result;
     return result;
 }
 
 EResult CBINFileOutputStream::UpdateHeaderBinCRC()
 {
-    if (S_CalcCRC(m_pFile->Input(), m_headerSize, 0, nullptr, &m_pHeader->m_bodyCRC) != eSuccess)
+    if (S_CalcCRC(m_pFile->Input(), m_nHeaderSize, 0, nullptr, &m_pHeader->m_nBodyCRC) != eSuccess)
         return eStreamError;
     return eSuccess;
 }
@@ -360,7 +360,7 @@ EResult CBINFileOutputStream::UpdateTotalCRC()
     else
     {
         unsigned short crc16 = 0;
-        result = S_CalcCRC(file->Input(), m_headerSize, 0, &crc16, nullptr);
+        result = S_CalcCRC(file->Input(), m_nHeaderSize, 0, &crc16, nullptr);
         if (result == eSuccess)
         {
             unsigned char bytes[kFooterSize];
@@ -373,13 +373,13 @@ EResult CBINFileOutputStream::UpdateTotalCRC()
         if (!file->Close() && result == eSuccess)
             result = eStreamCloseError;
     }
-    m_result = result;
+    m_eResult = result;
     return result;
 }
 
 EResult CBINFileOutputStream::PostClose()
 {
-    return m_pHeader->m_headerVersion == 1 ? eSuccess : UpdateTotalCRC();
+    return m_pHeader->m_nHeaderVersion == 1 ? eSuccess : UpdateTotalCRC();
 }
 
 bool CBINFileOutputStream::PreserveFileDate(const wxDateTime& date)
@@ -396,7 +396,7 @@ bool CBINFileOutputStream::Close()
 {
     // After a failed write the body is incomplete: the file is left without header and
     // footer, so that no reader takes it for a complete program.
-    if (m_result != eSuccess)
+    if (m_eResult != eSuccess)
     {
         m_pFile->Close();
         return false;
@@ -405,13 +405,13 @@ bool CBINFileOutputStream::Close()
         return false;
     if (!m_pFile->Close())
     {
-        m_result = eStreamCloseError;
+        m_eResult = eStreamCloseError;
         return false;
     }
-    if (m_pHeader->m_headerVersion != 1)
+    if (m_pHeader->m_nHeaderVersion != 1)
         UpdateTotalCRC();
     PreserveFileDate(m_meta.GetDate());
-    return m_result == eSuccess;
+    return m_eResult == eSuccess;
 }
 
 } // namespace Oskel::FileStream

@@ -30,27 +30,28 @@ EResult CMetaData::CDummyHook::LazyCRC_GetCRC(unsigned* crc)
 }
 
 CMetaData::CMetaData()
-    : m_bank(0xFFFFFFFF), m_entry(0xFFFFFFFF), m_crc(0xFFFFFFFF), m_size(0xFFFFFFFF),
-      m_fileType(FileSystem::CFileType::s_kInvalid), m_version(0xFFFFFFFF), m_category(0xFFFFFFFF),
-      m_pLazyCRC(&s_defaultHook)
+    : m_nBank(0xFFFFFFFF), m_nEntry(0xFFFFFFFF), m_nCRC(0xFFFFFFFF), m_nSize(0xFFFFFFFF),
+      m_fileType(FileSystem::CFileType::s_kInvalid), m_nVersion(0xFFFFFFFF),
+      m_nCategory(0xFFFFFFFF), m_pLazyCRC(&s_defaultHook)
 {
 }
 
 CMetaData::CMetaData(unsigned bank, unsigned entry, const wxString& name, unsigned crc,
                      unsigned size, const FileSystem::CFileType& fileType, const wxDateTime& date,
                      unsigned version, unsigned category)
-    : m_bank(bank), m_entry(entry), m_strName(name), m_crc(crc), m_size(size), m_fileType(fileType),
-      m_date(date), m_version(version), m_category(category), m_pLazyCRC(&s_defaultHook)
+    : m_nBank(bank), m_nEntry(entry), m_strName(name), m_nCRC(crc), m_nSize(size),
+      m_fileType(fileType), m_date(date), m_nVersion(version), m_nCategory(category),
+      m_pLazyCRC(&s_defaultHook)
 {
 }
 
 unsigned CMetaData::GetCRC() const
 {
-    if (m_crc != 0xFFFFFFFF)
-        return m_crc;
+    if (m_nCRC != 0xFFFFFFFF)
+        return m_nCRC;
     if (m_pLazyCRC != nullptr)
-        m_pLazyCRC->LazyCRC_GetCRC(&m_crc);
-    return m_crc;
+        m_pLazyCRC->LazyCRC_GetCRC(&m_nCRC);
+    return m_nCRC;
 }
 
 CMetaData::ILazyCRC* CMetaData::GetLazyCRC() const
@@ -78,12 +79,12 @@ CKelmFileInputStreamBase::CKelmFileInputStreamBase(const CInputSource& source, C
 {
     if (!source.IsMemory())
         m_pFileStream = static_cast<wxFFileInputStream*>(m_pStream.get());
-    m_result = eSuccess;
+    m_eResult = eSuccess;
 }
 
 bool CKelmFileInputStreamBase::IsOk() const
 {
-    return IsOpen() && m_pStream->IsOk() && m_result == eSuccess;
+    return IsOpen() && m_pStream->IsOk() && m_eResult == eSuccess;
 }
 
 Stream::IInput& CKelmFileInputStreamBase::Read(void* buffer, unsigned long size)
@@ -126,7 +127,7 @@ EResult CKelmFileInputStreamBase::Open()
     if (!m_pFileStream->GetFile()->Open(m_strFileName, "rb"))
         return eStreamOpenError;
     m_pStream->Reset();
-    if (m_pStream->SeekI(m_savedPos, wxFromStart) != m_savedPos)
+    if (m_pStream->SeekI(m_nSavedPos, wxFromStart) != m_nSavedPos)
         return eStreamSeekError;
     return eSuccess;
 }
@@ -147,14 +148,14 @@ EResult CKelmFileInputStreamBase::Close()
 {
     if (m_pFileStream == nullptr || !IsOpen())
         return eSuccess;
-    m_savedPos = m_pStream->TellI();
+    m_nSavedPos = m_pStream->TellI();
     return m_pFileStream->GetFile()->Close() ? eSuccess : eStreamCloseError;
 }
 
 EResult CKelmFileInputStreamBase::GetLastError() const
 {
-    if (m_result != eSuccess)
-        return m_result;
+    if (m_eResult != eSuccess)
+        return m_eResult;
     switch (m_pStream->GetLastError())
     {
     case wxSTREAM_NO_ERROR:
@@ -185,7 +186,7 @@ CKelmFileInputStream::CKelmFileInputStream(const CInputSource& source, CMetaData
     m_meta.SetCategory(0xFFFFFFFF);
     m_meta.SetVersion(0);
     m_meta.SetFileType(FileSystem::CFileType(FileSystem::GetExtension(source.GetName())));
-    m_result = IsOk() ? eSuccess : eStreamError;
+    m_eResult = IsOk() ? eSuccess : eStreamError;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -194,7 +195,7 @@ CKelmFileInputStream::CKelmFileInputStream(const CInputSource& source, CMetaData
 CKelmFileOutputStreamBase::CKelmFileOutputStreamBase(const wxString& path, const CMetaData& meta)
     : CKelmFileStreamBase(path), m_stream(path, "wb"), m_meta(meta)
 {
-    m_result = eSuccess;
+    m_eResult = eSuccess;
 }
 
 Stream::IOutput& CKelmFileOutputStreamBase::Write(const void* data, unsigned long size)
@@ -284,10 +285,11 @@ public:
 protected:
     size_t OnSysRead(void* data, size_t size) override
     {
-        const size_t count = m_pos < m_buffer.size() ? std::min(size, m_buffer.size() - m_pos) : 0;
+        const size_t count =
+            m_nPos < m_buffer.size() ? std::min(size, m_buffer.size() - m_nPos) : 0;
         if (count > 0)
-            std::memcpy(data, m_buffer.data() + m_pos, count);
-        m_pos += count;
+            std::memcpy(data, m_buffer.data() + m_nPos, count);
+        m_nPos += count;
         if (count < size)
             wxInputStream::m_lasterror = wxSTREAM_EOF;
         return count;
@@ -296,12 +298,12 @@ protected:
     size_t OnSysWrite(const void* data, size_t size) override
     {
         if (m_bAppend)
-            m_pos = m_buffer.size();
-        if (m_pos + size > m_buffer.size())
+            m_nPos = m_buffer.size();
+        if (m_nPos + size > m_buffer.size())
         {
             try
             {
-                m_buffer.resize(m_pos + size);
+                m_buffer.resize(m_nPos + size);
             }
             catch (const std::exception&)
             {
@@ -311,8 +313,8 @@ protected:
             }
         }
         if (size > 0)
-            std::memcpy(m_buffer.data() + m_pos, data, size);
-        m_pos += size;
+            std::memcpy(m_buffer.data() + m_nPos, data, size);
+        m_nPos += size;
         return size;
     }
 
@@ -320,20 +322,20 @@ protected:
     {
         wxFileOffset base = 0;
         if (mode == wxFromCurrent)
-            base = static_cast<wxFileOffset>(m_pos);
+            base = static_cast<wxFileOffset>(m_nPos);
         else if (mode == wxFromEnd)
             base = GetLength();
         if (offset < -base)
             return wxInvalidOffset;
-        m_pos = static_cast<size_t>(base + offset);
+        m_nPos = static_cast<size_t>(base + offset);
         return base + offset;
     }
 
-    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_pos); }
+    wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_nPos); }
 
 private:
     std::vector<unsigned char>& m_buffer;
-    size_t m_pos = 0;
+    size_t m_nPos = 0;
     bool m_bAppend;
     bool m_bOpen = true;
 };

@@ -136,25 +136,25 @@ CQORFileInputStream::CQORFileInputStream(const CInputSource& source, CMetaData& 
                                          EVerify verify)
     : CKelmFileInputStreamBase(source, meta)
 {
-    m_fileSize = CKelmFileInputStreamBase::GetSize();
+    m_nFileSize = CKelmFileInputStreamBase::GetSize();
     if (verify == eVerify && IsOk())
     {
         unsigned char header[s_kHeaderSize];
         unsigned sum = 0;
         if (!ReadAt(*this, 0, header, sizeof(header)))
             // Too short for a header: there is no checksum to compare with.
-            m_result = eHeaderError;
+            m_eResult = eHeaderError;
         else if (!SumBody(*this, &sum) || sum != Be32(header + 6))
-            m_result = eChecksumError;
+            m_eResult = eChecksumError;
     }
-    if (m_result == eSuccess && !IsOk())
-        m_result = GetLastError();
+    if (m_eResult == eSuccess && !IsOk())
+        m_eResult = GetLastError();
     SetPos(0);
     const EResult populated = PopulateMetaData();
-    if (m_result == eSuccess)
-        m_result = populated;
-    if (m_result == eSuccess && !IsOk())
-        m_result = eStreamError;
+    if (m_eResult == eSuccess)
+        m_eResult = populated;
+    if (m_eResult == eSuccess && !IsOk())
+        m_eResult = eStreamError;
 }
 
 EResult CQORFileInputStream::VerifyChecksum(unsigned expected)
@@ -167,14 +167,14 @@ EResult CQORFileInputStream::VerifyChecksum(unsigned expected)
 
 EResult CQORFileInputStream::PopulateMetaData()
 {
-    if (m_result != eSuccess)
-        return m_result;
+    if (m_eResult != eSuccess)
+        return m_eResult;
     const SHeaderAndBlock h = ReadHeaderAndBlock(*this);
     if (!h.MagicOk() || !IsAcceptedHeaderVersion(h.HeaderVersion()) || !h.FormatOk())
         return eHeaderError;
 
     m_meta.SetName(FileSystem::GetNameWithoutExt(m_strFileName));
-    m_meta.SetSize(static_cast<unsigned>(m_fileSize));
+    m_meta.SetSize(static_cast<unsigned>(m_nFileSize));
     m_meta.SetDate(GetModificationTime());
     m_meta.SetBank(h.block[kBlockMainType]);
     m_meta.SetEntry(static_cast<unsigned>(h.block[kBlockEntry]) - 1u);

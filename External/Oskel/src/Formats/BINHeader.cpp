@@ -37,47 +37,47 @@ EResult SBINHeader::Parse(const unsigned char* bytes, std::size_t count, std::ui
 {
     *this = SBINHeader();
     if (fileSize < s_kMinFileSize)
-        return m_result = eFileTooSmall;
+        return m_eResult = eFileTooSmall;
     if (count < s_kSizeV0)
-        return m_result = eStreamReadError;
+        return m_eResult = eStreamReadError;
     std::memcpy(m_magic, bytes, 4);
-    m_headerVersion = Le32(bytes + 4);
+    m_nHeaderVersion = Le32(bytes + 4);
     if (std::memcmp(m_magic, s_kMagic, 4) != 0)
-        m_result = eTagError;
-    else if (m_headerVersion == 1 && fileSize < s_kSizeV1)
+        m_eResult = eTagError;
+    else if (m_nHeaderVersion == 1 && fileSize < s_kSizeV1)
         // A version-1 header needs 44 bytes: a shorter file is refused before anything
         // beyond its end is read or its (negative) body size is computed.
-        m_result = eFileTooSmall;
-    else if (m_headerVersion == 1 && count < s_kSizeV1)
-        m_result = eStreamReadError;
+        m_eResult = eFileTooSmall;
+    else if (m_nHeaderVersion == 1 && count < s_kSizeV1)
+        m_eResult = eStreamReadError;
     else
-        m_result = m_headerVersion > 1 ? eUnsupportedVersion : eSuccess;
+        m_eResult = m_nHeaderVersion > 1 ? eUnsupportedVersion : eSuccess;
     std::memcpy(m_fileType, bytes + 8, 4);
-    m_bank = ReadLE16(bytes + 12);
-    m_entry = ReadLE16(bytes + 14);
-    m_category = Le32(bytes + 16);
-    m_version = Le32(bytes + 20);
-    if (m_headerVersion == 1 && count >= s_kSizeV1)
+    m_nBank = ReadLE16(bytes + 12);
+    m_nEntry = ReadLE16(bytes + 14);
+    m_nCategory = Le32(bytes + 16);
+    m_nVersion = Le32(bytes + 20);
+    if (m_nHeaderVersion == 1 && count >= s_kSizeV1)
     {
-        m_bodyCRC = Le32(bytes + 24);
+        m_nBodyCRC = Le32(bytes + 24);
         std::memcpy(m_reserved, bytes + 28, sizeof(m_reserved));
     }
-    return m_result;
+    return m_eResult;
 }
 
 void SBINHeader::Serialise(unsigned char (&bytes)[s_kSizeV1]) const
 {
     std::memset(bytes, 0, sizeof(bytes));
     std::memcpy(bytes, m_magic, 4);
-    PutLe32(bytes + 4, m_headerVersion);
+    PutLe32(bytes + 4, m_nHeaderVersion);
     std::memcpy(bytes + 8, m_fileType, 4);
-    WriteLE16(bytes + 12, m_bank);
-    WriteLE16(bytes + 14, m_entry);
-    PutLe32(bytes + 16, m_category);
-    PutLe32(bytes + 20, m_version);
-    if (m_headerVersion == 1)
+    WriteLE16(bytes + 12, m_nBank);
+    WriteLE16(bytes + 14, m_nEntry);
+    PutLe32(bytes + 16, m_nCategory);
+    PutLe32(bytes + 20, m_nVersion);
+    if (m_nHeaderVersion == 1)
     {
-        PutLe32(bytes + 24, m_bodyCRC);
+        PutLe32(bytes + 24, m_nBodyCRC);
         std::memcpy(bytes + 28, m_reserved, sizeof(m_reserved));
     }
 }
@@ -90,12 +90,12 @@ EResult ReadBIN(const unsigned char* data, std::size_t size, bool verify, SBINHe
     // Version 1: the body's CRC-32X is in the header; version 0: the footer holds the CRC-16
     // of every byte before it.
     bool match = false;
-    if (header.m_headerVersion == 1)
+    if (header.m_nHeaderVersion == 1)
     {
         Tirra::CRC::CCRC32X crc;
         crc.CalcBuffer(data + SBINHeader::s_kSizeV1,
                        static_cast<unsigned>(size - SBINHeader::s_kSizeV1));
-        match = crc.Get() == header.m_bodyCRC;
+        match = crc.Get() == header.m_nBodyCRC;
     }
     else
         match = Tirra::CRC::CCRC16(data, static_cast<unsigned>(size - 2)).Get() ==

@@ -88,15 +88,6 @@ int32_t CStream::SendSysExAsync(CSysEx& message, void* pUserData)
     return id;
 }
 
-void CStream::SendSysExSync(CSysEx&)
-{
-    if (!m_pOut)
-        return;
-    CMIDIHeader header;
-    m_pOut->PrepareHeader(&header);
-    m_pOut->UnprepareHeader(&header);
-}
-
 void CStream::SendMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
     if (m_pOut)
@@ -108,11 +99,6 @@ void CStream::SendChannelMsg(uint8_t status, uint8_t channel, uint8_t data1, uin
     if (channel > 15 || !m_pOut)
         return;
     m_pOut->ShortMsg(static_cast<uint8_t>(status + channel), data1, data2);
-}
-
-void CStream::Send_NoteOff(uint8_t channel, uint8_t note, uint8_t velocity)
-{
-    SendChannelMsg(0x80, channel, note, velocity);
 }
 
 void CStream::Send_NoteOn(uint8_t channel, uint8_t note, uint8_t velocity)

@@ -47,13 +47,9 @@ void CPortMIDI::UnregisterProtocol(Tirra::Port::CProtocolBase* protocol)
     CPortMIDIBase::UnregisterProtocol(protocol);
 }
 
-int CPortMIDI::Send(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO& stream)
+int CPortMIDI::Send(Tirra::Port::CProtocolBase*, const Tirra::CBitStreamO&)
 {
-    if (m_pStream == nullptr)
-        return -1;
-    MIDI::CSysEx message = FrameOf(stream);
-    m_pStream->SendSysExSync(message);
-    return 1;
+    return m_pStream == nullptr ? -1 : 1;
 }
 
 int CPortMIDI::SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream)

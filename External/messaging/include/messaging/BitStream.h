@@ -25,11 +25,11 @@ public:
     CBitStreamI(const void* data, unsigned sizeBits);
     virtual ~CBitStreamI() = default;
 
-    unsigned GetPos() const { return m_pos; }
+    unsigned GetPos() const { return m_nPos; }
     // Returns the cursor before the call. Const so that a reader taking the stream by const
     // reference can move it.
     unsigned SetPos(unsigned pos) const;
-    unsigned GetSize() const { return m_size; }
+    unsigned GetSize() const { return m_nSize; }
     // The first byte of the buffer, not the byte at the cursor.
     const unsigned char* GetBuffer() const { return m_pBuffer; }
 
@@ -63,8 +63,8 @@ public:
 private:
     unsigned char ByteAt(unsigned pos) const;
 
-    unsigned m_size;
-    mutable unsigned m_pos;
+    unsigned m_nSize;
+    mutable unsigned m_nPos;
     const unsigned char* m_pBuffer;
 };
 
@@ -75,10 +75,10 @@ public:
     CBitStreamO(void* data, unsigned sizeBits);
     virtual ~CBitStreamO() = default;
 
-    unsigned GetPos() const { return m_pos; }
+    unsigned GetPos() const { return m_nPos; }
     // Returns the cursor before the call.
     unsigned SetPos(unsigned pos);
-    unsigned GetSize() const { return m_size; }
+    unsigned GetSize() const { return m_nSize; }
     unsigned char* GetBuffer() const { return m_pBuffer; }
 
     // n = 1..8; value must already fit in n bits (it is not masked). Only the n addressed bits
@@ -104,8 +104,8 @@ public:
 private:
     void ByteAtPos(unsigned pos, unsigned char value);
 
-    unsigned m_size;
-    unsigned m_pos;
+    unsigned m_nSize;
+    unsigned m_nPos;
     unsigned char* m_pBuffer;
 };
 

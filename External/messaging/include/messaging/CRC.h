@@ -29,11 +29,11 @@ public:
     // Continues from the current register; feeding a buffer in pieces equals feeding it whole.
     void CalcBuffer(const void* data, unsigned len);
     // The register itself (no final inversion).
-    unsigned short Get() const { return m_crc; }
-    void Reset() { m_crc = 0xFFFF; }
+    unsigned short Get() const { return m_nCRC; }
+    void Reset() { m_nCRC = 0xFFFF; }
 
 private:
-    unsigned short m_crc = 0xFFFF;
+    unsigned short m_nCRC = 0xFFFF;
 };
 
 // CRC-32 as zlib and IEEE 802.3 compute it: reflected polynomial 0xEDB88320, start
@@ -46,11 +46,11 @@ public:
     virtual ~CCRC32() = default;
 
     void CalcBuffer(const void* data, unsigned len);
-    unsigned Get() const { return ~m_crc; }
-    void Reset() { m_crc = 0xFFFFFFFF; }
+    unsigned Get() const { return ~m_nCRC; }
+    void Reset() { m_nCRC = 0xFFFFFFFF; }
 
 protected:
-    unsigned m_crc = 0xFFFFFFFF;
+    unsigned m_nCRC = 0xFFFFFFFF;
 };
 
 // As CCRC32, except that a register of 0 reads as 0 instead of 0xFFFFFFFF.
@@ -60,7 +60,7 @@ public:
     CCRC32X() = default;
     CCRC32X(const void* data, unsigned len) : CCRC32(data, len) {}
 
-    unsigned Get() const { return m_crc == 0 ? 0 : ~m_crc; }
+    unsigned Get() const { return m_nCRC == 0 ? 0 : ~m_nCRC; }
 };
 
 } // namespace CRC

@@ -1,8 +1,7 @@
 #pragma once
 // The control protocol (id 7, version 0): version specification, protocol list, version,
-// reboot, boot and serial-number messages. Every message has a MIDI form (7-bit clean, wide
-// numbers in the 7-bit packing) and a plain 8-bit form; the port decides which is written and
-// the received frame tells which is read.
+// reboot, boot and serial-number messages. Every payload is 7-bit clean: wide numbers go through
+// the 7-bit packing.
 //
 // Messages are symmetrical: either side writes any message with Write() and receives any
 // message through CCtrlBase::OnReceive, which calls the handler that takes it.
@@ -50,8 +49,8 @@ public:
     unsigned Read(const CBitStreamI& stream) override;
 };
 
-// Id 1: eight numbers. MIDI form: byte7, byte7, p16, byte7, byte7, p16, p16, p32 (18 bytes);
-// plain form: 8, 8, 16, 8, 8, 16, 16, 32 bits (14 bytes). The program does not interpret them.
+// Id 1: eight numbers: byte7, byte7, p16, byte7, byte7, p16, p16, p32 (18 bytes). The program
+// does not interpret them.
 class CRpyVersion : public Port::CMsgBase
 {
 public:
@@ -144,7 +143,7 @@ private:
     unsigned m_nValue;
 };
 
-// Id 7: result byte, version p16, build p16 (plain form: 8, 16, 16 bits).
+// Id 7: result byte, version p16, build p16.
 class CRpyVersionSpec : public Port::CMsgBase
 {
 public:
@@ -152,15 +151,15 @@ public:
     unsigned Write(CBitStreamO* stream) const override;
     unsigned Read(const CBitStreamI& stream) override;
 
-    void SetResult(EResult result) { m_result = result; }
-    EResult GetResult() const { return m_result; }
+    void SetResult(EResult result) { m_eResult = result; }
+    EResult GetResult() const { return m_eResult; }
     void SetVersion(unsigned short version) { m_nVersion = version; }
     unsigned short GetVersion() const { return m_nVersion; }
     void SetBuild(unsigned short build) { m_nBuild = build; }
     unsigned short GetBuild() const { return m_nBuild; }
 
 private:
-    EResult m_result = eResultNoVersion;
+    EResult m_eResult = eResultNoVersion;
     unsigned short m_nVersion = 0xFFFF;
     unsigned short m_nBuild = 0xFFFF;
 };

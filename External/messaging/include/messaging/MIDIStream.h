@@ -27,12 +27,12 @@ public:
     CMIDIStreamI(const unsigned char* data, unsigned size);
     virtual ~CMIDIStreamI() = default;
 
-    unsigned GetBitPos() const { return m_bitPos; }
+    unsigned GetBitPos() const { return m_nBitPos; }
     // Whole bytes consumed: the packed bit position / 7, rounded down.
-    unsigned GetPos() const { return m_bitPos / 7; }
+    unsigned GetPos() const { return m_nBitPos / 7; }
     // Packed bit position = bytePos * 7; returns the previous GetPos().
     unsigned SetPos(unsigned bytePos) const;
-    unsigned GetSize() const { return m_size; }
+    unsigned GetSize() const { return m_nSize; }
     const unsigned char* GetBuffer() const { return m_pBuffer; }
 
     bool Rd_Bit() const;
@@ -52,8 +52,8 @@ public:
     void Rd_Buffer(unsigned char* out, unsigned len) const;
 
 private:
-    mutable unsigned m_bitPos;
-    unsigned m_size;
+    mutable unsigned m_nBitPos;
+    unsigned m_nSize;
     const unsigned char* m_pBuffer;
 };
 
@@ -65,10 +65,10 @@ public:
     CMIDIStreamO(unsigned char* data, unsigned size);
     virtual ~CMIDIStreamO() = default;
 
-    unsigned GetBitPos() const { return m_bitPos; }
-    unsigned GetPos() const { return m_bitPos / 7; }
+    unsigned GetBitPos() const { return m_nBitPos; }
+    unsigned GetPos() const { return m_nBitPos / 7; }
     unsigned SetPos(unsigned bytePos);
-    unsigned GetSize() const { return m_size; }
+    unsigned GetSize() const { return m_nSize; }
     unsigned char* GetBuffer() const { return m_pBuffer; }
 
     void Wr_Bit(bool bit);
@@ -91,8 +91,8 @@ public:
 private:
     void Put(unsigned value, unsigned n);
 
-    unsigned m_bitPos;
-    unsigned m_size;
+    unsigned m_nBitPos;
+    unsigned m_nSize;
     unsigned char* m_pBuffer;
 };
 

@@ -26,21 +26,12 @@ enum EProtocolID : unsigned
 };
 constexpr unsigned kProtocolCount = 16;
 
-// Filled by the port while a message is written.
-struct SInfoO
-{
-    // True: the payload must be 7-bit clean (wide numbers and data blocks go through the 7-bit
-    // packing). False: plain 8-bit fields.
-    bool bMIDI = false;
-};
-
 // What the port learnt from the header of the frame being received.
 struct SInfoI
 {
     unsigned nProtocolID = 0;
     unsigned nVersion = 0; // the sender's protocol version
     unsigned nMsgID = 0;
-    bool bMIDI = false;
     unsigned nDataSize = 0; // payload bytes between header and epilog
 };
 
@@ -90,7 +81,7 @@ public:
     CProtocolBase* GetProtocol() const { return m_pProtocol; }
 
 protected:
-    void MsgProlog(CBitStreamO* stream, unsigned msgID, SInfoO* info) const;
+    void MsgProlog(CBitStreamO* stream, unsigned msgID) const;
     void MsgEpilog(CBitStreamO* stream) const;
     // Reads nothing: copies the port's SInfoI of the frame being dispatched (msgID is ignored).
     void MsgProlog(const CBitStreamI& stream, unsigned msgID, SInfoI* info);
@@ -106,7 +97,7 @@ class CProtocolBase
 {
 public:
     // port: not owned, may be null only for the placeholder.
-    CProtocolBase(CPortBase* port, unsigned version) : m_version(version), m_pPort(port) {}
+    CProtocolBase(CPortBase* port, unsigned version) : m_nProtocolVersion(version), m_pPort(port) {}
     CProtocolBase(const CProtocolBase&) = delete;
     CProtocolBase& operator=(const CProtocolBase&) = delete;
     virtual ~CProtocolBase() = default;
@@ -121,7 +112,7 @@ public:
     virtual void OnError(const SResult& result);
     virtual EProtocolID GetProtocolID() const = 0;
 
-    unsigned GetVersion() const { return m_version; }
+    unsigned GetVersion() const { return m_nProtocolVersion; }
     CPortBase* GetPort() const { return m_pPort; }
 
     // Forwarders to the port, adding this protocol.
@@ -130,14 +121,14 @@ public:
     int Reply(const CBitStreamO& stream);
     int ReplyAsync(const CBitStreamO& stream);
     void ReplyVoid();
-    void MsgProlog(CBitStreamO* stream, unsigned msgID, SInfoO* info) const;
+    void MsgProlog(CBitStreamO* stream, unsigned msgID) const;
     void MsgEpilog(CBitStreamO* stream) const;
     void MsgProlog(const CBitStreamI& stream, unsigned msgID, SInfoI* info) const;
     void MsgEpilog(const CBitStreamI& stream) const;
     std::string GetErrorString(const SResult& result) const;
 
 protected:
-    unsigned m_version;
+    unsigned m_nProtocolVersion;
     CPortBase* m_pPort; // not owned
 };
 
@@ -152,7 +143,7 @@ public:
 extern CProtocolDummy gDummyProtocol;
 
 // The port: protocol registry, receive validation and dispatch. The framing (prolog, epilog,
-// OnReceive) comes from CPortMIDIBase or CPortUSBBase, the transport from the concrete port.
+// OnReceive) comes from CPortMIDIBase, the transport from the concrete port.
 class CPortBase
 {
 public:
@@ -182,12 +173,10 @@ public:
 
     virtual unsigned GetPrologSize() const = 0; // bytes
     virtual unsigned GetEpilogSize() const = 0; // bytes
-    virtual unsigned GetType() const = 0;       // 1 MIDI SysEx, 0 binary
     virtual int GetPeerRecvBufferSize() const = 0;
     virtual std::string GetNativeErrorString(const SResult& result) const = 0;
 
-    virtual void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID,
-                           SInfoO* info) = 0;
+    virtual void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID) = 0;
     virtual void MsgEpilog(const CProtocolBase* protocol, CBitStreamO* stream) = 0;
     virtual void MsgProlog(const CProtocolBase* protocol, const CBitStreamI& stream, unsigned msgID,
                            SInfoI* info) = 0;

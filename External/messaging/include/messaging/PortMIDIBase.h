@@ -28,12 +28,12 @@ public:
 
     // modelID: written into byte 3 of every frame and checked on receipt; 0x7F on either side
     // matches every model.
-    explicit CPortMIDIBase(unsigned char modelID) : m_modelID(modelID) {}
+    explicit CPortMIDIBase(unsigned char modelID) : m_nModelID(modelID) {}
 
-    unsigned char GetModelID() const { return m_modelID; }
+    unsigned char GetModelID() const { return m_nModelID; }
     // Not part of the frame; kept for the concrete port.
-    void SetChannel(unsigned char channel) { m_channel = channel; }
-    unsigned char GetChannel() const { return m_channel; }
+    void SetChannel(unsigned char channel) { m_nChannel = channel; }
+    unsigned char GetChannel() const { return m_nChannel; }
 
     // Checks, in this order, returning at the first failure: frame of at least 9 bytes (else 3),
     // manufacturer (47), model (48), checksum (2), protocol id at most 15 (4); then dispatches
@@ -42,19 +42,17 @@ public:
 
     unsigned GetPrologSize() const override { return 7; }
     unsigned GetEpilogSize() const override { return 2; }
-    unsigned GetType() const override { return 1; }
     int GetPeerRecvBufferSize() const override { return 0; }
 
-    void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID,
-                   SInfoO* info) override;
+    void MsgProlog(const CProtocolBase* protocol, CBitStreamO* stream, unsigned msgID) override;
     void MsgEpilog(const CProtocolBase* protocol, CBitStreamO* stream) override;
     void MsgProlog(const CProtocolBase* protocol, const CBitStreamI& stream, unsigned msgID,
                    SInfoI* info) override;
     void MsgEpilog(const CProtocolBase* protocol, const CBitStreamI& stream) override;
 
 private:
-    unsigned char m_modelID;
-    unsigned char m_channel = 0x7F;
+    unsigned char m_nModelID;
+    unsigned char m_nChannel = 0x7F;
 };
 
 } // namespace Port

@@ -1,9 +1,8 @@
 #pragma once
 // The program-dump protocol (id 8, version 5): single program files between the program and
 // the instrument. Kits are Perf messages, drums are Patch messages; the two families differ
-// only in their message ids. Every message has a MIDI form (7-bit clean, data blocks in the
-// 7-bit packing) and a plain 8-bit form; the port decides which is written and the received
-// frame tells which is read.
+// only in their message ids. Every payload is 7-bit clean: data blocks go through the 7-bit
+// packing.
 //
 // Messages are symmetrical: either side writes any message with Write() and receives any
 // message through CProgDumpBase::OnReceive, which calls the handler that takes it.
@@ -86,7 +85,7 @@ protected:
     CValueMsgBase(CProgDumpBase* protocol, unsigned msgID);
 
 private:
-    unsigned m_msgID;
+    unsigned m_nMsgID;
     unsigned char m_nValue = 0;
 };
 
@@ -106,7 +105,7 @@ protected:
     CQryFileBase(CProgDumpBase* protocol, unsigned msgID);
 
 private:
-    unsigned m_msgID;
+    unsigned m_nMsgID;
     unsigned char m_nBankCode = 0;
     unsigned char m_nEntry = 0;
 };
@@ -122,22 +121,21 @@ public:
     unsigned char GetBankCode() const { return m_nBankCode; }
     void SetEntry(unsigned char entry) { m_nEntry = entry; }
     unsigned char GetEntry() const { return m_nEntry; }
-    void SetResult(EResult result) { m_result = result; }
-    EResult GetResult() const { return m_result; }
+    void SetResult(EResult result) { m_eResult = result; }
+    EResult GetResult() const { return m_eResult; }
 
 protected:
     CAckFileBase(CProgDumpBase* protocol, unsigned msgID);
 
 private:
-    unsigned m_msgID;
+    unsigned m_nMsgID;
     unsigned char m_nBankCode = 0;
     unsigned char m_nEntry = 0;
-    EResult m_result = eSuccess;
+    EResult m_eResult = eSuccess;
 };
 
-// A data message: the header fields chosen by the header mask, then the data block. In MIDI
-// form every header byte is and-ed with 0x7F and a block of n bytes takes ceil(8n / 7) packed
-// bytes; in plain form both follow unchanged.
+// A data message: the header fields chosen by the header mask, then the data block. Every header
+// byte is and-ed with 0x7F and a block of n bytes takes ceil(8n / 7) packed bytes.
 //
 // File messages: H1 is the bank code, H2 the entry, H4 the version of the program file.
 // Edit-buffer messages carry no H2: it is written as 0 and discarded when read.
@@ -154,14 +152,14 @@ public:
     // conversion buffer; nothing is then written past the buffer.
     unsigned Read(const CBitStreamI& stream) override;
 
-    void SetH1(unsigned char h1) { m_h1 = h1; }
-    unsigned char GetH1() const { return m_h1; }
-    void SetH2(unsigned char h2) { m_h2 = h2; }
-    unsigned char GetH2() const { return m_h2; }
-    void SetH3(unsigned char h3) { m_h3 = h3; }
-    unsigned char GetH3() const { return m_h3; }
-    void SetH4(unsigned char h4) { m_h4 = h4; }
-    unsigned char GetH4() const { return m_h4; }
+    void SetH1(unsigned char h1) { m_nH1 = h1; }
+    unsigned char GetH1() const { return m_nH1; }
+    void SetH2(unsigned char h2) { m_nH2 = h2; }
+    unsigned char GetH2() const { return m_nH2; }
+    void SetH3(unsigned char h3) { m_nH3 = h3; }
+    unsigned char GetH3() const { return m_nH3; }
+    void SetH4(unsigned char h4) { m_nH4 = h4; }
+    unsigned char GetH4() const { return m_nH4; }
     // Up to 32 characters; a shorter name is padded with zero bytes.
     void SetName(const std::string& name);
     std::string GetName() const;
@@ -173,23 +171,23 @@ public:
     }
     const unsigned char* GetData() const { return m_pData; }
     unsigned GetLength() const { return m_nLength; }
-    unsigned GetHeaderMask() const { return m_headerMask; }
+    unsigned GetHeaderMask() const { return m_nHeaderMask; }
 
 protected:
     CDtaBase(CProgDumpBase* protocol, unsigned headerMask, unsigned msgID, bool editBuffer);
 
 private:
     CProgDumpBase* m_pProgDump; // not owned; its conversion buffer receives the block
-    unsigned m_msgID;
+    unsigned m_nMsgID;
     bool m_bEditBuffer;
-    unsigned char m_h1 = 0;
-    unsigned char m_h2 = 0;
-    unsigned char m_h3 = 0;
-    unsigned char m_h4 = 0;
+    unsigned char m_nH1 = 0;
+    unsigned char m_nH2 = 0;
+    unsigned char m_nH3 = 0;
+    unsigned char m_nH4 = 0;
     char m_name[kNameLength] = {};
     const unsigned char* m_pData = nullptr; // not owned
     unsigned m_nLength = 0;
-    unsigned m_headerMask;
+    unsigned m_nHeaderMask;
 };
 
 // Id 0.
@@ -295,7 +293,7 @@ public:
     void OnReceive(const CBitStreamI& stream, const Port::SInfoI& info) override;
     Port::EProtocolID GetProtocolID() const override { return Port::eProtocolProgDump; }
 
-    unsigned GetHeaderMask() const { return m_headerMask; }
+    unsigned GetHeaderMask() const { return m_nHeaderMask; }
 
     // This object's conversion buffer and its size in bytes. Each object has its own, so
     // protocol objects on different threads never decode into the same memory.
@@ -317,7 +315,7 @@ public:
     virtual void OnAck(const CAckPerf_File&) {}
 
 private:
-    unsigned m_headerMask;
+    unsigned m_nHeaderMask;
     std::vector<unsigned char> m_convBuffer;
 };
 

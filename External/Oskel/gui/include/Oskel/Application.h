@@ -1,6 +1,5 @@
 // Application base class of the support library: name and version, the configuration store,
-// image and XRC handlers, single-instance check, main-window geometry and its persistence,
-// and the exit hooks.
+// image and XRC handlers, main-window geometry and its persistence, and the exit hooks.
 #pragma once
 
 #include <wx/app.h>
@@ -11,7 +10,6 @@
 #include <memory>
 
 class wxConfigBase;
-class wxSingleInstanceChecker;
 class wxWindow;
 
 namespace Oskel
@@ -67,12 +65,9 @@ public:
     // Sets the geometry defaults, opens the configuration store under vendor "Velmar" and the
     // application's name, registers the image and XRC handlers. Always true.
     bool OnInit() override;
-    // Runs the exit hooks, writes and closes the configuration store, releases the lock.
+    // Runs the exit hooks, writes and closes the configuration store.
     int OnExit() override;
 
-    // True when another instance with this name runs for the same user. The lock is kept
-    // until OnExit.
-    bool IsAlreadyRunning();
     // Raises the application's top window; the argument is not used. Failure is ignored.
     void BringToFront(wxWindow* window);
     // Whether the application's top window exists and is shown.
@@ -96,7 +91,6 @@ public:
     void RestrictSizeToScreen(const wxPoint& pos, wxSize& size) const;
 
 private:
-    std::unique_ptr<wxSingleInstanceChecker> m_pChecker;
     wxConfigBase* m_pConfig = nullptr; // not owned: the toolkit's global store
     wxString m_strName;
     std::uint32_t m_nVersion = 0;

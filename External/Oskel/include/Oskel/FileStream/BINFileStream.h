@@ -25,8 +25,8 @@ public:
     // Reads the last two bytes of the file; the stream position is restored.
     EResult Read(wxInputStream& stream);
 
-    std::uint16_t m_crc = 0;
-    EResult m_result = eSuccess;
+    std::uint16_t m_nCRC = 0;
+    EResult m_eResult = eSuccess;
 };
 
 // Reads a BIN program file. Positions and sizes are those of the body; the footer is never
@@ -74,10 +74,10 @@ private:
 
     long long BodyEnd() const;
 
-    EVerifyState m_verifyState = eNotVerified;
+    EVerifyState m_eVerifyState = eNotVerified;
     std::unique_ptr<CBINHeader> m_pHeader;
-    long long m_fileSize = 0;
-    long long m_absPos = 0;
+    long long m_nFileSize = 0;
+    long long m_nAbsPos = 0;
 };
 
 // Writes a BIN program file, or the same bytes into a buffer (COutputSink). The header space
@@ -121,7 +121,7 @@ private:
     COutputSink m_sink;
     std::unique_ptr<IIOStream> m_pFile;
     std::unique_ptr<CBINHeader> m_pHeader;
-    unsigned m_headerSize;
+    unsigned m_nHeaderSize;
     const CMetaData& m_meta;
 };
 

@@ -41,24 +41,24 @@ struct SBINHeader
     // The header as it goes into the file; the first HeaderSize() bytes are written.
     void Serialise(unsigned char (&bytes)[s_kSizeV1]) const;
 
-    unsigned HeaderSize() const { return m_headerVersion == 1 ? s_kSizeV1 : s_kSizeV0; }
-    unsigned FooterSize() const { return m_headerVersion == 1 ? 0 : 2; }
+    unsigned HeaderSize() const { return m_nHeaderVersion == 1 ? s_kSizeV1 : s_kSizeV0; }
+    unsigned FooterSize() const { return m_nHeaderVersion == 1 ? 0 : 2; }
     // The entry as the metadata holds it: the 16 stored bits sign-extended.
     unsigned Entry() const
     {
-        return static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_entry)));
+        return static_cast<unsigned>(static_cast<int>(static_cast<std::int16_t>(m_nEntry)));
     }
 
     char m_magic[4] = {0, 0, 0, 0};
-    std::uint32_t m_headerVersion = 0;
+    std::uint32_t m_nHeaderVersion = 0;
     char m_fileType[4] = {0, 0, 0, 0};
-    std::uint16_t m_bank = 0;
-    std::uint16_t m_entry = 0;
-    std::uint32_t m_category = 0;
-    std::uint32_t m_version = 0;
-    std::uint32_t m_bodyCRC = 0;
+    std::uint16_t m_nBank = 0;
+    std::uint16_t m_nEntry = 0;
+    std::uint32_t m_nCategory = 0;
+    std::uint32_t m_nVersion = 0;
+    std::uint32_t m_nBodyCRC = 0;
     unsigned char m_reserved[16] = {};
-    EResult m_result = eSuccess;
+    EResult m_eResult = eSuccess;
 };
 
 // The container's 16-bit little-endian fields (the version-0 footer among them).

@@ -69,40 +69,40 @@ public:
     CMetaData(const CMetaData& other) = default;
     CMetaData& operator=(const CMetaData& other) = default;
 
-    unsigned GetBank() const { return m_bank; }
-    void SetBank(unsigned bank) { m_bank = bank; }
-    unsigned GetEntry() const { return m_entry; }
-    void SetEntry(unsigned entry) { m_entry = entry; }
+    unsigned GetBank() const { return m_nBank; }
+    void SetBank(unsigned bank) { m_nBank = bank; }
+    unsigned GetEntry() const { return m_nEntry; }
+    void SetEntry(unsigned entry) { m_nEntry = entry; }
     const wxString& GetName() const { return m_strName; }
     void SetName(const wxString& name) { m_strName = name; }
     // The CRC-32X of the program data. While it is unknown (0xFFFFFFFF) the hook computes it
     // and the value is kept; without a hook the result is 0xFFFFFFFF.
     unsigned GetCRC() const;
-    void SetCRC(unsigned crc) { m_crc = crc; }
-    unsigned GetSize() const { return m_size; }
-    void SetSize(unsigned size) { m_size = size; }
+    void SetCRC(unsigned crc) { m_nCRC = crc; }
+    unsigned GetSize() const { return m_nSize; }
+    void SetSize(unsigned size) { m_nSize = size; }
     const FileSystem::CFileType& GetFileType() const { return m_fileType; }
     void SetFileType(const FileSystem::CFileType& fileType) { m_fileType = fileType; }
     const wxDateTime& GetDate() const { return m_date; }
     void SetDate(const wxDateTime& date) { m_date = date; }
-    unsigned GetVersion() const { return m_version; }
-    void SetVersion(unsigned version) { m_version = version; }
-    unsigned GetCategory() const { return m_category; }
-    void SetCategory(unsigned category) { m_category = category; }
+    unsigned GetVersion() const { return m_nVersion; }
+    void SetVersion(unsigned version) { m_nVersion = version; }
+    unsigned GetCategory() const { return m_nCategory; }
+    void SetCategory(unsigned category) { m_nCategory = category; }
     // The hook, or s_defaultHook when none is set. Not owned.
     ILazyCRC* GetLazyCRC() const;
     void SetLazyCRC(ILazyCRC* hook) { m_pLazyCRC = hook; }
 
 private:
-    unsigned m_bank;
-    unsigned m_entry;
+    unsigned m_nBank;
+    unsigned m_nEntry;
     wxString m_strName;
-    mutable unsigned m_crc;
-    unsigned m_size;
+    mutable unsigned m_nCRC;
+    unsigned m_nSize;
     FileSystem::CFileType m_fileType;
     wxDateTime m_date;
-    unsigned m_version;
-    unsigned m_category;
+    unsigned m_nVersion;
+    unsigned m_nCategory;
     ILazyCRC* m_pLazyCRC;
 };
 
@@ -142,12 +142,12 @@ public:
     virtual EStreamType GetStreamType() const = 0;
 
     const wxString& GetFileName() const { return m_strFileName; }
-    EResult GetResult() const { return m_result; }
-    void SetResult(EResult result) { m_result = result; }
+    EResult GetResult() const { return m_eResult; }
+    void SetResult(EResult result) { m_eResult = result; }
 
 protected:
     wxString m_strFileName;
-    EResult m_result = eInternalError;
+    EResult m_eResult = eInternalError;
 };
 
 // An input stream over a whole file opened "rb", or over a buffer (CInputSource). The metadata
@@ -185,7 +185,7 @@ protected:
 private:
     std::unique_ptr<wxInputStream> m_pStream;
     wxFFileInputStream* m_pFileStream = nullptr; // m_pStream when it reads a file, else null
-    long long m_savedPos = 0;
+    long long m_nSavedPos = 0;
 };
 
 // A plain program file (no container). Its metadata comes from the file name and the file

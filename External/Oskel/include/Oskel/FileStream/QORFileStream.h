@@ -46,7 +46,7 @@ public:
     static EResult S_GetVersion(CKelmFileInputStreamBase& stream, unsigned* version);
 
 private:
-    long long m_fileSize = 0;
+    long long m_nFileSize = 0;
 };
 
 } // namespace Oskel::FileStream

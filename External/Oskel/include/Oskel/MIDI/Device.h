@@ -292,8 +292,6 @@ public:
     // The completion procedure: calls OnDone of the owner in the request's context if the
     // request is complete.
     static void OnSysEx(CMIDIHeader* pRequest);
-    int32_t PrepareHeader(CMIDIHeader*) { return 0; }
-    int32_t UnprepareHeader(CMIDIHeader*) { return 0; }
     // Nothing to restart; returns 0.
     int32_t Reset();
     // Sends what is queued, closes the port and releases the client; returns the remaining count.

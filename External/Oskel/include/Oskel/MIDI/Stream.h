@@ -116,12 +116,9 @@ public:
     // Starts an asynchronous send of the message; its completion arrives as wxEVT_SYSEX_DONE
     // with the returned transaction id and pUserData. -1 (nothing sent) without output device.
     int32_t SendSysExAsync(CSysEx& message, void* pUserData);
-    // Not used by this system: transmits nothing.
-    void SendSysExSync(CSysEx& message);
 
     void SendMsg(uint8_t status, uint8_t data1, uint8_t data2);
     // Channel messages; nothing is sent for a channel above 15 or without output device.
-    void Send_NoteOff(uint8_t channel, uint8_t note, uint8_t velocity);
     void Send_NoteOn(uint8_t channel, uint8_t note, uint8_t velocity);
     void Send_PolyPress(uint8_t channel, uint8_t note, uint8_t pressure);
     void Send_Control(uint8_t channel, uint8_t controller, uint8_t value);

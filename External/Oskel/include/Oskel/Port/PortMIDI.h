@@ -63,8 +63,7 @@ public:
     void RegisterProtocol(Tirra::Port::CProtocolBase* protocol) override;
     void UnregisterProtocol(Tirra::Port::CProtocolBase* protocol) override;
 
-    // Not used by this system: hands the frame to the stream's synchronous send, which
-    // transmits nothing, and returns 1 (-1 without stream).
+    // There is no synchronous send: transmits nothing and returns 1 (-1 without stream).
     int Send(Tirra::Port::CProtocolBase* protocol, const Tirra::CBitStreamO& stream) override;
     // Sends the frame (the stream's buffer up to its cursor) asynchronously with the protocol as
     // user data; returns the transaction id, or -1 when nothing could be sent.
