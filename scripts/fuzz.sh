@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs one fuzz target for a long time and keeps what it found:
 #   scripts/fuzz.sh TARGET MINUTES
-# TARGET is one of bin_stream, qor_factory, unzip, messaging_SysEx, messaging_Binary (a leading
+# TARGET is one of bin_stream, qor_factory, unzip, messaging_SysEx (a leading
 # fuzz_ is accepted). Builds the fuzz build (build-fuzz: clang, libFuzzer, ASan+UBSan) when
 # needed, fuzzes for MINUTES from the committed corpus Tests/fuzz/corpus/<target> and the
 # committed regression inputs Tests/fuzz/regressions/<target>, then
@@ -14,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ $# -ne 2 ] || ! [[ "$2" =~ ^[0-9]+$ ]] || [ "$2" -eq 0 ]; then
-    echo "usage: $0 TARGET MINUTES   (TARGET: bin_stream qor_factory unzip messaging_SysEx messaging_Binary)" >&2
+    echo "usage: $0 TARGET MINUTES   (TARGET: bin_stream qor_factory unzip messaging_SysEx)" >&2
     exit 2
 fi
 target=${1#fuzz_}
