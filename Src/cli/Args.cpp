@@ -29,8 +29,8 @@ int Parse(int argc, char** argv, SArgs& args)
         "Without --in/--out the pair the window remembered is used; without one, the "
         "instrument is detected first.\n\n"
         "Exit status: 0 done; 1 the operation failed or differences were found; 2 usage "
-        "error; 3 no instrument (a port missing, or no answer to the handshake); 130 after "
-        "Ctrl+C.\n\n"
+        "error; 3 no instrument (a port missing or gone midway, or no answer to the "
+        "handshake); 130 after Ctrl+C.\n\n"
         "Example, a nightly backup (crontab):\n"
         "  30 3 * * * kettro-cli --quiet backup \"$HOME/kettro-backups/$(date +\\%F)\"");
 
