@@ -325,16 +325,18 @@ int CmdInfo(const SArgs& options, CCliListener& listener)
     std::printf("software version: %u\nbuild: %u\nprogram-dump protocol version: %d\n"
                 "kit banks: %u\ndrum banks: %u\n",
                 ctrl.GetVersion(), ctrl.GetBuild(), ctrl.ProgDump_GetVersion(),
-                Bank::GetBankCnt(Bank::eKit), Bank::GetBankCnt(Bank::eDrum));
+                Bank::GetBankCnt(connection.GetEngine().GetModel(), Bank::eKit),
+                Bank::GetBankCnt(connection.GetEngine().GetModel(), Bank::eDrum));
     return kExitDone;
 }
 
 // A bank named on the command line, checked after the handshake (the bank count depends on
 // the instrument's build).
-bool ResolveBank(Bank::EKind kind, const std::string& text, unsigned int& bank)
+bool ResolveBank(const Product::SModel& model, Bank::EKind kind, const std::string& text,
+                 unsigned int& bank)
 {
     wxString error;
-    if (Bank::ParseBank(kind, Wide(text), bank, error))
+    if (Bank::ParseBank(model, kind, Wide(text), bank, error))
         return true;
     Error(error);
     return false;
@@ -350,7 +352,7 @@ int RunOnBank(const SArgs& options, CCliListener& listener, Bank::EKind kind,
     if (status != kExitDone)
         return status;
     unsigned int bank = 0;
-    if (!ResolveBank(kind, bankText, bank))
+    if (!ResolveBank(connection.GetEngine().GetModel(), kind, bankText, bank))
         return kExitUsage;
     start(connection.GetSession(), bank);
     return connection.Wait();

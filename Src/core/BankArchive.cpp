@@ -26,9 +26,9 @@ wxString GetArchiveExt(EKind kind)
     return kind == eKit ? "kxr_kitbank" : "kxr_drumbank";
 }
 
-unsigned int GetBankCnt(EKind kind)
+unsigned int GetBankCnt(const Product::SModel& model, EKind kind)
 {
-    return kind == eKit ? Product::GetBankCnt_Perf() : Product::GetBankCnt_Patch();
+    return kind == eKit ? model.GetBankCnt_Perf() : model.GetBankCnt_Patch();
 }
 
 unsigned int GetEntryCnt(EKind kind)
@@ -52,9 +52,10 @@ wxString GetBackupFileName(EKind kind, unsigned int bank)
     return GetBankLabel(kind, bank) + "." + GetArchiveExt(kind);
 }
 
-bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& error)
+bool ParseBank(const Product::SModel& model, EKind kind, const wxString& text, unsigned int& bank,
+               wxString& error)
 {
-    const unsigned int count = GetBankCnt(kind);
+    const unsigned int count = GetBankCnt(model, kind);
     wxString name = text;
     name.Trim(true).Trim(false);
     if (name.Lower().StartsWith("bank "))

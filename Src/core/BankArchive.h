@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include "BankFile.h"
+#include "Product.h"
 
 class CDestCheck;
 namespace Oskel::FileStream
@@ -25,7 +26,7 @@ wxString GetEntityName(EKind kind);
 wxString GetProgramExt(EKind kind);
 wxString GetArchiveExt(EKind kind);
 // Banks and entries of the kind on the connected instrument (the product model).
-unsigned int GetBankCnt(EKind kind);
+unsigned int GetBankCnt(const Product::SModel& model, EKind kind);
 unsigned int GetEntryCnt(EKind kind);
 // A bank's name as the window shows it: "A" … "H" for kits, "U1" … "U8" for drums.
 wxString GetBankName(EKind kind, unsigned int bank);
@@ -37,7 +38,8 @@ wxString GetBackupFileName(EKind kind, unsigned int bank);
 // A bank given by a user: its name as the window shows it ("A", "U1"; "Bank A" too; case is
 // ignored) or its number counted from 1. Checked against the instrument's bank count. True
 // and bank (0-based) set, or false with error set.
-bool ParseBank(EKind kind, const wxString& text, unsigned int& bank, wxString& error);
+bool ParseBank(const Product::SModel& model, EKind kind, const wxString& text, unsigned int& bank,
+               wxString& error);
 
 // One program of an archive, as read and verified.
 struct SProgram

@@ -38,7 +38,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
         return;
     }
 
-    Product::SetBuild(build);
+    m_model.nBuild = build;
     const bool supported = m_pCtrl->ProgDump_IsSupported();
     const int version = supported ? m_pCtrl->ProgDump_GetVersion() : 0;
     m_pManager.reset();
@@ -55,7 +55,7 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
     {
         m_eConnect = eConnected;
         m_progress.SetStatusLabel("Ready to roll");
-        m_pManager = std::make_unique<CManager>(m_port, m_progress);
+        m_pManager = std::make_unique<CManager>(m_port, m_progress, m_model);
     }
     m_progress.OnConnect(m_eConnect == eConnected);
 }

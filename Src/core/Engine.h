@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "Product.h"
 #include "Protocol/Ctrl.h"
 
 class IProgress;
@@ -46,6 +47,8 @@ public:
     void Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build) override;
 
     EConnect GetConnect() const { return m_eConnect; }
+    // The instrument as the last handshake that got an answer found it.
+    const Product::SModel& GetModel() const { return m_model; }
     // Cancels the running bank transfer at once, if any.
     void Abort();
     // True while a bank transfer runs; IsSending while that transfer is a Send.
@@ -64,4 +67,5 @@ protected:
     std::unique_ptr<Protocol::CCtrl> m_pCtrl;
     std::unique_ptr<CManager> m_pManager;
     EConnect m_eConnect = eHandshaking;
+    Product::SModel m_model;
 };

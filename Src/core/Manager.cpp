@@ -39,8 +39,8 @@ const char* Plural(unsigned int n)
 }
 } // namespace
 
-CManager::CManager(Oskel::Port::CPortMIDI& port, IProgress& progress)
-    : m_port(port), m_owner(progress), m_pProgress(&progress),
+CManager::CManager(Oskel::Port::CPortMIDI& port, IProgress& progress, const Product::SModel& model)
+    : m_port(port), m_model(model), m_owner(progress), m_pProgress(&progress),
       m_pProgDump(std::make_unique<Protocol::ProgDump::CProgDump>(port, *this))
 {
 }
@@ -102,9 +102,9 @@ wxString CManager::GetWorkDir() const
 namespace
 {
 // "Bank 9 is not on this instrument: it has 8 Kit banks." for a bank beyond the count.
-bool BankInRange(Bank::EKind kind, unsigned int bank, wxString* error)
+bool BankInRange(const Product::SModel& model, Bank::EKind kind, unsigned int bank, wxString* error)
 {
-    const unsigned int count = Bank::GetBankCnt(kind);
+    const unsigned int count = Bank::GetBankCnt(model, kind);
     if (bank < count)
         return true;
     *error = wxString::Format("Bank %u is not on this instrument: it has %u %s banks.", bank + 1,
@@ -121,7 +121,7 @@ void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& f
         return;
     }
     wxString error;
-    if (!BankInRange(kind, bank, &error))
+    if (!BankInRange(m_model, kind, bank, &error))
     {
         Refuse(STransferOutcome::eBankRange, kGetTitle, error);
         return;
@@ -199,7 +199,7 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
         return;
     }
     wxString error;
-    if (!BankInRange(kind, bank, &error))
+    if (!BankInRange(m_model, kind, bank, &error))
     {
         Refuse(STransferOutcome::eBankRange, kSendTitle, error);
         return;

@@ -8,6 +8,7 @@
 
 #include "BankFile.h"
 #include "IProgress.h"
+#include "Product.h"
 #include "Protocol/ProgDump.h"
 #include "Queue/Queue.h"
 
@@ -30,7 +31,8 @@ public:
         ePatchDownload = 4
     };
     // progress hears every report until ReportTo names another listener; it is borrowed.
-    CManager(Oskel::Port::CPortMIDI& port, IProgress& progress);
+    // model is the instrument the handshake found.
+    CManager(Oskel::Port::CPortMIDI& port, IProgress& progress, const Product::SModel& model);
     // Ends a running operation without any report and removes its temporary folder.
     ~CManager() override;
 
@@ -104,6 +106,7 @@ private:
                 const wxString& detail = wxString());
 
     [[maybe_unused]] Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
+    Product::SModel m_model;
     IProgress& m_owner;
     IProgress* m_pProgress; // the running request's listener
     // The running request's listener, which hears nothing more after this.

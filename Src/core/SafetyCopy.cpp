@@ -45,7 +45,7 @@ bool ParseFileName(const wxString& name, SCopy& copy)
             return false;
         const wxString label = stem.Left(stem.length() - kTimeLength - 1);
         const wxString time = stem.Right(kTimeLength);
-        for (unsigned int bank = 0; bank < Bank::GetBankCnt(kind); ++bank)
+        for (unsigned int bank = 0; bank < Bank::GetBankCnt(Product::SModel(), kind); ++bank)
         {
             if (label != Bank::GetBankLabel(kind, bank))
                 continue;

@@ -205,8 +205,9 @@ void CSession::Backup(const wxString& dir)
         return;
     }
     std::vector<SStep> steps;
+    const Product::SModel& model = m_engine.GetModel();
     for (Bank::EKind kind : {Bank::eKit, Bank::eDrum})
-        for (unsigned int bank = 0; bank < Bank::GetBankCnt(kind); ++bank)
+        for (unsigned int bank = 0; bank < Bank::GetBankCnt(model, kind); ++bank)
         {
             SStep step;
             step.eType = SStep::eGet;
@@ -217,6 +218,7 @@ void CSession::Backup(const wxString& dir)
             step.bStopOnFailure = false;
             steps.push_back(step);
         }
+    m_nBackupBanks = static_cast<unsigned int>(steps.size());
     Start(std::move(steps));
 }
 
@@ -236,15 +238,15 @@ wxString CSession::DescribeBackup(const wxString& dir) const
     for (const wxString& error : m_errors)
         banks += (banks.empty() ? "" : ", ") + error.BeforeFirst(':');
     return wxString::Format("Backup incomplete: %zu of %u banks failed (%s). ", m_errors.size(),
-                            Bank::GetBankCnt(Bank::eKit) + Bank::GetBankCnt(Bank::eDrum), banks) +
+                            m_nBackupBanks, banks) +
            keptText;
 }
 
-std::vector<wxString> CSession::S_ExistingBackups(const wxString& dir)
+std::vector<wxString> CSession::S_ExistingBackups(const wxString& dir, const Product::SModel& model)
 {
     std::vector<wxString> existing;
     for (Bank::EKind kind : {Bank::eKit, Bank::eDrum})
-        for (unsigned int bank = 0; bank < Bank::GetBankCnt(kind); ++bank)
+        for (unsigned int bank = 0; bank < Bank::GetBankCnt(model, kind); ++bank)
         {
             const wxString name = Bank::GetBackupFileName(kind, bank);
             if (wxFileName::Exists(wxFileName(dir, name).GetFullPath()))

@@ -134,8 +134,9 @@ public:
     // The outcome of the last Backup into dir, for the user: "16 banks backed up to <dir>.",
     // or what failed or that it was cancelled, with the banks that were kept.
     wxString DescribeBackup(const wxString& dir) const;
-    // The files in dir that a Backup would replace, names only.
-    static std::vector<wxString> S_ExistingBackups(const wxString& dir);
+    // The files in dir that a Backup of the instrument model would replace, names only.
+    static std::vector<wxString> S_ExistingBackups(const wxString& dir,
+                                                   const Product::SModel& model);
 
 private:
     struct SStep;
@@ -171,6 +172,7 @@ private:
     std::vector<unsigned int> m_differingSlots;
     wxString m_strSafetyCopy;
     bool m_bSent = false;
+    unsigned int m_nBackupBanks = 0; // banks the last Backup planned
     wxEvtHandler m_deferred;    // runs the next step from the event loop, never from a callback
     bool m_bInTransfer = false; // a bank manager operation runs
     bool m_bCancel = false;

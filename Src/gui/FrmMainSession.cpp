@@ -35,9 +35,9 @@ wxString DescribeCopy(const Safety::SCopy& copy)
                             copy.when.Format("%Y-%m-%d"), copy.when.Format("%H:%M:%S"));
 }
 
-SConfig ConfigOf(Bank::EKind kind)
+SConfig ConfigOf(Bank::EKind kind, const Product::SModel& model)
 {
-    return kind == Bank::eKit ? S_PerfGetConfig() : S_PatchGetConfig();
+    return kind == Bank::eKit ? S_PerfGetConfig(model) : S_PatchGetConfig(model);
 }
 } // namespace
 
@@ -83,7 +83,7 @@ void CFrmMain::BankGet(Bank::EKind kind)
 {
     if (!CanTransfer())
         return;
-    SConfig config = ConfigOf(kind);
+    SConfig config = ConfigOf(kind, m_pEngine->GetModel());
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
     if (!ChooseBankUpload(config))
@@ -110,7 +110,7 @@ void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
 {
     if (!CanTransfer())
         return;
-    SConfig config = ConfigOf(kind);
+    SConfig config = ConfigOf(kind, m_pEngine->GetModel());
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
     if (!chosen.empty())
@@ -207,7 +207,7 @@ void CFrmMain::BackUpInto(const wxString& dir)
 {
     if (!CanTransfer())
         return;
-    const std::vector<wxString> existing = CSession::S_ExistingBackups(dir);
+    const std::vector<wxString> existing = CSession::S_ExistingBackups(dir, m_pEngine->GetModel());
     if (!existing.empty())
     {
         wxString names;

@@ -2,52 +2,24 @@
 
 namespace Product
 {
-unsigned int s_build = 0xFFFFFFFF;
-unsigned int s_limits[4] = {8, 50, 8, 50};
-
 const char* const s_kPerfBankNames[8] = {"A", "B", "C", "D", "E", "F", "G", "H"};
 const char* const s_kPatchBankNames[8] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8"};
 
 namespace
 {
-enum ELimit
-{
-    ePerfBanks,
-    ePerfEntries,
-    ePatchBanks,
-    ePatchEntries
-};
-
 const char* BankName(const char* const (&names)[8], int index)
 {
     return index >= 0 && index < 8 ? names[index] : "Unknown";
 }
 } // namespace
 
-void SetBuild(unsigned int build)
-{
-    s_build = build;
-    s_limits[ePerfBanks] = build > 128 ? 8 : 4;
-    s_limits[ePerfEntries] = 50;
-    s_limits[ePatchBanks] = 8;
-    s_limits[ePatchEntries] = 50;
-}
-
-unsigned int GetBankCnt_Perf()
-{
-    return s_limits[ePerfBanks];
-}
 unsigned int GetEntryCnt_Perf()
 {
-    return s_limits[ePerfEntries];
-}
-unsigned int GetBankCnt_Patch()
-{
-    return s_limits[ePatchBanks];
+    return 50;
 }
 unsigned int GetEntryCnt_Patch()
 {
-    return s_limits[ePatchEntries];
+    return 50;
 }
 
 const char* GetBankName_Perf(int index)

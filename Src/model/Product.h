@@ -11,20 +11,23 @@ namespace Product
 // The model id written into and expected in every SysEx header of this program.
 constexpr unsigned char kModelID = 26;
 
-// Build of the connected instrument's software; 0xFFFFFFFF until the first handshake.
-extern unsigned int s_build;
-// Kit banks, entries per kit bank, drum banks, entries per drum bank.
-extern unsigned int s_limits[4];
+// What a handshake learnt of the instrument, passed around as a value (nothing of it is kept in
+// a global): the build of its software, which decides how many kit banks it has. Builds above
+// 128, and an instrument not asked yet, have 8 kit banks; others 4. Every instrument has 8 drum
+// banks, and every bank 50 entries.
+constexpr unsigned int kUnknownBuild = 0xFFFFFFFF;
+struct SModel
+{
+    unsigned int nBuild = kUnknownBuild;
+
+    unsigned int GetBankCnt_Perf() const { return nBuild > 128 ? 8 : 4; }
+    unsigned int GetBankCnt_Patch() const { return 8; }
+};
 
 extern const char* const s_kPerfBankNames[8];
 extern const char* const s_kPatchBankNames[8];
 
-// Stores the build and derives the counts: builds above 128 have 8 kit banks, others 4.
-void SetBuild(unsigned int build);
-
-unsigned int GetBankCnt_Perf();
 unsigned int GetEntryCnt_Perf();
-unsigned int GetBankCnt_Patch();
 unsigned int GetEntryCnt_Patch();
 
 // Display name of a bank, or "Unknown" when index is outside 0..7.

@@ -115,7 +115,7 @@ void PrintTo(const SCase& c, std::ostream* os)
 
 void OpenSendDialog(CFrmMain& frame)
 {
-    SConfig config = S_PerfGetConfig();
+    SConfig config = S_PerfGetConfig(Product::SModel());
     frame.ChooseBankDownload(config);
 }
 

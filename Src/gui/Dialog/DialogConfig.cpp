@@ -23,14 +23,14 @@ SConfig MakeConfig(const char* ext, const char* description, unsigned int entryC
 
 } // namespace
 
-SConfig S_PerfGetConfig()
+SConfig S_PerfGetConfig(const Product::SModel& model)
 {
     return MakeConfig("kxr_kitbank", "Kettro Kit Bank", Product::GetEntryCnt_Perf(),
-                      Product::GetBankCnt_Perf(), &Product::GetBankName_Perf);
+                      model.GetBankCnt_Perf(), &Product::GetBankName_Perf);
 }
 
-SConfig S_PatchGetConfig()
+SConfig S_PatchGetConfig(const Product::SModel& model)
 {
     return MakeConfig("kxr_drumbank", "Kettro Drum Bank", Product::GetEntryCnt_Patch(),
-                      Product::GetBankCnt_Patch(), &Product::GetBankName_Patch);
+                      model.GetBankCnt_Patch(), &Product::GetBankName_Patch);
 }

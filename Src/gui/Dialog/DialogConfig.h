@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Product.h"
+
 #include <wx/string.h>
 
 #include <vector>
@@ -20,8 +22,8 @@ struct SConfig
     bool bVerify = true;                // Send: read the bank back and compare afterwards
 };
 
-// The configuration of a kit-bank and a drum-bank dialog as the product model gives it now:
-// extension, description, bank and entry counts and the bank names in index order. Path,
-// bank and file are left empty/0 for the caller to set.
-SConfig S_PerfGetConfig();
-SConfig S_PatchGetConfig();
+// The configuration of a kit-bank and a drum-bank dialog for the instrument model: extension,
+// description, bank and entry counts and the bank names in index order. Path, bank and file
+// are left empty/0 for the caller to set.
+SConfig S_PerfGetConfig(const Product::SModel& model);
+SConfig S_PatchGetConfig(const Product::SModel& model);

@@ -87,13 +87,12 @@ const auto* const g_pResourceEnv = ::testing::AddGlobalTestEnvironment(new CReso
 // 128) or eight (build 129). Drum banks do not depend on the build.
 SConfig KitConfig(unsigned int bankCnt)
 {
-    Product::SetBuild(bankCnt == 4 ? 128 : 129);
-    return S_PerfGetConfig();
+    return S_PerfGetConfig(Product::SModel{bankCnt == 4 ? 128u : 129u});
 }
 
 SConfig DrumConfig()
 {
-    return S_PatchGetConfig();
+    return S_PatchGetConfig(Product::SModel());
 }
 
 // One call of the file dialog, as BrowseForFile asked for it.

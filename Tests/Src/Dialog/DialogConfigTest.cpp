@@ -18,7 +18,7 @@ TEST(DialogConfig, KitAndDrumConfigurationsFollowTheConnectedBuild)
     {
         const char* what;
         unsigned int build;
-        SConfig (*get)();
+        SConfig (*get)(const Product::SModel&);
         const char* ext;
         const char* description;
         std::vector<wxString> names;
@@ -37,8 +37,7 @@ TEST(DialogConfig, KitAndDrumConfigurationsFollowTheConnectedBuild)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Product::SetBuild(c.build);
-        const SConfig config = c.get();
+        const SConfig config = c.get(Product::SModel{c.build});
         EXPECT_EQ(config.strExt, c.ext);
         EXPECT_EQ(config.strDescription, c.description);
         EXPECT_EQ(config.nBankCnt, c.names.size());

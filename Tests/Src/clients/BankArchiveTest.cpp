@@ -33,8 +33,6 @@ std::pair<std::string, Bytes> Program(const char* name, const char* type, unsign
 class BankArchiveTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Product::SetBuild(129); }
-
     Bank::SArchive Read(const std::vector<std::pair<std::string, Bytes>>& files)
     {
         // A new name each time: the zip tool adds to an archive that exists.
@@ -182,17 +180,15 @@ TEST_F(BankArchiveTest, BanksAreNamedAsTheWindowShowsThemOrNumberedFromOneWithin
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(std::string(c.text) + " at build " + std::to_string(c.build));
-        Product::SetBuild(c.build);
         unsigned int bank = 99;
         wxString error;
-        const bool ok = Bank::ParseBank(c.kind, c.text, bank, error);
+        const bool ok = Bank::ParseBank(Product::SModel{c.build}, c.kind, c.text, bank, error);
         EXPECT_EQ(ok, c.bank >= 0) << error;
         if (ok)
             EXPECT_EQ(int(bank), c.bank);
         else
             EXPECT_FALSE(error.empty());
     }
-    Product::SetBuild(129);
     EXPECT_EQ(Bank::GetBackupFileName(Bank::eKit, 0), "Kit Bank A.kxr_kitbank");
     EXPECT_EQ(Bank::GetBackupFileName(Bank::eDrum, 7), "Drum Bank U8.kxr_drumbank");
 }

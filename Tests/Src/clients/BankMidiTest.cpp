@@ -41,13 +41,15 @@ constexpr std::chrono::milliseconds kBankMs{30000};
 // keeps the tests of lost answers short without making a slow answer look lost.
 constexpr unsigned kReplyMs = 2000;
 
+// The stand-in's software build: eight kit banks.
+const Product::SModel kModel{129};
+
 // Everything one transfer needs, built in this order and torn down in reverse.
 struct SRig
 {
     explicit SRig(Sim::SOptions options = {})
-        : link(std::move(options)), manager(link.GetPort(), progress)
+        : link(std::move(options)), manager(link.GetPort(), progress, kModel)
     {
-        Product::SetBuild(129);
         manager.GetProgDump().SetReplyTimeout(kReplyMs);
     }
 
@@ -780,7 +782,7 @@ TEST(BankMidiTest, AnotherProgramOnTheSamePortsMakesNoGetSkipAProgram)
     CSimLink second(rig.link);
     ASSERT_TRUE(second.IsOpen());
     CRecordingProgress otherProgress;
-    CManager other(second.GetPort(), otherProgress);
+    CManager other(second.GetPort(), otherProgress, kModel);
     other.GetProgDump().SetReplyTimeout(kReplyMs);
 
     GetKits(rig);
@@ -885,7 +887,6 @@ TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
 {
     CEventLoop loop;
     CScratchDir scratch{CScratchDir::eAsTmpDir};
-    Product::SetBuild(129);
     Sim::SOptions first;
     first.nSeed = 11;
     Sim::SOptions second;
@@ -896,8 +897,8 @@ TEST(BankMidiTest, TwoGetsAtOnceEachWriteTheirOwnBank)
     ASSERT_TRUE(linkB.IsOpen());
     CRecordingProgress progressA;
     CRecordingProgress progressB;
-    CManager managerA(linkA.GetPort(), progressA);
-    CManager managerB(linkB.GetPort(), progressB);
+    CManager managerA(linkA.GetPort(), progressA, kModel);
+    CManager managerB(linkB.GetPort(), progressB, kModel);
 
     managerA.PerfBankUpload(0, scratch / "a.kxr_kitbank");
     managerB.PerfBankUpload(0, scratch / "b.kxr_kitbank");

@@ -42,8 +42,6 @@ public:
 class EngineMidiTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { Product::SetBuild(129); }
-
     // Runs the handshake until the engine has given its verdict, or the time is out.
     std::unique_ptr<CTestEngine> Handshake(CSimLink& link,
                                            std::chrono::milliseconds timeoutMs = 3000ms)
@@ -120,12 +118,13 @@ TEST_F(EngineMidiTest, BuildDecidesTheKitBanks)
         auto engine = Handshake(link);
         ASSERT_EQ(progress.LastStatus(), "Ready to roll");
 
-        EXPECT_EQ(Product::s_build, c.build);
+        const Product::SModel& model = engine->GetModel();
+        EXPECT_EQ(model.nBuild, c.build);
         std::vector<std::string> names;
-        for (unsigned i = 0; i < Product::GetBankCnt_Perf(); ++i)
+        for (unsigned i = 0; i < model.GetBankCnt_Perf(); ++i)
             names.emplace_back(Product::GetBankName_Perf(int(i)));
         EXPECT_EQ(names, c.kitBanks);
-        EXPECT_EQ(Product::GetBankCnt_Patch(), 8u);
+        EXPECT_EQ(model.GetBankCnt_Patch(), 8u);
         EXPECT_EQ(Product::GetEntryCnt_Perf(), 50u);
     }
 }

@@ -2,30 +2,17 @@
 
 #include "Product.h"
 
-namespace
+TEST(ProductTest, BeforeAnyHandshakeThereAreEightKitBanksOfFiftyEntries)
 {
-class ProductTest : public ::testing::Test
-{
-protected:
-    void TearDown() override
-    {
-        Product::s_build = 0xFFFFFFFF;
-        Product::SetBuild(129);
-        Product::s_build = 0xFFFFFFFF;
-    }
-};
-} // namespace
-
-TEST_F(ProductTest, BeforeAnyHandshakeThereAreEightKitBanksOfFiftyEntries)
-{
-    EXPECT_EQ(Product::s_build, 0xFFFFFFFFu);
-    EXPECT_EQ(Product::GetBankCnt_Perf(), 8u);
+    const Product::SModel model;
+    EXPECT_EQ(model.nBuild, 0xFFFFFFFFu);
+    EXPECT_EQ(model.GetBankCnt_Perf(), 8u);
     EXPECT_EQ(Product::GetEntryCnt_Perf(), 50u);
-    EXPECT_EQ(Product::GetBankCnt_Patch(), 8u);
+    EXPECT_EQ(model.GetBankCnt_Patch(), 8u);
     EXPECT_EQ(Product::GetEntryCnt_Patch(), 50u);
 }
 
-TEST_F(ProductTest, BuildDecidesTheNumberOfKitBanks)
+TEST(ProductTest, BuildDecidesTheNumberOfKitBanks)
 {
     struct SCase
     {
@@ -42,16 +29,15 @@ TEST_F(ProductTest, BuildDecidesTheNumberOfKitBanks)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.build);
-        Product::SetBuild(c.build);
-        EXPECT_EQ(Product::s_build, c.build);
-        EXPECT_EQ(Product::GetBankCnt_Perf(), c.kitBanks);
+        const Product::SModel model{c.build};
+        EXPECT_EQ(model.GetBankCnt_Perf(), c.kitBanks);
         EXPECT_EQ(Product::GetEntryCnt_Perf(), 50u);
-        EXPECT_EQ(Product::GetBankCnt_Patch(), 8u);
+        EXPECT_EQ(model.GetBankCnt_Patch(), 8u);
         EXPECT_EQ(Product::GetEntryCnt_Patch(), 50u);
     }
 }
 
-TEST_F(ProductTest, BankAndEntityNames)
+TEST(ProductTest, BankAndEntityNames)
 {
     const char* const kits[] = {"A", "B", "C", "D", "E", "F", "G", "H"};
     const char* const drums[] = {"U1", "U2", "U3", "U4", "U5", "U6", "U7", "U8"};

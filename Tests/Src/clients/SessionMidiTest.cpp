@@ -64,8 +64,6 @@ class SessionMidiTest : public ::testing::Test
 protected:
     explicit SessionMidiTest(Sim::SOptions options = {}) : link(std::move(options)) {}
 
-    void TearDown() override { Product::SetBuild(129); }
-
     // The front end's one connection: its handshake, then the session on it.
     bool Connect()
     {

@@ -189,7 +189,7 @@ TEST_F(TempDirTest, BankOperationsStopWhenTheWorkingFolderIsUnsafe)
     fs::create_directory_symlink(victim, Parent());
     CTapPort port(false);
     CRecordingProgress progress;
-    CManager manager(port, progress);
+    CManager manager(port, progress, Product::SModel{129});
 
     manager.PerfBankUpload(0, scratch / "out.kxr_kitbank");
     manager.PatchBankDownload(scratch / "in.kxr_drumbank", 1);

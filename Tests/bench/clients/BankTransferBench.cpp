@@ -154,7 +154,7 @@ struct SLink
                                             2048);
         pStream = std::make_unique<Oskel::MIDI::CStream>(spec, &port, wxID_ANY);
         port.SetOutStream(*pStream);
-        pManager = std::make_unique<CManager>(port, progress);
+        pManager = std::make_unique<CManager>(port, progress, Product::SModel{129});
     }
 
     Kettro::Test::CScratchDir scratch{Kettro::Test::CScratchDir::eAsTmpDir};
@@ -171,7 +171,6 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
     Jack();
     static wxInitializer s_toolkit; // once for the program, as the application does
     Kettro::Test::CEventLoop loop;
-    Product::SetBuild(129);
     for (auto _ : state)
     {
         SLink link(cable);
@@ -232,7 +231,6 @@ void GuiLatencyDuringGet(benchmark::State& state)
     Jack();
     static wxInitializer s_toolkit;
     Kettro::Test::CEventLoop loop;
-    Product::SetBuild(129);
     for (auto _ : state)
     {
         SLink link(false);

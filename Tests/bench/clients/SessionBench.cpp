@@ -43,12 +43,11 @@ Kettro::Test::CJackServer& Jack()
     return s_jack;
 }
 
-// The JACK server and the toolkit, once for the program; the product model of 8 kit banks.
+// The JACK server and the toolkit, once for the program.
 void Prepare()
 {
     Jack();
     static wxInitializer s_toolkit;
-    Product::SetBuild(129);
 }
 
 class CQuietListener : public ISession
@@ -193,7 +192,9 @@ void BackupAllBanks(benchmark::State& state)
         const wxString folder = link.scratch / "backup";
         wxFileName::Mkdir(folder);
         const double seconds = link.Time(loop, [&](CSession& s) { s.Backup(folder); });
-        const unsigned banks = Bank::GetBankCnt(Bank::eKit) + Bank::GetBankCnt(Bank::eDrum);
+        const Product::SModel& model = link.pEngine->GetModel();
+        const unsigned banks =
+            Bank::GetBankCnt(model, Bank::eKit) + Bank::GetBankCnt(model, Bank::eDrum);
         if (seconds < 0 || link.pSession->GetWritten().size() != banks)
         {
             state.SkipWithError(("the backup ended with: " + link.error).c_str());
