@@ -188,7 +188,7 @@ private:
     void BankSend(Bank::EKind kind, const wxString& file);
     // Runs op on a new session on the engine; done runs once it ended, after the window is
     // ready again. False when no operation can start.
-    bool RunSession(const wxString& caption, std::function<void(CSession&)> op,
+    bool RunSession(const wxString& caption, const std::function<void(CSession&)>& op,
                     std::function<void(CSession&)> done);
     void EndSession();
     // Sends the safety copy back to its bank.

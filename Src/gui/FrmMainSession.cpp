@@ -239,7 +239,7 @@ void CFrmMain::BackUpInto(const wxString& dir)
         });
 }
 
-bool CFrmMain::RunSession(const wxString& caption, std::function<void(CSession&)> op,
+bool CFrmMain::RunSession(const wxString& caption, const std::function<void(CSession&)>& op,
                           std::function<void(CSession&)> done)
 {
     if (!CanTransfer())

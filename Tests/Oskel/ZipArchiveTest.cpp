@@ -340,7 +340,7 @@ TEST_F(ZipArchive, PackOntoAFullDiskFailsNamingItAndChangesNothing)
     for (const SCase& c : cases)
     {
         SCOPED_TRACE(c.what);
-        CTmpfs disk(64 * 1024);
+        CTmpfs disk(std::size_t{64} * 1024);
         if (!disk.IsMounted())
             GTEST_SKIP() << disk.Why();
         const std::string target = disk.Sub("bank.kxr_kitbank");

@@ -33,7 +33,6 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment
         return g_pApp;
     }));
 
-const char* const kGone = "Drum MIDI ports gone: ";
 const char* const kNotConnected = "Not connected to the drum: nothing was fetched or sent";
 
 // A kit archive of the programs for the given slots of a bank, as the program writes them.
@@ -44,7 +43,7 @@ bool MakeKitArchive(const std::string& path, unsigned bank, unsigned first, unsi
     {
         Bytes body(120);
         for (size_t i = 0; i < body.size(); ++i)
-            body[i] = static_cast<unsigned char>((entry * 3 + i) & 0x7F);
+            body[i] = static_cast<unsigned char>((std::size_t{entry} * 3 + i) & 0x7F);
         char name[32];
         std::snprintf(name, sizeof name, "Kit %03u.kxrk", entry);
         files.emplace_back(name, MakeBin({"kxrk", bank, entry, 1, body}));
@@ -77,7 +76,7 @@ std::vector<std::string> Listing(const std::string& dir)
 // blocks left free, too few for the new archive.
 struct SFullDisk
 {
-    SFullDisk() : fs(64 * 1024)
+    SFullDisk() : fs(std::size_t{64} * 1024)
     {
         if (!fs.IsMounted())
             return;
