@@ -51,6 +51,16 @@ bool MakeKitArchive(const std::string& path, unsigned bank, unsigned first, unsi
     return MakeZip(path, files);
 }
 
+// A table row's name as a test name: its letters and digits.
+template <class TCase> std::string CaseName(const ::testing::TestParamInfo<TCase>& info)
+{
+    std::string name;
+    for (const char* p = info.param.name; *p != '\0'; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
 std::string ReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -259,14 +269,7 @@ const SWindowCase kWindowCases[] = {
      "Undo Last Send failed: Drum MIDI ports gone"},
 };
 INSTANTIATE_TEST_SUITE_P(Moments, WindowGoneTest, ::testing::ValuesIn(kWindowCases),
-                         [](const auto& info)
-                         {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+                         CaseName<SWindowCase>);
 
 // kettro-cli: the instrument goes while a command runs. The command ends at once (not after
 // its reply time-outs) with "no instrument" (3), names the missing port, and writes no archive.
@@ -333,15 +336,7 @@ const SCliCase kCliCases[] = {
     {"verify", {"verify", "kit", "FILE", "A"}},
     {"backup", {"backup", "DIR"}},
 };
-INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases),
-                         [](const auto& info)
-                         {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p)))
-                                     name += *p;
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases), CaseName<SCliCase>);
 
 // A stand-in and kettro-cli runs against it, for the command line's own cases.
 class CliLossTest : public ::testing::Test
