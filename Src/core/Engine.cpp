@@ -73,6 +73,5 @@ bool CEngine::IsBusy() const
 
 bool CEngine::IsSending() const
 {
-    return m_pManager && (m_pManager->GetState() == CManager::ePerfDownload ||
-                          m_pManager->GetState() == CManager::ePatchDownload);
+    return m_pManager && m_pManager->IsSending();
 }

@@ -303,7 +303,7 @@ void CManager::Cancel()
 
 bool CManager::Abandon()
 {
-    const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+    const bool sending = IsSending();
     const bool written = sending && (m_bWritten || m_bWriteInFlight);
     m_pProgDump->Abort();
     TempDirDelete();
@@ -356,7 +356,7 @@ void CManager::QueueProcess()
         if (result != Queue::eSuccess)
         {
             // A fetch writes program files and the archive; a Send reads the archive's files.
-            const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+            const bool sending = IsSending();
             QueueCompleted(STransferOutcome::eFailed,
                            sending ? STransferOutcome::eArchive : STransferOutcome::eWrite,
                            m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
@@ -365,7 +365,7 @@ void CManager::QueueProcess()
         }
         if (!m_pQueue->IsActionCompleted())
         {
-            if (m_eState == ePerfDownload || m_eState == ePatchDownload)
+            if (IsSending())
                 m_bWriteInFlight = true;
             return; // the program-dump client's answer drives the next step
         }
@@ -379,7 +379,7 @@ void CManager::QueueProcess()
 void CManager::QueueCompleted(STransferOutcome::EResult result, STransferOutcome::EReason reason,
                               const wxString& message, const wxString& detail, int slot)
 {
-    const bool sending = m_eState == ePerfDownload || m_eState == ePatchDownload;
+    const bool sending = IsSending();
     const bool done = result == STransferOutcome::eDone;
     STransferOutcome outcome;
     outcome.eResult = result;

@@ -63,6 +63,8 @@ public:
     // the one given to the constructor again.
     void ReportTo(IProgress& progress);
     bool IsBusy() const { return m_eState != eIdle; }
+    // True while the running transfer is a Send.
+    bool IsSending() const { return m_eState == ePerfDownload || m_eState == ePatchDownload; }
     // "Bank B": the bank of the running or last transfer, as the window names it.
     wxString GetBankName() const;
     // Where the running transfer stands: its bank as the window names it ("Kit Bank B"), the
@@ -101,6 +103,8 @@ private:
     void QueueDelete();
     bool TempDirCreate(const wxString& caption);
     void TempDirDelete();
+    // The running request's listener, which hears nothing more after this.
+    IProgress& TakeListener();
     // Reports a request refused before its transfer started.
     void Refuse(STransferOutcome::EReason reason, const wxString& caption, const wxString& message,
                 const wxString& detail = wxString());
@@ -109,8 +113,6 @@ private:
     Product::SModel m_model;
     IProgress& m_owner;
     IProgress* m_pProgress; // the running request's listener
-    // The running request's listener, which hears nothing more after this.
-    IProgress& TakeListener();
     std::unique_ptr<Protocol::ProgDump::CProgDump> m_pProgDump;
     std::unique_ptr<Queue::CQueue> m_pQueue;
     wxString m_strTitle;

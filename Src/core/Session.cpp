@@ -49,6 +49,7 @@ struct CSession::SStep
     bool bSafety = false;       // a fetch into a safety copy before a Send
     bool bAfterSend = false;    // a comparison that verifies a Send
     bool bReplace = true;       // a fetch may replace an existing archive
+    unsigned int nPrograms = 0; // the programs a Send moves
 };
 
 namespace
@@ -118,9 +119,11 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
     send.eKind = kind;
     send.nBank = bank;
     send.strFile = file;
+    const Bank::SArchive archive = Bank::ReadArchive(file);
+    send.nPrograms = static_cast<unsigned int>(archive.programs.size());
     // An archive unfit for the bank goes straight to the bank manager, which refuses it with
     // what is wrong before anything is fetched or sent.
-    if (!Bank::CheckForSend(Bank::ReadArchive(file), kind).empty())
+    if (!Bank::CheckForSend(archive, kind).empty())
     {
         Start({send});
         return;
@@ -368,8 +371,7 @@ void CSession::RunStep(SStep& step)
     else
     {
         // The bank manager checks the whole archive before it sends anything.
-        const Bank::SArchive archive = Bank::ReadArchive(step.strFile);
-        m_nPrograms = static_cast<unsigned int>(archive.programs.size());
+        m_nPrograms = step.nPrograms;
         m_nSteps = m_nPrograms;
         if (kit)
             manager->PerfBankDownload(step.strFile, step.nBank);

@@ -181,6 +181,10 @@ private:
     // After a dialog or a question: true when an operation can still start, else the status
     // says why not (the instrument went away meanwhile).
     bool StillCanTransfer();
+    // The Get or the Send dialog of kind (send), starting in the working folder on the last
+    // bank, with file chosen when not empty; both are remembered once confirmed. True when the
+    // user confirmed and an operation can still start. Call only while CanTransfer().
+    bool ChooseBank(Bank::EKind kind, bool send, const wxString& file, SConfig& config);
     // Get: the Get dialog, then the operation.
     void BankGet(Bank::EKind kind);
     // Send: the Send dialog (with file chosen when not empty), the question about slots the

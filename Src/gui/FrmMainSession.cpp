@@ -79,18 +79,24 @@ bool CFrmMain::StillCanTransfer()
     return false;
 }
 
-void CFrmMain::BankGet(Bank::EKind kind)
+bool CFrmMain::ChooseBank(Bank::EKind kind, bool send, const wxString& file, SConfig& config)
 {
-    if (!CanTransfer())
-        return;
-    SConfig config = ConfigOf(kind, m_pEngine->GetModel());
+    config = ConfigOf(kind, m_pEngine->GetModel());
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
-    if (!ChooseBankUpload(config))
-        return;
+    if (!file.empty())
+        config.strFile = file;
+    if (!(send ? ChooseBankDownload(config) : ChooseBankUpload(config)))
+        return false;
     m_strWorkingDir = config.strPath;
     m_nBank = config.nBank;
-    if (!StillCanTransfer())
+    return StillCanTransfer();
+}
+
+void CFrmMain::BankGet(Bank::EKind kind)
+{
+    SConfig config;
+    if (!CanTransfer() || !ChooseBank(kind, false, wxEmptyString, config))
         return;
     const unsigned int bank = config.nBank;
     const wxString file = config.strFile;
@@ -108,18 +114,8 @@ void CFrmMain::BankGet(Bank::EKind kind)
 
 void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
 {
-    if (!CanTransfer())
-        return;
-    SConfig config = ConfigOf(kind, m_pEngine->GetModel());
-    config.strPath = m_strWorkingDir;
-    config.nBank = m_nBank;
-    if (!chosen.empty())
-        config.strFile = chosen;
-    if (!ChooseBankDownload(config))
-        return;
-    m_strWorkingDir = config.strPath;
-    m_nBank = config.nBank;
-    if (!StillCanTransfer())
+    SConfig config;
+    if (!CanTransfer() || !ChooseBank(kind, true, chosen, config))
         return;
     const unsigned int bank = config.nBank;
     const wxString file = config.strFile;

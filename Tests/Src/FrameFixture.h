@@ -1,7 +1,7 @@
 // The main window connected to the stand-in instrument, in-process under Xvfb over a private
 // JACK server, for the tests of the window's bank commands: a fixture that starts the window on
 // the stand-in's remembered ports, and a hook that answers every modal dialog without showing
-// it. The test program registers the toolkit environment and sets g_pApp.
+// it. The test program registers the toolkit environment with UseFrameApp.
 #pragma once
 
 #include "App.h"
@@ -44,6 +44,18 @@ using namespace std::chrono_literals;
 
 // The application object the test program's toolkit environment made.
 inline CApp* g_pApp = nullptr;
+
+// Registers the toolkit environment that makes the application object (g_pApp). A test program
+// calls it once, after UseJackServer: the window opens its ports while the environment is up.
+inline const ::testing::Environment* UseFrameApp()
+{
+    return ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
+        []
+        {
+            g_pApp = new CApp;
+            return g_pApp;
+        }));
+}
 
 // What a modal dialog showed when it came up.
 struct SShown

@@ -40,12 +40,7 @@ using namespace std::chrono_literals;
 
 // The JACK server first: the window opens its ports while the toolkit environment is up.
 const auto& g_jack = UseJackServer("kettro-frame", 1024);
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
-    []
-    {
-        g_pApp = new CApp;
-        return g_pApp;
-    }));
+const auto* const g_env = UseFrameApp();
 
 class FrameMidiTest : public CFrameFixture
 {

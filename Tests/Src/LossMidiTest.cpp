@@ -26,12 +26,7 @@ using namespace Kettro::Test;
 using namespace std::chrono_literals;
 
 const auto& g_jack = UseJackServer("kettro-loss", 1024);
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new CWxEnvironment(
-    []
-    {
-        g_pApp = new CApp;
-        return g_pApp;
-    }));
+const auto* const g_env = UseFrameApp();
 
 const char* const kNotConnected = "Not connected to the drum: nothing was fetched or sent";
 
