@@ -2,7 +2,7 @@
 # `show` of a 50-program archive next to `unzip -l` of the same file.
 #   build/Tests/bench/kettro-cli-bench
 include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
-set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/clients)
+set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/core)
 kettro_add_benchmark(kettro-cli-bench
     SOURCES cli/CliBench.cpp ${KETTRO_CLIENTS_TEST_DIR}/BankFiles.cpp
     LIBS kettro-core kettro-sim-lib kettro-test-support)

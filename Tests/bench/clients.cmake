@@ -2,7 +2,7 @@
 # next to the protocol's floor measured in the same run; also at the 5-pin cable rate.
 #   build/Tests/bench/kettro-clients-bench
 include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
-set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/clients)
+set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/core)
 kettro_add_benchmark(kettro-clients-bench
     SOURCES clients/BankTransferBench.cpp ${KETTRO_CLIENTS_TEST_DIR}/RecordingProgress.cpp
             ${KETTRO_CLIENTS_TEST_DIR}/BankFiles.cpp
