@@ -33,6 +33,7 @@
 #include "Protocol/Ctrl.h"
 #include "SafetyCopy.h"
 #include "Session.h"
+#include "Texts.h"
 
 #include "Args.h"
 #include "ProgressBar.h"
@@ -170,8 +171,7 @@ public:
             {
                 if (g_interrupted)
                     return kExitInterrupted;
-                Error("No instrument found: no MIDI output answered the handshake. Choose the "
-                      "ports with --in and --out (see kettro-cli ports).");
+                Error(Texts::NoInstrumentFoundHint());
                 return kExitNoInstrument;
             }
             if (in == kNoName || in.empty())
@@ -190,7 +190,7 @@ public:
                                                       &m_port, wxID_ANY);
         if (!m_pStream || !m_pStream->IsOpen())
         {
-            Error("Unable to open the MIDI ports " + in + " and " + out);
+            Error(Texts::UnableToOpenPorts(in, out));
             return kExitNoInstrument;
         }
         m_port.SetOutStream(*m_pStream);
@@ -253,9 +253,9 @@ private:
         const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
         const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
         if (std::find(inputs.begin(), inputs.end(), m_strIn) == inputs.end())
-            return "MIDI input not found: " + m_strIn;
+            return Texts::InputNotFound(m_strIn);
         if (std::find(outputs.begin(), outputs.end(), m_strOut) == outputs.end())
-            return "MIDI output not found: " + m_strOut;
+            return Texts::OutputNotFound(m_strOut);
         return wxEmptyString;
     }
 
@@ -305,7 +305,7 @@ int CmdDetect(const SArgs& options, bool remember)
     {
         if (g_interrupted)
             return kExitInterrupted;
-        Error("No instrument found: no MIDI output answered the handshake.");
+        Error(Texts::NoInstrumentFound());
         return kExitNoInstrument;
     }
     if (!options.bQuiet)
@@ -363,7 +363,7 @@ int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind
 {
     if (wxFileName::Exists(Wide(file)) && !force)
     {
-        Error(file + " exists; --force replaces it");
+        Error(Texts::ExistsUseForce(file));
         return kExitFailed;
     }
     return RunOnBank(options, listener, KindOf(kind), bankText,
@@ -414,7 +414,7 @@ int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& d
     }
     if (!made)
     {
-        Error("Unable to create folder " + folder);
+        Error(Texts::UnableToCreateFolder(folder));
         return kExitFailed;
     }
     CConnection connection(options, listener);
@@ -447,7 +447,7 @@ int main(int argc, char** argv)
     wxInitializer toolkit;
     if (!toolkit.IsOk())
     {
-        Error("The toolkit could not be initialised");
+        Error(Texts::ToolkitFailed());
         return kExitFailed;
     }
     Oskel::OpenConfigStore(*wxAppConsole::GetInstance(), kAppName);

@@ -6,15 +6,11 @@
 #include <Oskel/FileStream/BINFileStream.h>
 
 #include "Product.h"
+#include "Texts.h"
 
 namespace Bank
 {
 namespace FS = Oskel::FileStream;
-
-wxString GetEntityName(EKind kind)
-{
-    return EntityName(kind);
-}
 
 wxString GetProgramExt(EKind kind)
 {
@@ -36,20 +32,9 @@ unsigned int GetEntryCnt(EKind kind)
     return EntryCount(kind);
 }
 
-wxString GetBankName(EKind kind, unsigned int bank)
-{
-    return kind == eKit ? Product::GetBankName_Perf(int(bank))
-                        : Product::GetBankName_Patch(int(bank));
-}
-
-wxString GetBankLabel(EKind kind, unsigned int bank)
-{
-    return GetEntityName(kind) + " Bank " + GetBankName(kind, bank);
-}
-
 wxString GetBackupFileName(EKind kind, unsigned int bank)
 {
-    return GetBankLabel(kind, bank) + "." + GetArchiveExt(kind);
+    return Texts::BankLabel(kind, bank) + "." + GetArchiveExt(kind);
 }
 
 bool ParseBank(const Product::SModel& model, EKind kind, const wxString& text, unsigned int& bank,
@@ -73,21 +58,14 @@ bool ParseBank(const Product::SModel& model, EKind kind, const wxString& text, u
     else
     {
         for (unsigned int i = 0; i < count; ++i)
-            if (name.CmpNoCase(GetBankName(kind, i)) == 0)
+            if (name.CmpNoCase(Texts::BankName(kind, i)) == 0)
             {
                 bank = i;
                 return true;
             }
     }
-    error = wxString::Format("No %s bank \"%s\": the instrument has %s banks %s to %s (or 1 to %u)",
-                             GetEntityName(kind).Lower(), text, GetEntityName(kind).Lower(),
-                             GetBankName(kind, 0), GetBankName(kind, count - 1), count);
+    error = Texts::NoSuchBank(kind, text, count);
     return false;
-}
-
-wxString TooLargeText(const wxString& name, unsigned long long size)
-{
-    return wxString::FromUTF8(TooLargeText(std::string(name.utf8_str()), size).c_str());
 }
 
 SProgramCheck CheckProgram(const FS::CInputSource& source, CDestCheck& check,
@@ -146,9 +124,7 @@ SArchive ReadArchive(const wxString& path)
     SArchiveFile read = ReadArchiveFile(std::string(path.fn_str()));
     SArchive archive;
     archive.bOk = read.bOk;
-    archive.strError = read.error.rfind("Bank archive not found: ", 0) == 0
-                           ? "Bank archive not found: " + path
-                           : Wide(read.error);
+    archive.strError = read.bFound ? Wide(read.error) : Texts::ArchiveNotFound(path);
     archive.bKnownKind = read.bKnownKind;
     archive.eKind = read.eKind;
     archive.nEntryCnt = read.nEntryCnt;
@@ -171,15 +147,8 @@ wxString CheckForSend(const SArchive& archive, EKind kind)
     if (!archive.bOk)
         return archive.strError;
     if (archive.eKind != kind)
-        return wxString::Format("Bank archive holds %s programs (*.%s), not %s programs (*.%s)",
-                                GetEntityName(archive.eKind).Lower(), GetProgramExt(archive.eKind),
-                                GetEntityName(kind).Lower(), GetProgramExt(kind));
+        return Texts::HoldsOtherKind(archive.eKind, kind);
     return wxEmptyString;
-}
-
-wxString GetSlotName(EKind kind, unsigned int entry)
-{
-    return wxString::Format("%s %03u", GetEntityName(kind), entry);
 }
 
 std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data)
@@ -201,11 +170,11 @@ std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SA
     };
     for (const SProgram& program : sent.programs)
     {
-        const wxString what = GetSlotName(kind, program.nEntry) + " (" + program.strName + ")";
+        const wxString what = Texts::SlotName(kind, program.nEntry) + " (" + program.strName + ")";
         const auto it = fetched.find(program.nEntry);
         if (it == fetched.end())
         {
-            differ(program.nEntry, what + ": the bank holds no program there");
+            differ(program.nEntry, Texts::NoProgramThere(what));
             continue;
         }
         const SProgram& back = *it->second;
@@ -213,12 +182,9 @@ std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SA
         const bool sameStart = back.data.size() >= expected.size() &&
                                std::equal(expected.begin(), expected.end(), back.data.begin());
         if (!sameStart || back.data.size() > expected.size() + 1)
-            differ(program.nEntry, wxString::Format("%s: the bank's program differs (%zu bytes "
-                                                    "sent, %zu bytes in the bank)",
-                                                    what, expected.size(), back.data.size()));
+            differ(program.nEntry, Texts::ProgramDiffers(what, expected.size(), back.data.size()));
         else if (back.nVersion != program.nVersion)
-            differ(program.nEntry, wxString::Format("%s: version %u sent, version %u in the bank",
-                                                    what, program.nVersion, back.nVersion));
+            differ(program.nEntry, Texts::VersionDiffers(what, program.nVersion, back.nVersion));
     }
     return differences;
 }

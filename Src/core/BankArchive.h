@@ -1,6 +1,6 @@
-// Bank archives as both front ends see them: the kinds (kit, drum) with their names and file
-// extensions, reading and checking an archive offline, and comparing two banks program by
-// program. Core layer: toolkit base only.
+// Bank archives as both front ends see them: the kinds (kit, drum) with their file extensions,
+// reading and checking an archive offline, and comparing two banks program by program. Core layer:
+// toolkit base only.
 #pragma once
 
 #include <vector>
@@ -19,8 +19,6 @@ class CInputSource;
 namespace Bank
 {
 
-// "Kit" / "Drum", as the window's texts name a program.
-wxString GetEntityName(EKind kind);
 // Program-file extension ("kxrk" / "kxrd") and bank-archive extension ("kxr_kitbank" /
 // "kxr_drumbank"), without the dot.
 wxString GetProgramExt(EKind kind);
@@ -28,11 +26,7 @@ wxString GetArchiveExt(EKind kind);
 // Banks and entries of the kind on the connected instrument (the product model).
 unsigned int GetBankCnt(const Product::SModel& model, EKind kind);
 unsigned int GetEntryCnt(EKind kind);
-// A bank's name as the window shows it: "A" … "H" for kits, "U1" … "U8" for drums.
-wxString GetBankName(EKind kind, unsigned int bank);
-// The bank's display label, e.g. "Kit Bank A", and its archive's file name in a backup, e.g.
-// "Kit Bank A.kxr_kitbank".
-wxString GetBankLabel(EKind kind, unsigned int bank);
+// The archive's file name of a bank in a backup, e.g. "Kit Bank A.kxr_kitbank".
 wxString GetBackupFileName(EKind kind, unsigned int bank);
 
 // A bank given by a user: its name as the window shows it ("A", "U1"; "Bank A" too; case is
@@ -94,8 +88,6 @@ struct SProgramCheck
 // refused for its size or destination still shows its bytes. Stops at the first problem.
 SProgramCheck CheckProgram(const Oskel::FileStream::CInputSource& source, CDestCheck& check,
                            std::vector<unsigned char>* data = nullptr);
-// The text both front ends give for a program that is too large for one data message.
-wxString TooLargeText(const wxString& name, unsigned long long size);
 
 // ReadArchiveFile in the toolkit's strings.
 SArchive ReadArchive(const wxString& path);
@@ -107,9 +99,6 @@ wxString CheckForSend(const SArchive& archive, EKind kind);
 // The slots of a bank of kind that the archive holds no program for, in order. A Send leaves
 // them as they are: the instrument cannot clear a slot.
 std::vector<unsigned int> MissingSlots(const SArchive& archive, EKind kind);
-
-// A slot as the window's texts name it: "Kit 012" (entry counted from 0, three digits).
-wxString GetSlotName(EKind kind, unsigned int entry);
 
 // The bytes a Send puts on the wire for a program of the kind.
 std::vector<unsigned char> GetSentBytes(EKind kind, const std::vector<unsigned char>& data);

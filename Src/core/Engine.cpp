@@ -5,11 +5,12 @@
 #include "IProgress.h"
 #include "Manager.h"
 #include "Product.h"
+#include "Texts.h"
 
 CEngine::CEngine(Oskel::Port::CPortMIDI& port, IProgress& progress)
     : m_port(port), m_progress(progress), m_pCtrl(std::make_unique<Protocol::CCtrl>(port, *this))
 {
-    m_progress.SetStatusLabel("Handshaking...");
+    m_progress.SetStatusLabel(Texts::Handshaking());
     m_pCtrl->HandshakeAsync();
 }
 
@@ -27,14 +28,13 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
     if (result == Protocol::ICtrl::eNoReply)
     {
         m_eConnect = eNoReply;
-        m_progress.SetStatusLabel(s_kNoReplyText);
+        m_progress.SetStatusLabel(Texts::ConnectNoReply());
         return;
     }
     if (result != Protocol::ICtrl::eSuccess)
     {
         m_eConnect = eRefused;
-        m_progress.SetStatusLabel(wxString::Format("Unable to connect to drum: %s",
-                                                   Protocol::CCtrl::GetResultString(result)));
+        m_progress.SetStatusLabel(Texts::ConnectFailed(Protocol::CCtrl::GetResultString(result)));
         return;
     }
 
@@ -44,17 +44,15 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
     m_pManager.reset();
     m_eConnect = eUnsupported;
     if (!supported)
-        m_progress.SetStatusLabel("ERROR: ProgDump not supported. Please restart drum.");
+        m_progress.SetStatusLabel(Texts::ProgDumpUnsupported());
     else if (version > s_kProgDumpVersion)
-        m_progress.SetStatusLabel(wxString::Format(
-            "ERROR: Please upgrade your Manager (PD %d > %d).", version, s_kProgDumpVersion));
+        m_progress.SetStatusLabel(Texts::ProgramTooNew(version, s_kProgDumpVersion));
     else if (version < s_kProgDumpVersion)
-        m_progress.SetStatusLabel(wxString::Format(
-            "ERROR: Please upgrade your drum OS. (PD %d < %d)", version, s_kProgDumpVersion));
+        m_progress.SetStatusLabel(Texts::InstrumentTooOld(version, s_kProgDumpVersion));
     else
     {
         m_eConnect = eConnected;
-        m_progress.SetStatusLabel("Ready to roll");
+        m_progress.SetStatusLabel(Texts::Ready());
         m_pManager = std::make_unique<CManager>(m_port, m_progress, m_model);
     }
     m_progress.OnConnect(m_eConnect == eConnected);

@@ -22,8 +22,6 @@ class CEngine : public Protocol::ICtrl
 public:
     // The program-dump protocol version this program speaks.
     static constexpr int s_kProgDumpVersion = 5;
-    // The status text of a handshake that got no reply.
-    static constexpr const char* s_kNoReplyText = "No reply from drum. Please check MIDI setup.";
 
     // How the handshake ended.
     enum EConnect

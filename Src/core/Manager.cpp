@@ -13,31 +13,7 @@
 #include "IProgress.h"
 #include "Queue/Entries.h"
 #include "TempDir.h"
-
-namespace
-{
-const char* const kGetTitle = "Get Bank";
-const char* const kSendTitle = "Send Bank";
-
-struct SEntity
-{
-    unsigned int nEntryCnt;
-    wxString strName;
-    wxString strBank;
-    const char* szExt;
-};
-
-SEntity DescribeEntity(Bank::EKind kind, unsigned int bank)
-{
-    return {Bank::GetEntryCnt(kind), Bank::GetEntityName(kind), Bank::GetBankName(kind, bank),
-            Bank::ProgramExtension(kind)};
-}
-
-const char* Plural(unsigned int n)
-{
-    return n == 1 ? "" : "s";
-}
-} // namespace
+#include "Texts.h"
 
 CManager::CManager(Oskel::Port::CPortMIDI& port, IProgress& progress, const Product::SModel& model)
     : m_port(port), m_model(model), m_owner(progress), m_pProgress(&progress),
@@ -72,22 +48,16 @@ void CManager::PatchBankDownload(const wxString& file, unsigned int bank)
     BankDownload(Bank::eDrum, file, bank);
 }
 
-wxString CManager::S_SlotName(Bank::EKind kind, unsigned int entry)
-{
-    return Bank::GetSlotName(kind, entry);
-}
-
 wxString CManager::GetBankName() const
 {
-    return "Bank " + DescribeEntity(m_eKind, m_nBank).strBank;
+    return "Bank " + Texts::BankName(m_eKind, m_nBank);
 }
 
 bool CManager::GetPosition(wxString& bank, unsigned int& program, unsigned int& count) const
 {
     if (m_eState == eIdle || !m_pQueue || m_nPrograms == 0)
         return false;
-    const SEntity info = DescribeEntity(m_eKind, m_nBank);
-    bank = info.strName + " Bank " + info.strBank;
+    bank = Texts::BankLabel(m_eKind, m_nBank);
     count = m_nPrograms;
     // Between two steps the queue has started the programs done so far: the next is in hand.
     program = std::min(m_pQueue->GetStarted() + 1, m_nPrograms);
@@ -101,15 +71,11 @@ wxString CManager::GetWorkDir() const
 
 namespace
 {
-// "Bank 9 is not on this instrument: it has 8 Kit banks." for a bank beyond the count.
-bool BankInRange(const Product::SModel& model, Bank::EKind kind, unsigned int bank, wxString* error)
+// Why the bank is not on the instrument, or "" when it is.
+wxString CheckBankInRange(const Product::SModel& model, Bank::EKind kind, unsigned int bank)
 {
     const unsigned int count = Bank::GetBankCnt(model, kind);
-    if (bank < count)
-        return true;
-    *error = wxString::Format("Bank %u is not on this instrument: it has %u %s banks.", bank + 1,
-                              count, Bank::EntityName(kind));
-    return false;
+    return bank < count ? wxString() : Texts::BankNotOnInstrument(kind, bank, count);
 }
 } // namespace
 
@@ -117,31 +83,28 @@ void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& f
 {
     if (m_eState != eIdle)
     {
-        Refuse(STransferOutcome::eBusy, kGetTitle, "Another transfer is running");
+        Refuse(STransferOutcome::eBusy, Texts::GetCaption(), Texts::Busy());
         return;
     }
-    wxString error;
-    if (!BankInRange(m_model, kind, bank, &error))
+    const wxString error = CheckBankInRange(m_model, kind, bank);
+    if (!error.empty())
     {
-        Refuse(STransferOutcome::eBankRange, kGetTitle, error);
+        Refuse(STransferOutcome::eBankRange, Texts::GetCaption(), error);
         return;
     }
-    if (!TempDirCreate(kGetTitle))
+    if (!TempDirCreate(Texts::GetCaption()))
         return;
-    const SEntity info = DescribeEntity(kind, bank);
-    m_pProgress->SetStatusLabel("Getting " + info.strName + " Bank...");
+    m_pProgress->SetStatusLabel(Texts::Getting(kind));
 
-    QueueCreate(kGetTitle, wxString::Format("%s Bank %s saved to file %s.", info.strName,
-                                            info.strBank, wxFileName(file).GetName()));
+    QueueCreate(Texts::GetCaption(), Texts::SavedToFile(kind, bank, wxFileName(file).GetName()));
     m_eKind = kind;
     m_nBank = bank;
-    m_nPrograms = info.nEntryCnt;
+    m_nPrograms = Bank::GetEntryCnt(kind);
     const wxString folder = m_pTempDir->GetDir();
-    for (unsigned int i = 0; i < info.nEntryCnt; ++i)
+    for (unsigned int i = 0; i < m_nPrograms; ++i)
     {
         const wxString path =
-            wxString::Format("%s%c%s %03d.%s", folder, wxFileName::GetPathSeparator(), info.strName,
-                             int(i), info.szExt);
+            wxFileName(folder, Texts::SlotName(kind, i), Bank::GetProgramExt(kind)).GetFullPath();
         if (kind == Bank::eKit)
             QueueAdd(std::make_unique<Queue::CPerfUpload>(*m_pProgDump, *this, bank, i, path));
         else
@@ -154,13 +117,13 @@ void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& f
 
 bool CManager::CheckArchive(Bank::EKind kind, const wxString& file, const wxArrayString& files)
 {
-    const SEntity info = DescribeEntity(kind, 0);
-    const Oskel::FileSystem::CFileType fileType(info.szExt);
+    const wxString extension = Bank::GetProgramExt(kind);
+    const Oskel::FileSystem::CFileType fileType(extension);
     const wxString folder = m_pTempDir->GetDir();
-    const wxString notOurs = wxString::Format("not a %s program", wxString(info.strName).Lower());
+    const wxString notOurs = Texts::NotAProgram(kind);
     auto refuse = [&](const wxString& why)
     {
-        Refuse(STransferOutcome::eArchive, kSendTitle, "Bank archive seems corrupt",
+        Refuse(STransferOutcome::eArchive, Texts::SendCaption(), Texts::ArchiveCorrupt(),
                file + ": " + why);
         return false;
     };
@@ -175,9 +138,9 @@ bool CManager::CheckArchive(Bank::EKind kind, const wxString& file, const wxArra
         const wxString name = relative.GetFullPath(wxPATH_UNIX);
         const int level = static_cast<int>(relative.GetDirCount());
         if (level > 1 || (depth >= 0 && level != depth))
-            return refuse(name + " is " + notOurs + " (in a folder of its own)");
+            return refuse(name + " is " + notOurs + " " + Texts::InFolderOfItsOwn());
         depth = level;
-        if (relative.GetExt() != info.szExt)
+        if (relative.GetExt() != extension)
             return refuse(name + " is " + notOurs);
 
         Oskel::FileStream::CMetaData meta;
@@ -185,8 +148,8 @@ bool CManager::CheckArchive(Bank::EKind kind, const wxString& file, const wxArra
         if (!in.IsOk())
             return refuse(name + ": " + Oskel::FileStream::GetErrorString(in.GetLastError()));
         if (!(meta.GetFileType() == fileType))
-            return refuse(name + " is " + notOurs + " (it holds a " +
-                          meta.GetFileType().GetString() + " program)");
+            return refuse(name + " is " + notOurs + " " +
+                          Texts::HoldsOtherProgram(meta.GetFileType().GetString()));
     }
     return true;
 }
@@ -195,36 +158,34 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
 {
     if (m_eState != eIdle)
     {
-        Refuse(STransferOutcome::eBusy, kSendTitle, "Another transfer is running");
+        Refuse(STransferOutcome::eBusy, Texts::SendCaption(), Texts::Busy());
         return;
     }
-    wxString error;
-    if (!BankInRange(m_model, kind, bank, &error))
+    const wxString error = CheckBankInRange(m_model, kind, bank);
+    if (!error.empty())
     {
-        Refuse(STransferOutcome::eBankRange, kSendTitle, error);
+        Refuse(STransferOutcome::eBankRange, Texts::SendCaption(), error);
         return;
     }
-    if (!TempDirCreate(kSendTitle))
+    if (!TempDirCreate(Texts::SendCaption()))
         return;
-    const SEntity info = DescribeEntity(kind, bank);
-    m_pProgress->SetStatusLabel("Sending " + info.strName + " Bank...");
+    const unsigned int entries = Bank::GetEntryCnt(kind);
+    m_pProgress->SetStatusLabel(Texts::Sending(kind));
 
     Queue::CFolderUnzip unzip(file, m_pTempDir->GetDir());
     if (unzip.Execute() != Queue::eSuccess)
     {
-        Refuse(STransferOutcome::eArchive, kSendTitle, "Bank archive seems corrupt",
-               file + ": not a bank archive (" + unzip.GetResultString() + ")");
+        Refuse(STransferOutcome::eArchive, Texts::SendCaption(), Texts::ArchiveCorrupt(),
+               file + ": " + Texts::NotABankArchive(unzip.GetResultString()));
         TempDirDelete();
         return;
     }
     const wxArrayString& files = unzip.GetFiles();
     const unsigned int count = static_cast<unsigned int>(files.GetCount());
-    if (count > info.nEntryCnt)
+    if (count > entries)
     {
-        Refuse(STransferOutcome::eArchive, kSendTitle,
-               wxString::Format("Bank archive contains too many files (%d, max is %d)", int(count),
-                                int(info.nEntryCnt)),
-               file);
+        Refuse(STransferOutcome::eArchive, Texts::SendCaption(),
+               Texts::TooManyFiles(count, entries), file);
         TempDirDelete();
         return;
     }
@@ -236,10 +197,9 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
 
     // Every file is checked before the first program is sent, so a bad archive changes
     // nothing in the instrument.
-    CDestCheck check(info.nEntryCnt);
-    std::vector<bool> covered(info.nEntryCnt, false);
-    QueueCreate(kSendTitle, wxString::Format("%d %s%s sent to Bank %s.", int(count), info.strName,
-                                             Plural(count), info.strBank));
+    CDestCheck check(entries);
+    std::vector<bool> covered(entries, false);
+    QueueCreate(Texts::SendCaption(), Texts::Sent(kind, bank, count));
     for (const wxString& path : files)
     {
         const Bank::SProgramCheck program =
@@ -250,15 +210,14 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
             QueueDelete();
             TempDirDelete();
             if (program.eProblem == Bank::SProgramCheck::eUnreadable)
-                Refuse(STransferOutcome::eArchive, kSendTitle,
-                       "Unable to open file " + name + ": " + program.strReason, file);
+                Refuse(STransferOutcome::eArchive, Texts::SendCaption(),
+                       Texts::UnableToOpenFile(name, program.strReason), file);
             else if (program.eProblem == Bank::SProgramCheck::eTooLarge)
-                Refuse(STransferOutcome::eArchive, kSendTitle,
-                       Bank::TooLargeText(name, program.nSize), file);
+                Refuse(STransferOutcome::eArchive, Texts::SendCaption(),
+                       Texts::TooLarge(name, program.nSize), file);
             else
-                Refuse(STransferOutcome::eArchive, kSendTitle,
-                       "There was a problem with the bank archive:\n\n" + program.strReason,
-                       file + ": " + name);
+                Refuse(STransferOutcome::eArchive, Texts::SendCaption(),
+                       Texts::ArchiveProblem(program.strReason), file + ": " + name);
             return;
         }
         covered[program.nEntry] = true;
@@ -271,19 +230,9 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
     }
 
     // The protocol cannot clear a slot: the ones the archive leaves out keep what they hold.
-    wxArrayString missing;
-    for (unsigned int i = 0; i < info.nEntryCnt; ++i)
-    {
-        if (!covered[i])
-            missing.Add(wxString::Format("%03u", i));
-    }
-    m_strEmptyNote.clear();
-    if (!missing.IsEmpty())
-    {
-        const unsigned int n = static_cast<unsigned int>(missing.GetCount());
-        m_strEmptyNote = wxString::Format(" %u slot%s not in the archive kept what %s held.", n,
-                                          Plural(n), n == 1 ? "it" : "they");
-    }
+    const auto missing =
+        static_cast<unsigned int>(std::count(covered.begin(), covered.end(), false));
+    m_strEmptyNote = missing == 0 ? wxString() : Texts::SlotsKept(missing);
     m_eKind = kind;
     m_nBank = bank;
     m_nPrograms = count;
@@ -298,7 +247,7 @@ void CManager::Cancel()
         return;
     m_pProgDump->Abort();
     QueueCompleted(STransferOutcome::eCancelled, STransferOutcome::eNone,
-                   m_strTitle + " cancelled");
+                   Texts::Cancelled(m_strTitle));
 }
 
 bool CManager::Abandon()
@@ -359,7 +308,7 @@ void CManager::QueueProcess()
             const bool sending = IsSending();
             QueueCompleted(STransferOutcome::eFailed,
                            sending ? STransferOutcome::eArchive : STransferOutcome::eWrite,
-                           m_strTitle + " failed: " + m_pQueue->GetExecuteResultString(),
+                           Texts::Failed(m_strTitle, m_pQueue->GetExecuteResultString()),
                            m_pQueue->GetExecuteDetailString());
             return;
         }
@@ -373,7 +322,7 @@ void CManager::QueueProcess()
     }
     m_pProgDump->Abort();
     QueueCompleted(STransferOutcome::eCancelled, STransferOutcome::eNone,
-                   m_strTitle + " cancelled");
+                   Texts::Cancelled(m_strTitle));
 }
 
 void CManager::QueueCompleted(STransferOutcome::EResult result, STransferOutcome::EReason reason,
@@ -392,8 +341,7 @@ void CManager::QueueCompleted(STransferOutcome::EResult result, STransferOutcome
     if (sending && done)
         outcome.strText += m_strEmptyNote;
     else if (outcome.bPartlyWritten)
-        outcome.strText += wxString::Format(". Bank %s may now be partly written.",
-                                            DescribeEntity(m_eKind, m_nBank).strBank);
+        outcome.strText += Texts::PartlyWritten(m_eKind, m_nBank);
     IProgress& listener = TakeListener();
     listener.SetStatusLabel(outcome.strText);
     // The operation ends before anyone hears of it: whoever is told may start the next one.
@@ -418,7 +366,7 @@ bool CManager::TempDirCreate(const wxString& caption)
     if (!m_pTempDir->IsOk())
     {
         m_pTempDir.reset();
-        Refuse(STransferOutcome::eTempDir, caption, "Unable to create temp dir");
+        Refuse(STransferOutcome::eTempDir, caption, Texts::NoWorkingFolder());
         return false;
     }
     return true;
@@ -447,10 +395,8 @@ void CManager::Refuse(STransferOutcome::EReason reason, const wxString& caption,
 void CManager::ClientFailed(STransferOutcome::EReason reason, const wxString& why)
 {
     const unsigned int entry = m_pProgDump->GetEntry();
-    const wxString slot =
-        S_SlotName(m_eKind, entry) + ", Bank " + DescribeEntity(m_eKind, m_nBank).strBank;
-    QueueCompleted(STransferOutcome::eFailed, reason, m_strTitle + " failed: " + why, slot,
-                   static_cast<int>(entry));
+    QueueCompleted(STransferOutcome::eFailed, reason, Texts::Failed(m_strTitle, why),
+                   Texts::SlotOfBank(m_eKind, entry, m_nBank), static_cast<int>(entry));
 }
 
 void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data)
@@ -463,10 +409,10 @@ void CManager::ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& 
             QueueProcess();
         else
             QueueCompleted(STransferOutcome::eFailed, STransferOutcome::eWrite,
-                           m_strTitle + " failed: " + m_pQueue->GetExecuteResultString());
+                           Texts::Failed(m_strTitle, m_pQueue->GetExecuteResultString()));
     }
     else if (result == Protocol::ProgDump::eNoReply)
-        ClientFailed(STransferOutcome::eNoReply, "No reply from drum");
+        ClientFailed(STransferOutcome::eNoReply, Texts::NoReplyFromDrum());
     else
         ClientFailed(STransferOutcome::eRefused, m_pQueue->GetExecuteResultString());
 }
@@ -496,7 +442,6 @@ void CManager::Upload_OnCompleted(Queue::EResult result)
     ++m_nCount;
     if (m_eState == ePerfUpload || m_eState == ePatchUpload)
     {
-        m_strSuccess = wxString::Format("%d %s%s stored in bank archive.", int(m_nCount),
-                                        Bank::EntityName(m_eKind), Plural(m_nCount));
+        m_strSuccess = Texts::Stored(m_eKind, m_nCount);
     }
 }

@@ -74,9 +74,6 @@ public:
     // The running transfer's working folder ("" when idle).
     wxString GetWorkDir() const;
 
-    // The entity name and three-digit entry of a slot, "Kit 012".
-    static wxString S_SlotName(Bank::EKind kind, unsigned int entry);
-
     void ProgDump_OnData(Protocol::ProgDump::EResult result, const SData& data) override;
     void ProgDump_OnDone(Protocol::ProgDump::EResult result) override;
     void Upload_OnCompleted(Queue::EResult result) override;

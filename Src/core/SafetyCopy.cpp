@@ -7,6 +7,8 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "Texts.h"
+
 namespace
 {
 // Sortable and free of characters some file systems refuse (no ':').
@@ -29,7 +31,7 @@ wxString GetDefaultDir()
 
 wxString GetFileName(Bank::EKind kind, unsigned int bank, const wxDateTime& when)
 {
-    return Bank::GetBankLabel(kind, bank) + " " + when.Format(kTimeFormat) + "." +
+    return Texts::BankLabel(kind, bank) + " " + when.Format(kTimeFormat) + "." +
            Bank::GetArchiveExt(kind);
 }
 
@@ -47,7 +49,7 @@ bool ParseFileName(const wxString& name, SCopy& copy)
         const wxString time = stem.Right(kTimeLength);
         for (unsigned int bank = 0; bank < Bank::GetBankCnt(Product::SModel(), kind); ++bank)
         {
-            if (label != Bank::GetBankLabel(kind, bank))
+            if (label != Texts::BankLabel(kind, bank))
                 continue;
             wxDateTime when;
             wxString::const_iterator end;

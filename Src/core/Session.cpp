@@ -11,6 +11,7 @@
 #include "Engine.h"
 #include "Manager.h"
 #include "SafetyCopy.h"
+#include "Texts.h"
 #include "UniqueDir.h"
 
 namespace
@@ -96,7 +97,7 @@ void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bo
     if (!Oskel::Zip::CheckArchiveTarget(
             file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
     {
-        FailAtOnce(eTarget, "Get Bank failed: " + why);
+        FailAtOnce(eTarget, Texts::Failed(Texts::GetCaption(), why));
         return;
     }
     SStep step;
@@ -136,7 +137,8 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
              !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
             !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
         {
-            FailAtOnce(eTarget, "Send Bank failed: unable to create folder " + safetyDir);
+            FailAtOnce(eTarget,
+                       Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(safetyDir)));
             return;
         }
         SStep safety = send;
@@ -199,12 +201,12 @@ void CSession::Backup(const wxString& dir)
     }
     if (!made)
     {
-        FailAtOnce(eTarget, "Unable to create folder " + dir);
+        FailAtOnce(eTarget, Texts::UnableToCreateFolder(dir));
         return;
     }
     if (!Oskel::FileSystem::CheckWritableFolder(dir, why))
     {
-        FailAtOnce(eTarget, "Back Up All Banks failed: " + why);
+        FailAtOnce(eTarget, Texts::Failed(Texts::BackupCaption(), why));
         return;
     }
     std::vector<SStep> steps;
@@ -228,21 +230,18 @@ void CSession::Backup(const wxString& dir)
 wxString CSession::DescribeBackup(const wxString& dir) const
 {
     const size_t kept = m_written.size();
-    const wxString keptText =
-        wxString::Format("%zu %s backed up to %s.", kept, kept == 1 ? "bank" : "banks", dir);
+    const wxString keptText = Texts::BackedUp(kept, dir);
     if (m_eResult == eCancelled)
-        return "Back Up All Banks cancelled. " + keptText;
+        return Texts::Cancelled(Texts::BackupCaption()) + ". " + keptText;
     // The instrument went: the banks not fetched yet did not fail, they were never asked for.
     if (m_eReason == eGone && !m_errors.empty())
         return m_errors.back() + ". " + keptText;
     if (m_errors.empty() && m_eResult == eDone)
         return keptText;
     wxString banks;
-    for (const wxString& error : m_errors)
-        banks += (banks.empty() ? "" : ", ") + error.BeforeFirst(':');
-    return wxString::Format("Backup incomplete: %zu of %u banks failed (%s). ", m_errors.size(),
-                            m_nBackupBanks, banks) +
-           keptText;
+    for (const wxString& label : m_failedBanks)
+        banks += (banks.empty() ? "" : ", ") + label;
+    return Texts::BackupIncomplete(m_failedBanks.size(), m_nBackupBanks, banks) + keptText;
 }
 
 std::vector<wxString> CSession::S_ExistingBackups(const wxString& dir, const Product::SModel& model)
@@ -293,6 +292,7 @@ void CSession::Start(std::vector<SStep> steps)
     m_steps = std::move(steps);
     m_nStep = 0;
     m_errors.clear();
+    m_failedBanks.clear();
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();
@@ -321,11 +321,11 @@ void CSession::RunNext()
 
 void CSession::RunStep(SStep& step)
 {
-    m_strLabel = Bank::GetBankLabel(step.eKind, step.nBank);
+    m_strLabel = Texts::BankLabel(step.eKind, step.nBank);
     CManager* manager = m_engine.GetManager();
     if (manager == nullptr)
     {
-        EndStep(eNotConnected, "Not connected to the drum");
+        EndStep(eNotConnected, Texts::NotConnected());
         return;
     }
     if (step.eType == SStep::eCompare)
@@ -342,17 +342,16 @@ void CSession::RunStep(SStep& step)
             index += i + 1 < m_nStep ? 1 : 0;
             ++count;
         }
-    wxString doing = "Getting " + m_strLabel + "...";
+    wxString doing = Texts::GettingBank(m_strLabel);
     if (step.bSafety)
-        doing = "Keeping a safety copy of " + m_strLabel + "...";
+        doing = Texts::KeepingSafetyCopy(m_strLabel);
     else if (step.eType == SStep::eSend)
-        doing = "Sending to " + m_strLabel + "...";
+        doing = Texts::SendingTo(m_strLabel);
     else if (step.bQuiet)
-        doing = "Verifying " + m_strLabel + "...";
+        doing = Texts::Verifying(m_strLabel);
     // An operation of one transfer says what the window always said of a Get and a Send.
     if (count == 1 && !step.bQuiet)
-        doing = (step.eType == SStep::eGet ? "Getting " : "Sending ") +
-                Bank::GetEntityName(step.eKind) + " Bank...";
+        doing = step.eType == SStep::eGet ? Texts::Getting(step.eKind) : Texts::Sending(step.eKind);
     m_listener.Session_OnTransfer(doing, index, count);
 
     m_bInTransfer = true;
@@ -392,7 +391,7 @@ void CSession::Compare(const SStep& step)
     const Bank::SArchive got = Bank::ReadArchive(step.strFetched);
     wxString problem = Bank::CheckForSend(sent, step.eKind);
     if (problem.empty() && !got.bOk)
-        problem = "The bank fetched for comparison cannot be read: " + got.strError;
+        problem = Texts::FetchedUnreadable(got.strError);
     if (!problem.empty())
     {
         EndStep(eArchive, problem);
@@ -408,21 +407,15 @@ void CSession::Compare(const SStep& step)
     }
     const auto count = static_cast<unsigned int>(sent.programs.size());
     if (step.bAfterSend && differences.empty())
-        EndStep(eNone, wxString::Format("%u %s%s sent to Bank %s and verified.", count,
-                                        Bank::GetEntityName(step.eKind), count == 1 ? "" : "s",
-                                        Bank::GetBankName(step.eKind, step.nBank)));
+        EndStep(eNone, Texts::SentAndVerified(step.eKind, step.nBank, count));
     else if (step.bAfterSend)
-        EndStep(eDiffers,
-                "Send Bank failed: " + Bank::GetSlotName(step.eKind, differences.front().nEntry) +
-                    " differs after sending");
+        EndStep(eDiffers, Texts::DiffersAfterSending(step.eKind, differences.front().nEntry));
     else if (differences.empty())
-        EndStep(eNone,
-                wxString::Format("%s matches %s (%zu programs compared).", m_strLabel,
-                                 wxFileName(step.strFile).GetFullName(), sent.programs.size()));
+        EndStep(eNone, Texts::Matches(m_strLabel, wxFileName(step.strFile).GetFullName(),
+                                      sent.programs.size()));
     else
-        EndStep(eDiffers, wxString::Format("%s differs from %s in %zu of %zu programs.", m_strLabel,
-                                           wxFileName(step.strFile).GetFullName(),
-                                           differences.size(), sent.programs.size()));
+        EndStep(eDiffers, Texts::Differs(m_strLabel, wxFileName(step.strFile).GetFullName(),
+                                         differences.size(), sent.programs.size()));
 }
 
 void CSession::EndStep(EReason reason, const wxString& message, const wxString& detail)
@@ -431,7 +424,7 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
     const SStep step = m_steps[m_nStep - 1];
     wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
     if (failed && step.bSafety)
-        text = "Send Bank failed: no safety copy of " + m_strLabel + " (" + message + ")";
+        text = Texts::NoSafetyCopy(m_strLabel, message);
     if (!failed && step.bSafety)
     {
         m_strSafetyCopy = step.strFile;
@@ -444,6 +437,8 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
         if (m_eReason == eNone)
             m_eReason = reason;
         m_errors.push_back(detail.empty() ? text : text + "\n" + detail);
+        if (step.bNameBank)
+            m_failedBanks.push_back(m_strLabel);
         if (step.bStopOnFailure)
         {
             Finish(eFailed);
@@ -468,6 +463,7 @@ void CSession::Finish(EResult result)
 void CSession::FailAtOnce(EReason reason, const wxString& problem)
 {
     m_errors.clear();
+    m_failedBanks.clear();
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();

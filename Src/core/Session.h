@@ -167,6 +167,7 @@ private:
     EResult m_eResult = eDone;
     EReason m_eReason = eNone;
     std::vector<wxString> m_errors;
+    std::vector<wxString> m_failedBanks; // labels of the banks a Backup could not fetch
     std::vector<wxString> m_written;
     std::vector<wxString> m_differences;
     std::vector<unsigned int> m_differingSlots;

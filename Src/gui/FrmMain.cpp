@@ -37,8 +37,6 @@ const char* const kAppName = "Kettro Manager";
 const char* const kNotice = "Bank librarian for the Kettro drum module.\n"
                             "Copyright \u00a9 Velmar. All rights reserved.";
 
-const char* const kStatusSelectPorts = "Please select MIDI ports to get started";
-const char* const kGetCaption = "Get Bank";
 const char* const kConnected = "Connected";
 const char* const kDisconnected = "Disconnected";
 
@@ -163,7 +161,7 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     m_pTextStatus->Move(statusPos.x, statusPos.y - kStatusLift);
     Layout();
 
-    CFrmMain::SetStatusLabel(kStatusSelectPorts);
+    CFrmMain::SetStatusLabel(Texts::SelectPorts());
     return true;
 }
 
@@ -242,14 +240,14 @@ bool CFrmMain::EngineCreate()
         m_pEngine = std::make_unique<CEngine>(m_pMIDIHandler->GetPort(), *this);
     }
     else
-        SetStatusLabel(kStatusSelectPorts);
+        SetStatusLabel(Texts::SelectPorts());
     return m_pEngine != nullptr;
 }
 
 void CFrmMain::EngineDelete()
 {
     if (m_pSession && m_pSession->IsRunning())
-        m_pSession->Lose(m_strSessionCaption + " failed: the connection was closed");
+        m_pSession->Lose(Texts::Failed(SessionCaption(), Texts::ConnectionClosed()));
     m_pEngine.reset();
 }
 
@@ -410,7 +408,7 @@ bool CFrmMain::IsBankFile(const wxString& path)
     const wxString ext = ExtensionOf(path);
     if (ext == kPerfBankExt || ext == kPatchBankExt)
         return true;
-    wxMessageDialog box(this, "Unrecognized file extension: " + ext, "Download Failed",
+    wxMessageDialog box(this, Texts::UnrecognizedExtension(ext), Texts::DropFailedCaption(),
                         wxOK | wxCENTRE | wxICON_NONE);
     box.ShowModal();
     return false;
@@ -419,7 +417,7 @@ bool CFrmMain::IsBankFile(const wxString& path)
 void CFrmMain::IEngine_OnDropBank(const wxString& path)
 {
     if (!m_bConnected && !m_bBusy)
-        SetStatusLabel(Texts::NotConnected() + ": nothing was sent");
+        SetStatusLabel(Texts::NothingSent());
     if (!CanTransfer() || !IsBankFile(path))
         return;
     BankSend(ExtensionOf(path) == kPerfBankExt ? Bank::eKit : Bank::eDrum, path);
@@ -520,15 +518,12 @@ void CFrmMain::OnClose(wxCloseEvent& event)
 {
     if (m_pSession && m_pSession->IsRunning() && event.CanVeto())
     {
-        wxString message = "A transfer is running. If you quit now, it stops where it is.";
+        wxString message = Texts::QuitWhileTransfer();
         if (m_pEngine && m_pEngine->IsSending())
-            message = "A Send is running. If you quit now, " +
-                      m_pEngine->GetManager()->GetBankName() +
-                      " will be partly written: some slots will hold the new programs and the "
-                      "others their old ones.";
-        else if (m_strSessionCaption == kGetCaption)
-            message = "A Get is running. If you quit now, no bank archive is written.";
-        if (!Confirm(kAppName, message + "\n\nQuit anyway?"))
+            message = Texts::QuitWhileSending(m_pEngine->GetManager()->GetBankName());
+        else if (m_eSessionOp == eOpGet)
+            message = Texts::QuitWhileGetting();
+        if (!Confirm(kAppName, Texts::QuitAnyway(message)))
         {
             event.Veto();
             return;

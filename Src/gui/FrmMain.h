@@ -192,9 +192,18 @@ private:
     void BankSend(Bank::EKind kind, const wxString& file);
     // Runs op on a new session on the engine; done runs once it ended, after the window is
     // ready again. False when no operation can start.
-    bool RunSession(const wxString& caption, const std::function<void(CSession&)>& op,
+    enum EOperation
+    {
+        eOpGet,
+        eOpSend,
+        eOpUndo,
+        eOpBackup
+    };
+    bool RunSession(EOperation operation, const std::function<void(CSession&)>& op,
                     std::function<void(CSession&)> done);
     void EndSession();
+    // The session's operation as its failure texts name it ("Get Bank").
+    wxString SessionCaption() const;
     // Sends the safety copy back to its bank.
     void UndoFrom(const Safety::SCopy& copy);
     // A Send that failed, in a message box that offers to undo it from its safety copy.
@@ -238,8 +247,8 @@ private:
     std::function<void(CSession&)> m_fnSessionDone; // runs when the operation ended
     unsigned int m_nTransfer = 0;                   // the session's running transfer, from 0
     unsigned int m_nTransfers = 1;                  // transfers the session's operation plans
-    wxString m_strSessionCaption; // names the session's operation in a failure text
-    unsigned int m_nBank = 0;     // the bank of the last confirmed bank dialog
+    EOperation m_eSessionOp = eOpGet;               // the session's operation
+    unsigned int m_nBank = 0;                       // the bank of the last confirmed bank dialog
 
     wxDECLARE_CLASS(CFrmMain);
     wxDECLARE_EVENT_TABLE();

@@ -4,6 +4,7 @@
 #include "Dialog/DialogBankView.h"
 #include "Engine.h"
 #include "FrmMain.h"
+#include "Texts.h"
 #include "Manager.h"
 
 #include <wx/button.h>
@@ -17,7 +18,7 @@ void CFrmMain::OnOpenBankFile(wxCommandEvent& /*event*/)
     if (m_bBusy)
         return;
     const wxString folder = m_strWorkingDir;
-    wxFileDialog dialog(this, "Please select a bank file to open", folder, wxEmptyString,
+    wxFileDialog dialog(this, Texts::ChooseBankFile(), folder, wxEmptyString,
                         "Bank files (*.kxr_kitbank;*.kxr_drumbank)|*.kxr_kitbank;*.kxr_drumbank|"
                         "All files (*)|*",
                         wxFD_OPEN | wxFD_FILE_MUST_EXIST);

@@ -5,6 +5,7 @@
 #include "IProgress.h"
 #include "MIDIHandler.h"
 #include "Manager.h"
+#include "Texts.h"
 
 #include <Oskel/MIDI/Stream.h>
 
@@ -14,16 +15,12 @@
 
 namespace
 {
-const char* const kLooking = "Looking for the drum...";
-const char* const kMissing = "Drum MIDI ports missing: ";
-const char* const kGone = "Drum MIDI ports gone: ";
-const char* const kNotConnected = "Not connected";
 } // namespace
 
 void CFrmMain::SearchAtStart()
 {
     const wxString missing = CPortFollow::S_MissingNow();
-    SetStatusLabel(missing.empty() ? wxString(kLooking) : kMissing + missing);
+    SetStatusLabel(missing.empty() ? Texts::LookingForDrum() : Texts::PortsMissing(missing));
     m_pFinder->SetProbeAll(true);
     m_pFinder->Find(
         [this](const wxString& in, const wxString& out, const wxString& note)
@@ -60,7 +57,7 @@ void CFrmMain::ShowNotConnected()
 {
     const wxString missing = CPortFollow::S_MissingNow();
     if (!missing.empty())
-        SetStatusLabel(kMissing + missing);
+        SetStatusLabel(Texts::PortsMissing(missing));
 }
 
 void CFrmMain::PortFollow_OnGone(const wxString& missing)
@@ -69,11 +66,11 @@ void CFrmMain::PortFollow_OnGone(const wxString& missing)
     // time-out: its box comes when it ended, from the event loop.
     const bool busy = m_pSession && m_pSession->IsRunning();
     if (busy)
-        m_pSession->Lose(m_strSessionCaption + " failed: " + kGone + missing);
+        m_pSession->Lose(Texts::Failed(SessionCaption(), Texts::PortsGone(missing)));
     EngineDelete();
     OnConnect(false);
     if (!busy)
-        SetStatusLabel(kGone + missing);
+        SetStatusLabel(Texts::PortsGone(missing));
 }
 
 void CFrmMain::PortFollow_OnBack()
@@ -88,16 +85,15 @@ wxString CFrmMain::PortsInUse() const
         return wxEmptyString;
     Oskel::MIDI::CStreamSpec spec;
     spec.ConfigRead();
-    const wxString dot = wxString::FromUTF8(" \u00b7 ");
     const Protocol::CCtrl& ctrl = m_pEngine->GetCtrl();
-    return "In: " + spec.m_strInName + dot + "Out: " + spec.m_strOutName + dot +
-           CDrumFinder::S_SoftwareText(ctrl.GetVersion(), ctrl.GetBuild());
+    return Texts::PortsInUse(spec.m_strInName, spec.m_strOutName,
+                             Texts::SoftwareText(ctrl.GetVersion(), ctrl.GetBuild()));
 }
 
 void CFrmMain::UpdatePortsShown()
 {
     const wxString ports = PortsInUse();
-    const wxString tip = ports.empty() ? wxString(kNotConnected) : ports;
+    const wxString tip = ports.empty() ? Texts::NotConnectedShort() : ports;
     wxWindow* const shown[] = {m_pTextConnected, m_pBitmapConnected, m_pBitmapNotConnected};
     for (wxWindow* window : shown)
     {

@@ -23,16 +23,11 @@
 namespace
 {
 const char* const kKeyBackupDir = "/Backup/Folder";
-const char* const kGetCaption = "Get Bank";
-const char* const kSendCaption = "Send Bank";
-const char* const kUndoCaption = "Undo Last Send";
-const char* const kBackupCaption = "Back Up All Banks";
 
 wxString DescribeCopy(const Safety::SCopy& copy)
 {
-    return wxString::Format("safety copy of %s made on %s at %s",
-                            Bank::GetBankLabel(copy.eKind, copy.nBank),
-                            copy.when.Format("%Y-%m-%d"), copy.when.Format("%H:%M:%S"));
+    return Texts::SafetyCopyOf(Texts::BankLabel(copy.eKind, copy.nBank),
+                               copy.when.Format("%Y-%m-%d"), copy.when.Format("%H:%M:%S"));
 }
 
 SConfig ConfigOf(Bank::EKind kind, const Product::SModel& model)
@@ -75,7 +70,7 @@ bool CFrmMain::StillCanTransfer()
     // The status already names what happened to the instrument; a transfer that started
     // meanwhile speaks for itself.
     if (!m_bConnected)
-        SetStatusLabel(Texts::NotConnected() + ": nothing was fetched or sent");
+        SetStatusLabel(Texts::NothingFetchedOrSent());
     return false;
 }
 
@@ -104,11 +99,11 @@ void CFrmMain::BankGet(Bank::EKind kind)
     // left alone.
     const bool replace = wxFileName::FileExists(file);
     RunSession(
-        kGetCaption, [=](CSession& session) { session.Get(kind, bank, file, replace); },
+        eOpGet, [=](CSession& session) { session.Get(kind, bank, file, replace); },
         [this](CSession& session)
         {
             if (session.GetResult() == CSession::eFailed)
-                ShowDialog(kGetCaption, session.GetErrors().back(), eDlgError);
+                ShowDialog(Texts::GetCaption(), session.GetErrors().back(), eDlgError);
         });
 }
 
@@ -128,9 +123,10 @@ void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
         if (!missing.empty())
         {
             const auto programs = static_cast<unsigned int>(archive.programs.size());
-            if (!Confirm(kSendCaption, Texts::SendLeavesSlotsOut(kind, bank, programs, missing)))
+            if (!Confirm(Texts::SendCaption(),
+                         Texts::SendLeavesSlotsOut(kind, bank, programs, missing)))
             {
-                SetStatusLabel(wxString(kSendCaption) + " cancelled");
+                SetStatusLabel(Texts::Cancelled(Texts::SendCaption()));
                 return;
             }
             if (!StillCanTransfer())
@@ -140,7 +136,7 @@ void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
     const bool verify = config.bVerify;
     const wxString safetyDir = config.bSafetyCopy ? Safety::GetDefaultDir() : wxString();
     RunSession(
-        kSendCaption, [=](CSession& session) { session.Send(kind, file, bank, verify, safetyDir); },
+        eOpSend, [=](CSession& session) { session.Send(kind, file, bank, verify, safetyDir); },
         [this](CSession& session)
         {
             if (session.GetResult() == CSession::eFailed)
@@ -153,11 +149,9 @@ void CFrmMain::OnUndoSend(wxCommandEvent& /*event*/)
     Safety::SCopy copy;
     if (!CanTransfer() || !Safety::FindNewest(Safety::GetDefaultDir(), copy))
         return;
-    const wxString label = Bank::GetBankLabel(copy.eKind, copy.nBank);
-    const wxString question =
-        wxString::Format("Send the %s back to %s?\n\nWhat %s holds now is replaced.",
-                         DescribeCopy(copy), label, label);
-    if (Confirm(kUndoCaption, question) && StillCanTransfer())
+    const wxString label = Texts::BankLabel(copy.eKind, copy.nBank);
+    const wxString question = Texts::UndoQuestion(DescribeCopy(copy), label);
+    if (Confirm(Texts::UndoCaption(), question) && StillCanTransfer())
         UndoFrom(copy);
 }
 
@@ -167,12 +161,12 @@ void CFrmMain::UndoFrom(const Safety::SCopy& copy)
     // second undo would otherwise send back what the first one replaced. Its own question was
     // the only one: slots the copy leaves out were empty before the Send.
     RunSession(
-        kUndoCaption,
+        eOpUndo,
         [copy](CSession& session) { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
         [this](CSession& session)
         {
             if (session.GetResult() == CSession::eFailed)
-                ShowDialog(kUndoCaption, session.GetErrors().back(), eDlgError);
+                ShowDialog(Texts::UndoCaption(), session.GetErrors().back(), eDlgError);
         });
 }
 
@@ -184,8 +178,7 @@ void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
     wxString dir = store != nullptr ? store->Read(kKeyBackupDir, wxEmptyString) : wxString();
     if (dir.empty() || !wxFileName::DirExists(dir))
         dir = wxStandardPaths::Get().GetDocumentsDir();
-    wxDirDialog chooser(this, "Choose a folder for the backup of every bank", dir,
-                        wxDD_DEFAULT_STYLE);
+    wxDirDialog chooser(this, Texts::ChooseBackupFolder(), dir, wxDD_DEFAULT_STYLE);
     if (chooser.ShowModal() != wxID_OK)
         return;
     dir = chooser.GetPath();
@@ -209,16 +202,14 @@ void CFrmMain::BackUpInto(const wxString& dir)
         wxString names;
         for (const wxString& name : existing)
             names += "\n" + name;
-        const wxString question =
-            wxString::Format("%zu bank files in %s will be replaced:\n%s\n\nReplace them?",
-                             existing.size(), dir, names);
-        if (!Confirm(kBackupCaption, question))
+        const wxString question = Texts::ReplaceBackups(existing.size(), dir, names);
+        if (!Confirm(Texts::BackupCaption(), question))
             return;
     }
     if (!StillCanTransfer())
         return;
     RunSession(
-        kBackupCaption, [dir](CSession& session) { session.Backup(dir); },
+        eOpBackup, [dir](CSession& session) { session.Backup(dir); },
         [this, dir](CSession& session)
         {
             const bool started = session.GetReason() != CSession::eTarget;
@@ -230,17 +221,34 @@ void CFrmMain::BackUpInto(const wxString& dir)
                 wxString details;
                 for (const wxString& error : session.GetErrors())
                     details += "\n" + error;
-                ShowDialog(kBackupCaption, started ? outcome + "\n" + details : outcome, eDlgError);
+                ShowDialog(Texts::BackupCaption(), started ? outcome + "\n" + details : outcome,
+                           eDlgError);
             }
         });
 }
 
-bool CFrmMain::RunSession(const wxString& caption, const std::function<void(CSession&)>& op,
+wxString CFrmMain::SessionCaption() const
+{
+    switch (m_eSessionOp)
+    {
+    case eOpGet:
+        return Texts::GetCaption();
+    case eOpSend:
+        return Texts::SendCaption();
+    case eOpUndo:
+        return Texts::UndoCaption();
+    case eOpBackup:
+        return Texts::BackupCaption();
+    }
+    return wxEmptyString;
+}
+
+bool CFrmMain::RunSession(EOperation operation, const std::function<void(CSession&)>& op,
                           std::function<void(CSession&)> done)
 {
     if (!CanTransfer())
         return false;
-    m_strSessionCaption = caption;
+    m_eSessionOp = operation;
     m_fnSessionDone = std::move(done);
     m_nTransfer = 0;
     m_nTransfers = 1;
@@ -270,12 +278,13 @@ void CFrmMain::EndSession()
 
 void CFrmMain::ReportFailedSend(const CSession& session)
 {
-    const wxString failure =
-        session.GetErrors().empty() ? wxString("Send Bank failed") : session.GetErrors().back();
+    const wxString failure = session.GetErrors().empty()
+                                 ? Texts::Failed(Texts::SendCaption(), Texts::UnknownError())
+                                 : session.GetErrors().back();
     wxString message = failure;
     if (!session.GetDifferences().empty())
     {
-        message += "\n\nThese slots differ after sending:";
+        message += Texts::DifferAfterSendingList();
         for (const wxString& difference : session.GetDifferences())
             message += "\n" + difference;
     }
@@ -285,19 +294,20 @@ void CFrmMain::ReportFailedSend(const CSession& session)
     if (path.empty() || !session.HasSent() ||
         !Safety::ParseFileName(wxFileName(path).GetFullName(), copy))
     {
-        ShowDialog(kSendCaption, message, eDlgError);
+        ShowDialog(Texts::SendCaption(), message, eDlgError);
         return;
     }
     copy.strPath = path;
-    message += "\n\nThe " + DescribeCopy(copy) + " holds the bank as it was before this Send.";
+    message += Texts::CopyHoldsBankBefore(DescribeCopy(copy));
     if (!CanTransfer())
     {
         // File > Undo Last Send sends it back once the instrument is connected again.
-        ShowDialog(kSendCaption, message, eDlgError);
+        ShowDialog(Texts::SendCaption(), message, eDlgError);
         return;
     }
-    wxMessageDialog box(this, message, kSendCaption, wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
-    box.SetYesNoLabels(kUndoCaption, "Keep");
+    wxMessageDialog box(this, message, Texts::SendCaption(),
+                        wxYES_NO | wxNO_DEFAULT | wxICON_ERROR);
+    box.SetYesNoLabels(Texts::UndoCaption(), Texts::KeepButton());
     if (box.ShowModal() == wxID_YES && StillCanTransfer())
         UndoFrom(copy);
 }

@@ -1,6 +1,7 @@
 // Command state of the main window.
 #include "MenuHandler.h"
 
+#include "Texts.h"
 #include "ToolBarHandler.h"
 
 #include <wx/menu.h>
@@ -24,9 +25,6 @@ const SDeviceCommand kDeviceCommands[] = {
     {"ID_MENUITEM_PATCH_BANK_UPLOAD", "ID_TOOL_PATCH_BANK_UPLOAD",
      "Get Sound bank from drum and save as a bank file"},
 };
-const char* const kNotConnectedTip =
-    "Not connected to the drum: switch it on and connect it (MIDI > Setup... chooses the ports)";
-const char* const kBusyTip = "A transfer is running";
 } // namespace
 
 CMenuHandler::CMenuHandler(wxMenuBar* menuBar, CToolBarHandler* toolBar,
@@ -82,9 +80,9 @@ void CMenuHandler::Enable_Device(bool enable)
         EnablePair(command.szMenuItem, command.szButton, enable);
         if (m_pToolBar != nullptr)
             m_pToolBar->ToolSetToolTip(wxXmlResource::GetXRCID(command.szButton),
-                                       enable         ? command.szToolTip
-                                       : m_bConnected ? kBusyTip
-                                                      : kNotConnectedTip);
+                                       enable         ? wxString(command.szToolTip)
+                                       : m_bConnected ? Texts::TransferRunning()
+                                                      : Texts::NotConnectedTip());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Detect.h"
 #include "MIDIHandler.h"
+#include "Texts.h"
 
 #include <Oskel/MIDI/Stream.h>
 
@@ -128,20 +129,13 @@ void CDrumFinder::Finish()
         return;
     if (found.empty())
     {
-        done(wxEmptyString, wxEmptyString, "No drum answered on any MIDI out port.");
+        done(wxEmptyString, wxEmptyString, Texts::NoDrumAnswered());
         return;
     }
     const CDetect::SFound& first = found.front();
-    const wxString software = S_SoftwareText(first.nVersion, first.nBuild);
+    const wxString software = Texts::SoftwareText(first.nVersion, first.nBuild);
     if (found.size() == 1)
-        done(first.strIn, first.strOut, "Found the drum: " + software + ".");
+        done(first.strIn, first.strOut, Texts::FoundDrum(software));
     else
-        done(first.strIn, first.strOut,
-             wxString::Format("Found %zu drums; the first (%s) is selected.", found.size(),
-                              software));
-}
-
-wxString CDrumFinder::S_SoftwareText(unsigned int version, unsigned int build)
-{
-    return wxString::Format("software %u.%02u build %u", version / 100, version % 100, build);
+        done(first.strIn, first.strOut, Texts::FoundDrums(found.size(), software));
 }

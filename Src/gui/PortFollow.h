@@ -88,9 +88,6 @@ public:
     void Find(DoneFn done) override;
     void Cancel() override;
 
-    // "software 2.60 build 129": the handshake's version as the instrument numbers it.
-    static wxString S_SoftwareText(unsigned int version, unsigned int build);
-
 private:
     void Finish();
 

@@ -130,6 +130,7 @@ SArchiveFile ReadArchiveFile(const std::string& path)
     struct stat info = {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     {
+        archive.bFound = false;
         archive.error = "Bank archive not found: " + path;
         return archive;
     }

@@ -46,6 +46,8 @@ struct SProgramFile
 struct SArchiveFile
 {
     bool bOk = false;
+    // False when path names no regular file.
+    bool bFound = true;
     // Why the archive or one of its programs cannot be used; empty when bOk.
     std::string error;
     // The kind its program files give, when they all agree; bKnownKind false otherwise.

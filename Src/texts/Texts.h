@@ -1,24 +1,164 @@
-// The words both front ends use for the core's outcomes and questions, kept in one place. The
-// core decides with enumerations; these only say it. Toolkit base only.
+// Every word the program says about the instrument, its banks and its transfers, in one place:
+// the names of kinds, banks and slots, the status lines, outcomes, errors and questions of the
+// core, the window and kettro-cli. The code decides with enumerations; these functions only say
+// what was decided. Below the core, above the instrument's model; toolkit base only.
 #pragma once
 
 #include <vector>
 
 #include <wx/string.h>
 
-#include "BankArchive.h"
+#include "BankFile.h"
 
 namespace Texts
 {
+// ---- Names ----------------------------------------------------------------------------------
+// "Kit" / "Drum".
+wxString KindName(Bank::EKind kind);
+// A bank as the window shows it: "A" … "H" for kits, "U1" … "U8" for drums.
+wxString BankName(Bank::EKind kind, unsigned int bank);
+// "Kit Bank A".
+wxString BankLabel(Bank::EKind kind, unsigned int bank);
+// A slot: "Kit 012" (entry counted from 0, three digits).
+wxString SlotName(Bank::EKind kind, unsigned int entry);
 // "012, 031 and 044"; a long list is cut after 12 slots ("... and 3 more").
 wxString JoinSlots(const std::vector<unsigned int>& slots);
+// "Get Bank", "Send Bank", "Undo Last Send", "Back Up All Banks": an operation's caption.
+wxString GetCaption();
+wxString SendCaption();
+wxString UndoCaption();
+wxString BackupCaption();
 
+// ---- Banks given by a user -------------------------------------------------------------------
+// `No kit bank "Z": the instrument has kit banks A to H (or 1 to 8)`.
+wxString NoSuchBank(Bank::EKind kind, const wxString& given, unsigned int count);
+// "Bank 9 is not on this instrument: it has 8 Kit banks."
+wxString BankNotOnInstrument(Bank::EKind kind, unsigned int bank, unsigned int count);
+
+// ---- The connection ---------------------------------------------------------------------------
+wxString Handshaking();
+wxString ConnectNoReply();
+wxString ConnectFailed(const wxString& why);
+wxString ProgDumpUnsupported();
+wxString ProgramTooNew(int version, int supported);
+wxString InstrumentTooOld(int version, int supported);
+wxString Ready();
+// The status when a bank command cannot start (or go on after its dialog) for want of the
+// instrument.
+wxString NotConnected();
+// Replies of the instrument's clients.
+wxString NoReply();         // "No reply"
+wxString NoReplyFromDrum(); // "No reply from drum"
+
+// ---- Transfers of one bank --------------------------------------------------------------------
+wxString Getting(Bank::EKind kind);                       // "Getting Kit Bank..."
+wxString Sending(Bank::EKind kind);                       // "Sending Kit Bank..."
+wxString Stored(Bank::EKind kind, unsigned int programs); // "40 Kits stored in bank archive."
+wxString SavedToFile(Bank::EKind kind, unsigned int bank, const wxString& file);
+wxString Sent(Bank::EKind kind, unsigned int bank, unsigned int programs);
+// " 3 slots not in the archive kept what they held." (appended to Sent).
+wxString SlotsKept(unsigned int slots);
+wxString Failed(const wxString& caption, const wxString& why); // "Get Bank failed: why"
+wxString Cancelled(const wxString& caption);                   // "Get Bank cancelled"
+// ". Bank A may now be partly written." (appended to a failure or a cancel).
+wxString PartlyWritten(Bank::EKind kind, unsigned int bank);
+// "Kit 012, Bank A": where a request failed.
+wxString SlotOfBank(Bank::EKind kind, unsigned int entry, unsigned int bank);
+wxString Busy();
+wxString NoWorkingFolder();
+wxString UnknownError();
+
+// ---- Bank archives ----------------------------------------------------------------------------
+wxString ArchiveCorrupt();                        // "Bank archive seems corrupt"
+wxString NotABankArchive(const wxString& why);    // "not a bank archive (why)"
+wxString NotAProgram(Bank::EKind kind);           // "not a kit program"
+wxString InFolderOfItsOwn();                      // "(in a folder of its own)"
+wxString HoldsOtherProgram(const wxString& type); // "(it holds a kxrd program)"
+wxString TooManyFiles(unsigned int count, unsigned int max);
+wxString UnableToOpenFile(const wxString& name, const wxString& why);
+wxString ArchiveProblem(const wxString& why);
+// A program too large for one data message.
+wxString TooLarge(const wxString& name, unsigned long long size);
+wxString ArchiveNotFound(const wxString& path);
+wxString HoldsOtherKind(Bank::EKind holds, Bank::EKind wanted);
+wxString FileWriteError();
+wxString FileWasEmpty();
+wxString AnswerForAnotherSlot();
+wxString AckWithoutFile();
+wxString ProgramTooLargeToSend(unsigned int size, unsigned int max);
+wxString SourceFolderMissing();
+wxString DestinationFolderMissing();
+wxString BankHasNoFiles();
+wxString UnableToCreateArchive();
+wxString NoProgramsInIt();
+wxString GetFailed(const wxString& why);  // "Get failed: why"
+wxString SendFailed(const wxString& why); // "Send failed: why"
+
+// ---- Comparing a bank with an archive -----------------------------------------------------------
+wxString NoProgramThere(const wxString& what);
+wxString ProgramDiffers(const wxString& what, size_t sent, size_t got);
+wxString VersionDiffers(const wxString& what, unsigned int sent, unsigned int got);
+wxString FetchedUnreadable(const wxString& why);
+wxString SentAndVerified(Bank::EKind kind, unsigned int bank, unsigned int programs);
+wxString DiffersAfterSending(Bank::EKind kind, unsigned int entry);
+wxString Matches(const wxString& label, const wxString& file, size_t programs);
+wxString Differs(const wxString& label, const wxString& file, size_t differing, size_t programs);
+
+// ---- Operations of several transfers ------------------------------------------------------------
+wxString GettingBank(const wxString& label); // "Getting Kit Bank A..."
+wxString KeepingSafetyCopy(const wxString& label);
+wxString SendingTo(const wxString& label);
+wxString Verifying(const wxString& label);
+wxString NoSafetyCopy(const wxString& label, const wxString& why);
+wxString UnableToCreateFolder(const wxString& folder);
+wxString BackedUp(size_t banks, const wxString& folder);
+wxString BackupIncomplete(size_t failed, unsigned int banks, const wxString& which);
 // The question before a Send of an archive that leaves slots out: what it holds, which slots
 // keep what they hold (the instrument cannot clear a slot), and "Send the 47 Kits?".
 wxString SendLeavesSlotsOut(Bank::EKind kind, unsigned int bank, unsigned int programs,
                             const std::vector<unsigned int>& missing);
 
-// The status when a bank command cannot start (or go on after its dialog) for want of the
-// instrument.
-wxString NotConnected();
+// ---- The window ---------------------------------------------------------------------------------
+wxString SelectPorts();                       // "Please select MIDI ports to get started"
+wxString LookingForDrum();                    // "Looking for the drum..."
+wxString PortsMissing(const wxString& which); // "Drum MIDI ports missing: in "…""
+wxString PortsGone(const wxString& which);    // "Drum MIDI ports gone: in "…""
+wxString NotConnectedShort();                 // "Not connected" (the indicator's tooltip)
+wxString PortsInUse(const wxString& in, const wxString& out, const wxString& software);
+wxString ConnectionClosed();     // "the connection was closed"
+wxString NothingSent();          // ": nothing was sent"
+wxString NothingFetchedOrSent(); // ": nothing was fetched or sent"
+wxString UnrecognizedExtension(const wxString& extension);
+wxString DropFailedCaption(); // "Download Failed"
+// Tooltips of the bank commands when they cannot run.
+wxString NotConnectedTip();
+wxString TransferRunning(); // "A transfer is running"
+// The question before quitting while a transfer runs; bank is the bank a Send is writing.
+wxString QuitWhileTransfer();
+wxString QuitWhileSending(const wxString& bank);
+wxString QuitWhileGetting();
+wxString QuitAnyway(const wxString& what);
+// "safety copy of Kit Bank A made on 2026-12-16 at 10:12:13"
+wxString SafetyCopyOf(const wxString& label, const wxString& date, const wxString& time);
+wxString UndoQuestion(const wxString& copy, const wxString& label);
+wxString CopyHoldsBankBefore(const wxString& copy);
+wxString DifferAfterSendingList(); // "\n\nThese slots differ after sending:"
+wxString KeepButton();             // "Keep"
+wxString ReplaceBackups(size_t count, const wxString& folder, const wxString& names);
+wxString ChooseBackupFolder();
+wxString ChooseBankFile();
+// Detecting the instrument on every MIDI port.
+wxString NoDrumAnswered();
+wxString FoundDrum(const wxString& software);
+wxString FoundDrums(size_t count, const wxString& software);
+wxString SoftwareText(unsigned int version, unsigned int build);
+
+// ---- kettro-cli ---------------------------------------------------------------------------------
+wxString NoInstrumentFound();     // without a hint
+wxString NoInstrumentFoundHint(); // with "Choose the ports with --in and --out..."
+wxString UnableToOpenPorts(const wxString& in, const wxString& out);
+wxString InputNotFound(const wxString& in);
+wxString OutputNotFound(const wxString& out);
+wxString ExistsUseForce(const wxString& file);
+wxString ToolkitFailed();
 } // namespace Texts

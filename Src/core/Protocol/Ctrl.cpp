@@ -2,6 +2,8 @@
 
 #include <Oskel/Port/PortMIDI.h>
 
+#include "Texts.h"
+
 namespace Protocol
 {
 namespace Ctrl = Tirra::Protocol::Ctrl;
@@ -100,9 +102,9 @@ wxString CCtrl::GetResultString(ICtrl::EResult result)
     case ICtrl::eSuccess:
         return "Success";
     case ICtrl::eNoReply:
-        return "No reply";
+        return Texts::NoReply();
     default:
-        return "Unknown error";
+        return Texts::UnknownError();
     }
 }
 } // namespace Protocol

@@ -2,6 +2,8 @@
 
 #include <Oskel/Port/PortMIDI.h>
 
+#include "Texts.h"
+
 namespace Protocol::ProgDump
 {
 namespace PD = Tirra::Protocol::ProgDump;
@@ -60,8 +62,7 @@ EResult CProgDump::DownloadAsync(EState state, const unsigned char* data, unsign
     // A larger block would be written past the send buffer.
     if (size > s_kMaxFileSize)
     {
-        m_strDetailedResult =
-            wxString::Format("Program is too large (%u bytes, max is %u)", size, s_kMaxFileSize);
+        m_strDetailedResult = Texts::ProgramTooLargeToSend(size, s_kMaxFileSize);
         return eError;
     }
     TData msg(this, kHeaderMask);
@@ -166,9 +167,8 @@ void CProgDump::HandleAck(EState get, EState send, const PD::CAckFileBase& msg)
             m_callback.ProgDump_OnDone(eSuccess);
             return;
         }
-        m_strDetailedResult = result != kAckSuccess
-                                  ? GetProtocolResultString(PD::EResult(result))
-                                  : wxString("Acknowledged a get without sending the file");
+        m_strDetailedResult = result != kAckSuccess ? GetProtocolResultString(PD::EResult(result))
+                                                    : Texts::AckWithoutFile();
         m_callback.ProgDump_OnDone(eError);
         return;
     }
@@ -215,7 +215,7 @@ void CProgDump::OnTimeout()
     }
     const int state = m_nState;
     m_nState = eIdle;
-    m_strDetailedResult = "No reply from drum";
+    m_strDetailedResult = Texts::NoReplyFromDrum();
     if (state == ePerfUpload || state == ePatchUpload)
         m_callback.ProgDump_OnData(eNoReply, IProgDump::SData());
     else
@@ -234,7 +234,7 @@ wxString CProgDump::GetResultString(EResult result)
     case eSuccess:
         return "Success";
     case eNoReply:
-        return "No reply";
+        return Texts::NoReply();
     case eBusy:
         return "Busy";
     default:

@@ -10,6 +10,7 @@
 #include <Oskel/FileSystem/FileType.h>
 
 #include "Product.h"
+#include "Texts.h"
 
 namespace Queue
 {
@@ -50,7 +51,7 @@ EResult CUploadBase::Started(Protocol::ProgDump::EResult result)
 {
     if (result != Protocol::ProgDump::eSuccess)
     {
-        SetResultString("Get failed: " + CProgDump::GetResultString(result));
+        SetResultString(Texts::GetFailed(CProgDump::GetResultString(result)));
         return eError;
     }
     return eSuccess;
@@ -72,12 +73,12 @@ EResult CUploadBase::OnData(const Protocol::ProgDump::IProgDump::SData& data)
     // stored under this one.
     if (data.nBank != CProgDump::TranslateBank(m_nBank) || data.nEntry != m_nEntry)
     {
-        SetResultString("Answer for another slot");
+        SetResultString(Texts::AnswerForAnotherSlot());
         return eError;
     }
     if (data.nSize == 0)
     {
-        SetResultString("File was empty");
+        SetResultString(Texts::FileWasEmpty());
         return eSuccess;
     }
     FS::CMetaData meta;
@@ -89,7 +90,7 @@ EResult CUploadBase::OnData(const Protocol::ProgDump::IProgDump::SData& data)
     FS::CBINFileOutputStream out(m_strPath, meta, FS::CBINFileOutputStream::eVersion0);
     if (!out.IsOk())
     {
-        SetResultString("File write error");
+        SetResultString(Texts::FileWriteError());
         return eError;
     }
     out.Write(data.pData, data.nSize);
@@ -97,7 +98,7 @@ EResult CUploadBase::OnData(const Protocol::ProgDump::IProgDump::SData& data)
     // A short write or a failed close leaves a broken file: never count it as stored.
     if (!out.Close() || !written)
     {
-        SetResultString("File write error");
+        SetResultString(Texts::FileWriteError());
         return eError;
     }
     m_upload.Upload_OnCompleted(eSuccess);
@@ -118,8 +119,7 @@ EResult CDownloadBase::Execute()
     FS::CBINFileInputStream in(m_strPath, meta, FS::eVerify);
     if (!in.IsOk())
     {
-        SetResultString("Unable to open file " + m_strPath + ": " +
-                        FS::GetErrorString(in.GetLastError()));
+        SetResultString(Texts::UnableToOpenFile(m_strPath, FS::GetErrorString(in.GetLastError())));
         return eError;
     }
     unsigned int size = static_cast<unsigned int>(in.GetSize());
@@ -130,15 +130,15 @@ EResult CDownloadBase::Execute()
     in.Read(buffer.data(), size);
     if (in.LastRead() != size)
     {
-        SetResultString("Unable to open file " + m_strPath + ": " +
-                        FS::GetErrorString(FS::eStreamReadError));
+        SetResultString(
+            Texts::UnableToOpenFile(m_strPath, FS::GetErrorString(FS::eStreamReadError)));
         return eError;
     }
     const Protocol::ProgDump::EResult result =
         Download(buffer.data(), size, meta.GetVersion(), m_nBank, m_nEntry);
     if (result != Protocol::ProgDump::eSuccess)
     {
-        SetResultString("Send failed: " + CProgDump::GetResultString(result));
+        SetResultString(Texts::SendFailed(CProgDump::GetResultString(result)));
         return eError;
     }
     return eSuccess;
@@ -170,20 +170,20 @@ EResult CFolderZip::Execute()
 {
     if (!Oskel::FileSystem::Fix_DoesDirExist(m_strFolder))
     {
-        SetResultString("Source folder does not exist");
+        SetResultString(Texts::SourceFolderMissing());
         return eError;
     }
     const wxArrayString files = ListProgramFiles(m_strFolder);
     if (files.IsEmpty())
     {
-        SetResultString("Bank does not contain any files");
+        SetResultString(Texts::BankHasNoFiles());
         return eError;
     }
     Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
     archive.SetLimits(CFolderUnzip::s_kMaxEntrySize, CFolderUnzip::s_kMaxTotalSize);
     if (archive.Zip(files, m_strFolder, m_eReplace) != Oskel::Zip::CArchive::s_kDone)
     {
-        SetResultString("Unable to create archive");
+        SetResultString(Texts::UnableToCreateArchive());
         SetDetailString(m_strArchive + ": " + archive.GetErrorString());
         return eError;
     }
@@ -199,7 +199,7 @@ EResult CFolderUnzip::Execute()
 {
     if (!Oskel::FileSystem::Fix_DoesDirExist(m_strFolder))
     {
-        SetResultString("Destination folder does not exist");
+        SetResultString(Texts::DestinationFolderMissing());
         return eError;
     }
     Oskel::Zip::CArchive archive(m_strArchive, s_dummyProgress);
@@ -212,7 +212,7 @@ EResult CFolderUnzip::Execute()
     m_files = ListProgramFiles(m_strFolder);
     if (m_files.IsEmpty())
     {
-        SetResultString("no programs in it");
+        SetResultString(Texts::NoProgramsInIt());
         return eError;
     }
     return eSuccess;

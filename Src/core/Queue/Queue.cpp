@@ -1,5 +1,7 @@
 #include "Queue/Queue.h"
 
+#include "Texts.h"
+
 namespace Queue
 {
 EResult CQueueEntryBase::OnData(const Protocol::ProgDump::IProgDump::SData&)
@@ -48,7 +50,7 @@ unsigned int CQueue::GetProgress() const
 
 wxString CQueue::GetExecuteResultString() const
 {
-    return m_pCurrent ? m_pCurrent->GetResultString() : wxString("Unknown error");
+    return m_pCurrent ? m_pCurrent->GetResultString() : Texts::UnknownError();
 }
 
 wxString CQueue::GetExecuteDetailString() const
@@ -67,7 +69,7 @@ wxString CQueue::GetResultString(EResult result)
     case eError:
         return "Error";
     default:
-        return "Unknown error";
+        return Texts::UnknownError();
     }
 }
 } // namespace Queue

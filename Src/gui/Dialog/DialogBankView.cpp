@@ -1,6 +1,7 @@
 #include "Dialog/DialogBankView.h"
 
 #include "Dialog/DialogAids.h"
+#include "Texts.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
@@ -42,8 +43,8 @@ wxString CDialogBankView::S_Summary(const Bank::SArchive& archive)
     if (!archive.bKnownKind)
         return "Not a kit or drum bank archive";
     const size_t count = archive.programs.size();
-    return wxString::Format("%s bank archive: %zu program%s", Bank::GetEntityName(archive.eKind),
-                            count, count == 1 ? "" : "s");
+    return wxString::Format("%s bank archive: %zu program%s", Texts::KindName(archive.eKind), count,
+                            count == 1 ? "" : "s");
 }
 
 wxString CDialogBankView::S_EmptySlots(const Bank::SArchive& archive)

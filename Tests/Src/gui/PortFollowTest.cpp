@@ -1,6 +1,7 @@
 // What the status line says is missing of the remembered port pair, and how the instrument's
 // software version reads.
 #include "PortFollow.h"
+#include "Texts.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(DrumFinder, SoftwareTextSplitsTheVersionIntoMajorAndTwoDigitMinor)
         {65535, 65535, "software 655.35 build 65535"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CDrumFinder::S_SoftwareText(c.version, c.build), c.expected) << c.expected;
+        EXPECT_EQ(Texts::SoftwareText(c.version, c.build), c.expected) << c.expected;
 }
 
 } // namespace
