@@ -361,7 +361,8 @@ int RunOnBank(const SArgs& options, CCliListener& listener, Bank::EKind kind,
 int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind,
            const std::string& bankText, const std::string& file, bool force)
 {
-    if (wxFileName::Exists(Wide(file)) && !force)
+    // A folder or a missing folder is told by the session's check of the target.
+    if (wxFileName::FileExists(Wide(file)) && !force)
     {
         Error(Texts::ExistsUseForce(file));
         return kExitFailed;
