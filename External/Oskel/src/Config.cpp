@@ -7,6 +7,8 @@
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
+#include <memory>
+
 namespace Oskel
 {
 
@@ -29,7 +31,12 @@ wxConfigBase* OpenConfigStore(wxAppConsole& app, const wxString& appName)
     if (!wxFileName::DirExists(file.GetPath()))
         wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
 #endif
-    return wxConfigBase::Get(true);
+    // Made here rather than on demand: the toolkit stops creating stores on demand once an
+    // application has exited, and a second application in the same process (tests) would
+    // find none.
+    auto store = std::make_unique<wxConfig>(appName, s_kVendor);
+    wxConfigBase::Set(store.get());
+    return store.release(); // owned by the toolkit's global store from here on
 }
 
 } // namespace Oskel
