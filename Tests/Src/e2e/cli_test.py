@@ -17,7 +17,8 @@ and temporary folder). One scenario per run:
               control characters in entry names; an unknown command is named
   progress    the one-line progress bar on a terminal (a pseudo-terminal as stderr), none
               with --quiet and none when stderr is not a terminal
-  ports       missing ports exit 3; no remembered pair and nothing answering exits 3
+  ports       missing ports exit 3; no remembered pair and nothing answering exits 3; two runs
+              on the same ports at once; no MIDI service
   detect      detect finds the stand-in among ports that never answer, --remember stores the
               pair for the window, and `ports` marks it
   backup      backup writes every bank of the instrument under the window's bank names
@@ -332,6 +333,17 @@ def ports(home, work):
             fail("a missing input is not named: %r" % err)
         cli(home, "--in", "PT Out:PT", "--out", "Nowhere In", "info", expect=3)
         cli(home, *ports_of("PT"), "info", expect=0)
+        # Two at once on the same ports: each either connects or says that another program
+        # talks on them (exit 3), never an unknown error.
+        for _ in range(3):
+            procs = [subprocess.Popen([CLI, *ports_of("PT"), "info"], env=home.env,
+                                      cwd=home.path, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True) for _ in range(2)]
+            for proc in procs:
+                _, err = proc.communicate(timeout=60)
+                if proc.returncode not in (0, 3) or (
+                        proc.returncode == 3 and "Another program is talking to it" not in err):
+                    fail("two at once on the same ports: exit %d, %r" % (proc.returncode, err))
     finally:
         sim.stop()
     # Nothing remembered and nobody answering.
