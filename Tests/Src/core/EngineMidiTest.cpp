@@ -193,6 +193,21 @@ TEST_F(EngineMidiTest, NoReplyAfterTheFullTimeOut)
     EXPECT_EQ(engine->GetManager(), nullptr);
 }
 
+// An instrument that answers for another model id: the time-out names the id it carries.
+TEST_F(EngineMidiTest, NoReplyButAnswersForAnotherModelNamesTheirId)
+{
+    Sim::SOptions options;
+    options.faults.nModelID = 0x1B;
+    CSimLink link(options);
+    ASSERT_TRUE(link.IsOpen());
+    auto engine = std::make_unique<CTestEngine>(link.GetPort(), progress);
+    ASSERT_TRUE(loop.RunUntil([&] { return progress.statuses.size() >= 2; }, 8000ms));
+    EXPECT_EQ(progress.statuses[1],
+              "No reply from drum: the answers carry model id 0x1B, not 0x1A. Is another "
+              "instrument on these ports, or is the drum set to another id?");
+    EXPECT_EQ(engine->GetConnect(), CEngine::eNoReply);
+}
+
 // The client keeps its state after a time-out, and the engine handles every report of its
 // handshake: an instrument that answers late still connects.
 TEST_F(EngineMidiTest, LateReplyAfterTheTimeOutStillConnects)
