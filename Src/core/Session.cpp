@@ -307,7 +307,8 @@ void CSession::Lose(const wxString& why)
     else if (send != nullptr)
         left = Texts::LeftNothingSent();
     else if (m_nStep > 0 && m_steps[m_nStep - 1].eType == SStep::eGet &&
-             !m_steps[m_nStep - 1].bNameBank) // a backup tells the banks it kept
+             !m_steps[m_nStep - 1].bNameBank && // a backup tells the banks it kept
+             !m_steps[m_nStep - 1].bQuiet)      // a verify's fetch is no archive of the user's
         left = Texts::LeftNoArchive();
     m_errors.push_back(why + left);
     m_listener.Session_OnStatus(why + left, true, wxString());

@@ -273,6 +273,7 @@ struct SCliCase
 {
     const char* name;
     std::vector<std::string> args; // after the ports; FILE stands for the archive
+    const char* left; // what the message says the command left ("": it depends on timing)
 };
 
 void PrintTo(const SCliCase& c, std::ostream* out)
@@ -321,19 +322,20 @@ TEST_P(CliGoneTest, TheCommandEndsAtOnceAsNoInstrumentAndWritesNothing)
               std::string::npos)
         << text;
     EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.left), std::string::npos) << text;
     if (c.args[0] == "get")
     {
         EXPECT_FALSE(wxFileName::FileExists(archive));
-        EXPECT_NE(text.find("No archive was written."), std::string::npos) << text;
     }
 }
 
 const SCliCase kCliCases[] = {
-    {"get", {"get", "kit", "A", "FILE"}},
-    {"send", {"send", "kit", "FILE", "B"}},
-    {"send with its safety copy", {"send", "kit", "FILE", "B", "--safety-copy", "--verify"}},
-    {"verify", {"verify", "kit", "FILE", "A"}},
-    {"backup", {"backup", "DIR"}},
+    {"get", {"get", "kit", "A", "FILE"}, "then try again. No archive was written.\n"},
+    {"send", {"send", "kit", "FILE", "B"}, ""},
+    {"send with its safety copy", {"send", "kit", "FILE", "B", "--safety-copy", "--verify"}, ""},
+    // The fetch a comparison makes is no archive of the user's.
+    {"verify", {"verify", "kit", "FILE", "A"}, "then try again.\n"},
+    {"backup", {"backup", "DIR"}, "then try again. 0 banks backed up to"},
 };
 INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases), CaseName<SCliCase>);
 
