@@ -1,12 +1,12 @@
 #!/bin/bash
 # Builds Kettro Manager and starts it. Installs the Debian packages it needs when they are
 # missing (apt-get; needs root or sudo). Arguments are passed to the program, e.g.
-#   scripts/run.sh -x
+#   scripts/run.sh -x      (expert mode: -a -g -r at once, see kettro-manager --help)
 #
 # Without a Kettro on the MIDI service, the stand-in instrument kettro-sim is started first
 # (on a private JACK server when the machine has no ALSA sequencer) and stopped with the
-# program: choose "Kettro Out" as MIDI input and "Kettro In" as MIDI output in the port dialog
-# once; the program remembers them. Tools/kettro-sim/try-kettro.sh tells the details.
+# program, which finds it by itself; the line that lets kettro-cli in a second terminal reach
+# it is printed. Tools/kettro-sim/try-kettro.sh tells the details.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -1,11 +1,38 @@
 #include "Args.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "CliWords.h"
+
 namespace Cli
 {
+namespace
+{
+// The first word of the command line that is neither an option nor an option's value: the
+// command the user asked for; "" when there is none.
+std::string CommandWord(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const char* word = argv[i];
+        if (std::strcmp(word, "--in") == 0 || std::strcmp(word, "--out") == 0)
+        {
+            ++i; // its value
+            continue;
+        }
+        if (word[0] == '-')
+            continue;
+        return word;
+    }
+    return std::string();
+}
+} // namespace
 
 int Parse(int argc, char** argv, SArgs& args)
 {
@@ -22,17 +49,24 @@ int Parse(int argc, char** argv, SArgs& args)
     app.add_option("--out", args.strOut,
                    "MIDI output port the requests go to, exactly as 'ports' prints it")
         ->type_name("PORT");
-    app.add_flag("--quiet", args.bQuiet, "print errors only");
+    app.add_flag("--quiet", args.bQuiet,
+                 "print errors and warnings only (a bank that may be partly written is always "
+                 "told, on stderr)");
     app.footer(
         "BANK is the bank's name as the window shows it (A ... H for kits, U1 ... U8 for drums; "
         "'Bank A' too) or its number from 1, checked against the instrument's bank count.\n"
         "Without --in/--out the pair the window remembered is used; without one, the "
         "instrument is detected first.\n\n"
         "Exit status: 0 done; 1 the operation failed or differences were found; 2 usage "
-        "error; 3 no instrument (a port missing or gone midway, or no answer to the "
-        "handshake); 130 after Ctrl+C.\n\n"
-        "Example, a nightly backup (crontab):\n"
-        "  30 3 * * * kettro-cli --quiet backup \"$HOME/kettro-backups/$(date +\\%F)\"");
+        "error; 3 no instrument (no MIDI service, a port missing, in use or gone midway, or no "
+        "answer to the handshake); 130 after Ctrl+C, SIGTERM or SIGHUP.\n\n"
+        "A Send that fails or is stopped midway says on stderr that the bank may be partly "
+        "written, --quiet or not; with --safety-copy it names the copy and the command that "
+        "restores it (or: kettro-cli undo KIND BANK).\n\n"
+        "Example, a nightly backup (crontab; cron's PATH may not hold kettro-cli, so give its "
+        "full path, and the MIDI service must be running at that hour):\n"
+        "  30 3 * * * /usr/local/bin/kettro-cli --quiet backup "
+        "\"$HOME/kettro-backups/$(date +\\%F)\"");
 
     auto* ports = app.add_subcommand(
         "ports", "MIDI inputs and outputs, one name a line, the remembered pair marked");
@@ -68,6 +102,12 @@ int Parse(int argc, char** argv, SArgs& args)
                    "first fetch the bank into a safety copy (newest 20 of each bank kept in "
                    "$XDG_DATA_HOME/kettro-manager/safety)");
 
+    auto* undo = app.add_subcommand(
+        "undo", "kit|drum BANK  send the bank's newest safety copy back to it, read back and "
+                "compared (undoes the last Send with --safety-copy)");
+    undo->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
+    undo->add_option("BANK", args.strBank, "bank to restore")->required();
+
     auto* verifyCmd = app.add_subcommand(
         "verify", "kit|drum FILE BANK  compare a bank of the instrument with an archive");
     verifyCmd->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
@@ -78,6 +118,16 @@ int Parse(int argc, char** argv, SArgs& args)
     backup->add_option("DIR", args.strDir, "folder for the bank archives (made when missing)")
         ->required();
 
+    // A word that is no command is named as such (the parser would only ask for a command).
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({}))
+        names.push_back(command->get_name());
+    const std::string word = CommandWord(argc, argv);
+    if (!word.empty() && std::find(names.begin(), names.end(), word) == names.end())
+    {
+        std::fprintf(stderr, "kettro-cli: %s\n", CliWords::UnknownCommand(word, names).c_str());
+        return kExitUsage;
+    }
     try
     {
         app.parse(argc, argv);
@@ -90,7 +140,7 @@ int Parse(int argc, char** argv, SArgs& args)
     const std::pair<const CLI::App*, ECommand> commands[] = {
         {ports, ECommand::ePorts},      {detect, ECommand::eDetect}, {info, ECommand::eInfo},
         {show, ECommand::eShow},        {get, ECommand::eGet},       {send, ECommand::eSend},
-        {verifyCmd, ECommand::eVerify}, {backup, ECommand::eBackup}};
+        {verifyCmd, ECommand::eVerify}, {backup, ECommand::eBackup}, {undo, ECommand::eUndo}};
     for (const auto& [command, which] : commands)
         if (command->parsed())
             args.eCommand = which;

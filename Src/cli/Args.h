@@ -11,7 +11,7 @@ namespace Cli
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1; // the operation failed, or differences were found
 constexpr int kExitUsage = 2;
-constexpr int kExitNoInstrument = 3; // a port missing, or no answer to the handshake
+constexpr int kExitNoInstrument = 3; // no MIDI service, a port missing or in use, or no answer
 constexpr int kExitInterrupted = 130;
 
 enum class ECommand
@@ -23,7 +23,8 @@ enum class ECommand
     eGet,
     eSend,
     eVerify,
-    eBackup
+    eBackup,
+    eUndo
 };
 
 struct SArgs

@@ -14,6 +14,7 @@
 
 #include "Args.h"
 #include "BankFile.h"
+#include "CliWords.h"
 
 namespace
 {
@@ -52,17 +53,20 @@ int Show(const std::string& file, bool json)
     }
     else if (archive.bOk)
     {
-        std::printf("%s: %zu %s program%s\n", file.c_str(), archive.programs.size(),
-                    archive.eKind == Bank::eKit ? "kit" : "drum",
+        // Names reach the terminal escaped: a newline or an escape code in an entry's name
+        // neither breaks the table nor acts on the terminal.
+        std::printf("%s: %zu %s program%s\n", CliWords::Escaped(file).c_str(),
+                    archive.programs.size(), archive.eKind == Bank::eKit ? "kit" : "drum",
                     archive.programs.size() == 1 ? "" : "s");
         std::printf("%5s  %7s  %5s  %s\n", "entry", "version", "size", "file");
         for (const Bank::SProgramFile& program : archive.programs)
             std::printf("%5u  %7u  %5zu  %s\n", program.nEntry, program.nVersion,
-                        program.data.size(), program.name.c_str());
+                        program.data.size(), CliWords::Escaped(program.name).c_str());
     }
     if (!archive.bOk)
     {
-        std::fprintf(stderr, "%s: %s\n", file.c_str(), archive.error.c_str());
+        std::fprintf(stderr, "%s: %s\n", CliWords::Escaped(file).c_str(),
+                     CliWords::Escaped(archive.error).c_str());
         return kExitFailed;
     }
     return kExitDone;

@@ -55,20 +55,38 @@ extern "C" void OnInterrupt(int)
     g_interrupted = true;
 }
 
+// File names are bytes: those that are not UTF-8 reach the toolkit through the file-name
+// converter, each stray byte as a private-use character that turns back into the same byte
+// wherever the file system is called, so that any name the file system accepts works.
+wxMBConvUTF8 g_fileNames(wxMBConvUTF8::MAP_INVALID_UTF8_TO_PUA);
+// Where that converter puts a stray byte b: U+100000 + b.
+constexpr wxUniChar::value_type kStrayByte = 0x100000;
+
+// A text for the terminal: UTF-8, a stray byte of a file name as \xNN.
 std::string Narrow(const wxString& text)
 {
-    return std::string(text.utf8_str());
+    std::string narrow;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it)
+    {
+        const wxUniChar::value_type code = (*it).GetValue();
+        if (code >= kStrayByte && code < kStrayByte + 0x100)
+            narrow += wxString::Format("\\x%02X", code - kStrayByte).utf8_string();
+        else
+            narrow += wxString(*it).utf8_string();
+    }
+    return narrow;
 }
 
+// A text from the command line; a file name keeps its bytes (see g_fileNames).
 wxString Wide(const std::string& text)
 {
-    return wxString::FromUTF8(text.c_str());
+    return wxString(text.c_str(), g_fileNames);
 }
 
 // Prints the reasons of a failure on stderr.
 void Error(const wxString& text)
 {
-    std::fprintf(stderr, "%s\n", text.utf8_str().data());
+    std::fprintf(stderr, "%s\n", Narrow(text).c_str());
 }
 
 // Runs the toolkit's event loop until done() holds. Ctrl+C calls onInterrupt once.
@@ -105,13 +123,14 @@ public:
         m_bar.Update(Narrow(bank), done, total);
         return false; // Ctrl+C reaches the session through Cancel
     }
+    // Failures and warnings (a bank left partly written) go to stderr, --quiet or not.
     void Session_OnStatus(const wxString& text, bool failed, const wxString& detail) override
     {
         m_bar.Clear();
         if (failed)
             Error(detail.empty() ? text : text + "\n" + detail);
         else if (!m_bQuiet)
-            std::printf("%s\n", text.utf8_str().data());
+            std::printf("%s\n", Narrow(detail.empty() ? text : text + "\n" + detail).c_str());
         std::fflush(stdout);
     }
     void ClearBar() { m_bar.Clear(); }
@@ -206,6 +225,7 @@ public:
             m_pSession = std::make_unique<CSession>(*m_pEngine, m_listener);
             return kExitDone;
         case CEngine::eNoReply:
+        case CEngine::eRefused: // answers meant for another program on the same ports
             Error(m_strStatus);
             return kExitNoInstrument;
         default:
@@ -225,8 +245,8 @@ public:
                 if (m_pSession->IsRunning() && sinceLook.Time() >= s_kFollowMs)
                 {
                     sinceLook.Start();
-                    if (const wxString missing = Missing(); !missing.empty())
-                        m_pSession->Lose(missing);
+                    if (const wxString missing = MissingPorts(); !missing.empty())
+                        m_pSession->Lose(Texts::DrumGone(missing));
                 }
                 return !m_pSession->IsRunning();
             },
@@ -247,6 +267,20 @@ public:
     const CEngine& GetEngine() const { return *m_pEngine; }
 
 private:
+    // The ports of the pair that the MIDI service no longer lists, as the window names them
+    // (in "…", out "…"); "" when both are listed.
+    wxString MissingPorts() const
+    {
+        const auto inputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>();
+        const auto outputs = Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIOut>();
+        wxString gone;
+        if (std::find(inputs.begin(), inputs.end(), m_strIn) == inputs.end())
+            gone = "in \"" + m_strIn + "\"";
+        if (std::find(outputs.begin(), outputs.end(), m_strOut) == outputs.end())
+            gone += (gone.empty() ? "" : ", ") + wxString("out \"") + m_strOut + "\"";
+        return gone;
+    }
+
     // What of the pair is not listed by the MIDI service ("" when both are).
     wxString Missing() const
     {
@@ -286,6 +320,13 @@ Bank::EKind KindOf(const std::string& kind)
 
 int CmdPorts()
 {
+    // Without a MIDI service there are no ports to list, which is not the same as none.
+    uint32_t client = 0;
+    if (Oskel::MIDI::ClientCreate(&client) != Oskel::MIDI::eStatusOK)
+    {
+        Error(Texts::NoMidiService());
+        return kExitNoInstrument;
+    }
     Oskel::MIDI::CStreamSpec remembered;
     remembered.ConfigRead();
     for (const wxString& name : Oskel::MIDI::ListDevices<Oskel::MIDI::CMIDIIn>())
@@ -355,7 +396,12 @@ int RunOnBank(const SArgs& options, CCliListener& listener, Bank::EKind kind,
     if (!ResolveBank(connection.GetEngine().GetModel(), kind, bankText, bank))
         return kExitUsage;
     start(connection.GetSession(), bank);
-    return connection.Wait();
+    const int result = connection.Wait();
+    // A Send that did not end well names the copy that puts the bank back.
+    const CSession& session = connection.GetSession();
+    if (session.GetResult() != CSession::eDone && !session.GetSafetyCopy().empty())
+        Error(Texts::RestoreHint(kind, bank, session.GetSafetyCopy()));
+    return result;
 }
 
 int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind,
@@ -392,6 +438,33 @@ int CmdSend(const SArgs& options, CCliListener& listener, const std::string& kin
     return RunOnBank(options, listener, KindOf(kind), bankText,
                      [&](CSession& session, unsigned int bank)
                      { session.Send(KindOf(kind), Wide(file), bank, verify, safetyDir); });
+}
+
+// The bank's newest safety copy back into it.
+int CmdUndo(const SArgs& options, CCliListener& listener, const std::string& kind,
+            const std::string& bankText)
+{
+    const wxString dir = Safety::GetDefaultDir();
+    bool none = false;
+    const int status = RunOnBank(
+        options, listener, KindOf(kind), bankText,
+        [&](CSession& session, unsigned int bank)
+        {
+            const Safety::SCopy* newest = nullptr;
+            const std::vector<Safety::SCopy> copies = Safety::List(dir);
+            for (const Safety::SCopy& copy : copies) // oldest first
+                if (copy.eKind == KindOf(kind) && copy.nBank == bank)
+                    newest = &copy;
+            if (newest == nullptr)
+            {
+                none = true;
+                Error(Texts::NoSafetyCopyToUndo(Texts::BankLabel(KindOf(kind), bank), dir));
+                session.Cancel(); // nothing runs: the session stays as it was
+                return;
+            }
+            session.Undo(KindOf(kind), newest->strPath, bank, true);
+        });
+    return none ? kExitFailed : status;
 }
 
 int CmdVerify(const SArgs& options, CCliListener& listener, const std::string& kind,
@@ -443,8 +516,12 @@ int main(int argc, char** argv)
     if (const int status = Parse(argc, argv, args); status >= 0)
         return status;
 
+    // A closed terminal (SIGHUP) stops a command as Ctrl+C does: the operation is cancelled,
+    // what it left is told and the working folder is removed.
     std::signal(SIGINT, OnInterrupt);
     std::signal(SIGTERM, OnInterrupt);
+    std::signal(SIGHUP, OnInterrupt);
+    wxConvFileName = &g_fileNames;
     wxInitializer toolkit;
     if (!toolkit.IsOk())
     {
@@ -478,6 +555,9 @@ int main(int argc, char** argv)
         break;
     case ECommand::eBackup:
         status = CmdBackup(args, listener, args.strDir);
+        break;
+    case ECommand::eUndo:
+        status = CmdUndo(args, listener, args.strKind, args.strBank);
         break;
     case ECommand::eShow: // kettro-cli answers it itself
         break;

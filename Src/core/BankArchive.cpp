@@ -1,5 +1,7 @@
 #include "BankArchive.h"
 
+#include <wx/filename.h>
+
 #include <algorithm>
 #include <map>
 
@@ -35,6 +37,27 @@ unsigned int GetEntryCnt(EKind kind)
 wxString GetBackupFileName(EKind kind, unsigned int bank)
 {
     return Texts::BankLabel(kind, bank) + "." + GetArchiveExt(kind);
+}
+
+bool BankNamedBy(const Product::SModel& model, EKind kind, const wxString& path, unsigned int& bank)
+{
+    const wxString name = wxFileName(path).GetName().Lower();
+    // Each label as a whole word: "Drum Bank U1" is no match inside "Drum Bank U12".
+    for (unsigned int candidate = GetBankCnt(model, kind); candidate-- > 0;)
+    {
+        const wxString label = Texts::BankLabel(kind, candidate).Lower();
+        for (size_t at = name.find(label); at != wxString::npos; at = name.find(label, at + 1))
+        {
+            const size_t end = at + label.length();
+            if ((at == 0 || !wxIsalnum(name[at - 1])) &&
+                (end == name.length() || !wxIsalnum(name[end])))
+            {
+                bank = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool ParseBank(const Product::SModel& model, EKind kind, const wxString& text, unsigned int& bank,

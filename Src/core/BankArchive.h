@@ -29,6 +29,12 @@ unsigned int GetEntryCnt(EKind kind);
 // The archive's file name of a bank in a backup, e.g. "Kit Bank A.kxr_kitbank".
 wxString GetBackupFileName(EKind kind, unsigned int bank);
 
+// The bank a file's name names, as a backup or a safety copy names it ("Kit Bank C.kxr_kitbank",
+// "my Kit Bank C take 2.kxr_kitbank"; case is ignored): true and bank (0-based) set when the
+// name holds the label of one of the instrument's banks of the kind, a whole word.
+bool BankNamedBy(const Product::SModel& model, EKind kind, const wxString& path,
+                 unsigned int& bank);
+
 // A bank given by a user: its name as the window shows it ("A", "U1"; "Bank A" too; case is
 // ignored) or its number counted from 1. Checked against the instrument's bank count. True
 // and bank (0-based) set, or false with error set.

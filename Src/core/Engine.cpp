@@ -28,7 +28,11 @@ void CEngine::Ctrl_OnDone(Protocol::ICtrl::EResult result, unsigned int build)
     if (result == Protocol::ICtrl::eNoReply)
     {
         m_eConnect = eNoReply;
-        m_progress.SetStatusLabel(Texts::ConnectNoReply());
+        // Frames for another model id on these ports are what answered, if anything did.
+        m_progress.SetStatusLabel(
+            m_port.GetOtherModelCnt() != 0
+                ? Texts::AnsweredAsOtherModel(m_port.GetOtherModel(), Product::kModelID)
+                : Texts::ConnectNoReply());
         return;
     }
     if (result != Protocol::ICtrl::eSuccess)

@@ -287,6 +287,7 @@ void CManager::QueueStart(EState state)
 {
     m_eState = state;
     m_nCount = 0;
+    m_nOtherModelAtStart = m_port.GetOtherModelCnt();
     m_pProgress->OnBusy();
     QueueProcess();
 }
@@ -395,7 +396,12 @@ void CManager::Refuse(STransferOutcome::EReason reason, const wxString& caption,
 void CManager::ClientFailed(STransferOutcome::EReason reason, const wxString& why)
 {
     const unsigned int entry = m_pProgDump->GetEntry();
-    QueueCompleted(STransferOutcome::eFailed, reason, Texts::Failed(m_strTitle, why),
+    // No answer, but frames addressed to another model came meanwhile: that is what went wrong.
+    const wxString said =
+        reason == STransferOutcome::eNoReply && m_port.GetOtherModelCnt() != m_nOtherModelAtStart
+            ? Texts::AnsweredAsOtherModel(m_port.GetOtherModel(), Product::kModelID)
+            : why;
+    QueueCompleted(STransferOutcome::eFailed, reason, Texts::Failed(m_strTitle, said),
                    Texts::SlotOfBank(m_eKind, entry, m_nBank), static_cast<int>(entry));
 }
 

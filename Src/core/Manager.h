@@ -106,7 +106,7 @@ private:
     void Refuse(STransferOutcome::EReason reason, const wxString& caption, const wxString& message,
                 const wxString& detail = wxString());
 
-    [[maybe_unused]] Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
+    Oskel::Port::CPortMIDI& m_port; // the connection this manager works on
     Product::SModel m_model;
     IProgress& m_owner;
     IProgress* m_pProgress; // the running request's listener
@@ -116,7 +116,8 @@ private:
     wxString m_strSuccess;
     std::unique_ptr<CTempDir> m_pTempDir;
     unsigned int m_nCount = 0;
-    unsigned int m_nPrograms = 0; // programs the running transfer moves
+    unsigned int m_nOtherModelAtStart = 0; // the port's count of other models' frames then
+    unsigned int m_nPrograms = 0;          // programs the running transfer moves
     EState m_eState = eIdle;
     Bank::EKind m_eKind = Bank::eKit;
     unsigned int m_nBank = 0;

@@ -50,6 +50,7 @@ struct CSession::SStep
     bool bSafety = false;       // a fetch into a safety copy before a Send
     bool bAfterSend = false;    // a comparison that verifies a Send
     bool bReplace = true;       // a fetch may replace an existing archive
+    bool bRestore = false;      // a Send of a safety copy back to its bank
     unsigned int nPrograms = 0; // the programs a Send moves
 };
 
@@ -112,6 +113,12 @@ void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bo
 void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
                     const wxString& safetyDir)
 {
+    StartSend(kind, file, bank, verify, safetyDir, false);
+}
+
+void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
+                         const wxString& safetyDir, bool restore)
+{
     m_strSafetyCopy.clear();
     m_bSent = false;
     std::vector<SStep> steps;
@@ -156,7 +163,13 @@ void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, b
             steps.push_back(step);
         steps.back().bAfterSend = true;
     }
+    steps.back().bRestore = restore; // the step whose success tells the outcome
     Start(std::move(steps));
+}
+
+void CSession::Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify)
+{
+    StartSend(kind, copy, bank, verify, wxEmptyString, true);
 }
 
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
@@ -235,7 +248,7 @@ wxString CSession::DescribeBackup(const wxString& dir) const
         return Texts::Cancelled(Texts::BackupCaption()) + ". " + keptText;
     // The instrument went: the banks not fetched yet did not fail, they were never asked for.
     if (m_eReason == eGone && !m_errors.empty())
-        return m_errors.back() + ". " + keptText;
+        return m_errors.back() + (m_errors.back().EndsWith(".") ? " " : ". ") + keptText;
     if (m_errors.empty() && m_eResult == eDone)
         return keptText;
     wxString banks;
@@ -282,8 +295,23 @@ void CSession::Lose(const wxString& why)
     }
     m_bInTransfer = false;
     m_eReason = eGone;
-    m_errors.push_back(why);
-    m_listener.Session_OnStatus(why, true, wxString());
+    // What the operation left: the bank of a Send that may have stored a program, nothing at
+    // all when its Send had not begun, no archive from a Get.
+    wxString left;
+    const SStep* send = nullptr;
+    for (const SStep& step : m_steps)
+        if (step.eType == SStep::eSend)
+            send = &step;
+    if (send != nullptr && m_bSent)
+        left = Texts::LeftPartlyWritten(send->eKind, send->nBank);
+    else if (send != nullptr)
+        left = Texts::LeftNothingSent();
+    else if (m_nStep > 0 && m_steps[m_nStep - 1].eType == SStep::eGet &&
+             !m_steps[m_nStep - 1].bNameBank && // a backup tells the banks it kept
+             !m_steps[m_nStep - 1].bQuiet)      // a verify's fetch is no archive of the user's
+        left = Texts::LeftNoArchive();
+    m_errors.push_back(why + left);
+    m_listener.Session_OnStatus(why + left, true, wxString());
     Finish(eFailed);
 }
 
@@ -422,7 +450,13 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
 {
     const bool failed = reason != eNone;
     const SStep step = m_steps[m_nStep - 1];
-    wxString text = failed && step.bNameBank ? m_strLabel + ": " + message : message;
+    // A backup names the bank on each line, the banks that worked too.
+    wxString text = step.bNameBank ? m_strLabel + ": " + message : message;
+    wxString said = detail;
+    if (!failed && step.bRestore)
+        text = Texts::Restored(m_strLabel, wxFileName(step.strFile).GetFullName());
+    else if (!failed && step.eType == SStep::eGet && !step.bNameBank)
+        said = Texts::WrittenTo(step.strFile);
     if (failed && step.bSafety)
         text = Texts::NoSafetyCopy(m_strLabel, message);
     if (!failed && step.bSafety)
@@ -431,7 +465,7 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
         Safety::Prune(wxFileName(step.strFile).GetPath(), step.eKind, step.nBank);
     }
     if (failed || !step.bQuiet)
-        m_listener.Session_OnStatus(text, failed, detail);
+        m_listener.Session_OnStatus(text, failed, said);
     if (failed)
     {
         if (m_eReason == eNone)
@@ -511,7 +545,8 @@ void CSession::OnReady()
             m_bSent || m_outcome.eResult == STransferOutcome::eDone || m_outcome.bPartlyWritten;
     if (m_outcome.eResult == STransferOutcome::eCancelled)
     {
-        m_listener.Session_OnStatus(m_outcome.strText, false, wxString());
+        // A bank left partly written is a warning, never news to keep quiet.
+        m_listener.Session_OnStatus(m_outcome.strText, m_outcome.bPartlyWritten, wxString());
         Finish(eCancelled);
         return;
     }

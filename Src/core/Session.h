@@ -31,8 +31,10 @@ public:
     virtual bool Session_OnProgress(const wxString& bank, unsigned int done,
                                     unsigned int total) = 0;
     // A step ended with the window's status text ("50 Kits stored in bank archive.", "Get Bank
-    // failed: No reply from drum"); failed tells which it was. detail ("Kit 012, Bank A", the
-    // file) may follow a failure's text on a line of its own; usually empty.
+    // failed: No reply from drum"); failed tells a failure, and also a cancel that may have left
+    // the bank partly written (a warning that a front end never keeps quiet). detail follows
+    // the text on a line of its own: where a failure happened ("Kit 012, Bank A"), or the file
+    // a Get wrote ("Written to <file>"); usually empty.
     virtual void Session_OnStatus(const wxString& text, bool failed, const wxString& detail) = 0;
     // A bank transfer of the operation begins: what it does ("Getting Kit Bank A...",
     // "Keeping a safety copy of Kit Bank B...", "Verifying Kit Bank B..."), and which it is,
@@ -100,6 +102,10 @@ public:
     // difference in GetDifferences().
     void Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
               const wxString& safetyDir = wxEmptyString);
+    // Sends a safety copy back to its bank (the window's Undo Last Send, kettro-cli undo): a
+    // Send that makes no safety copy of its own (a second undo would send back what the first
+    // replaced), read back and compared with verify, whose success says "restored".
+    void Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify);
     // Fetches the bank into a private folder and compares it with the archive.
     void Verify(Bank::EKind kind, const wxString& file, unsigned int bank);
     // Every kit and every drum bank of the instrument into dir, named by GetBackupFileName. A
@@ -110,9 +116,10 @@ public:
     // Stops the operation at once, also a transfer whose request waits for its answer. A
     // transfer cancelled writes no archive.
     void Cancel();
-    // The instrument went away (why: the status line's text): the running operation ends at
-    // once as failed with eGone, without another request and without touching the engine
-    // again. Nothing happens when no operation runs.
+    // The instrument went away (why: the status line's text, to which the session adds what
+    // the operation left: a bank that may be partly written, nothing sent, no archive): the
+    // running operation ends at once as failed with eGone, without another request and without
+    // touching the engine again. Nothing happens when no operation runs.
     void Lose(const wxString& why);
 
     bool IsRunning() const { return m_eResult == eRunning; }
@@ -151,6 +158,8 @@ private:
 
     // A fetch of the bank into a private folder and its comparison with the archive file.
     std::vector<SStep> ReadBackSteps(Bank::EKind kind, const wxString& file, unsigned int bank);
+    void StartSend(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
+                   const wxString& safetyDir, bool restore);
     void Start(std::vector<SStep> steps);
     void RunNext();
     void RunStep(SStep& step);

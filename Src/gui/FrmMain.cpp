@@ -157,8 +157,19 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
     connectedSize.y = std::max(connectedSize.y, m_pTextConnected->GetTextExtent(kDisconnected).y);
     m_pTextConnected->SetSize(connectedSize);
 
+    // Two lines for the status, above the Cancel row; a click on it shows a text too long even
+    // for two lines whole.
     const wxPoint statusPos = m_pTextStatus->GetPosition();
-    m_pTextStatus->Move(statusPos.x, statusPos.y - kStatusLift);
+    const int lineHeight = m_pTextStatus->GetTextExtent("Ag").y;
+    const int room = m_pButtonCancel->GetPosition().y - (statusPos.y - kStatusLift);
+    m_pTextStatus->SetSize(statusPos.x, statusPos.y - kStatusLift, m_pTextStatus->GetSize().x,
+                           std::max(m_pTextStatus->GetSize().y, std::min(2 * lineHeight, room)));
+    m_pTextStatus->Bind(wxEVT_LEFT_UP,
+                        [this](wxMouseEvent& event)
+                        {
+                            event.Skip();
+                            ShowWholeStatus();
+                        });
     Layout();
 
     CFrmMain::SetStatusLabel(Texts::SelectPorts());
@@ -305,9 +316,13 @@ void CFrmMain::AttachDropTargets()
 
 void CFrmMain::SetStatusLabel(const wxString& label)
 {
-    // The text is shown as it is ('&' included); one too long for the line is cut with an
-    // ellipsis and can be read whole in the tooltip.
+    // The text is shown as it is ('&' included). One too long for the line goes on over a
+    // second, broken between words where the line has room for the first; a second line still
+    // too long is cut with an ellipsis. The whole text is then the tooltip, and a click on the
+    // status shows it.
     const int width = m_pTextStatus->GetClientSize().x;
+    const bool twoLines =
+        m_pTextStatus->GetClientSize().y >= 2 * m_pTextStatus->GetTextExtent("Ag").y;
     wxString shown = label;
     // Measured without a device context first: most texts fit, and a context costs more than
     // the measurement.
@@ -315,13 +330,39 @@ void CFrmMain::SetStatusLabel(const wxString& label)
     {
         wxClientDC dc(m_pTextStatus);
         dc.SetFont(m_pTextStatus->GetFont());
-        shown = wxControl::Ellipsize(label, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+        wxString rest = label;
+        wxString first;
+        if (twoLines)
+        {
+            // The longest run of whole words that fits the first line.
+            for (size_t space = label.find(' '); space != wxString::npos;
+                 space = label.find(' ', space + 1))
+            {
+                if (dc.GetTextExtent(label.Left(space)).x > width)
+                    break;
+                first = label.Left(space);
+                rest = label.Mid(space + 1);
+            }
+        }
+        const wxString cut =
+            wxControl::Ellipsize(rest, dc, wxELLIPSIZE_END, width, wxELLIPSIZE_FLAGS_NONE);
+        m_bStatusCut = cut != rest;
+        shown = first.empty() ? cut : first + "\n" + cut;
     }
+    else
+        m_bStatusCut = false;
     m_pTextStatus->SetLabelText(shown);
+    m_strStatus = label;
     if (shown != label)
         m_pTextStatus->SetToolTip(label);
     else
         m_pTextStatus->UnsetToolTip();
+}
+
+void CFrmMain::ShowWholeStatus()
+{
+    if (m_bStatusCut)
+        ShowDialog(GetTitle(), m_strStatus, eDlgInfo);
 }
 
 void CFrmMain::ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode)

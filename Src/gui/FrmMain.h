@@ -91,6 +91,8 @@ public:
     // never called from inside the engine or a session.
     void ShowDialog(const wxString& caption, const wxString& message, EDlgMode mode);
     bool Confirm(const wxString& caption, const wxString& message);
+    // The status line's text in a message box, when the line shows it cut.
+    void ShowWholeStatus();
 
     // IProgress, for the engine's handshake.
     void SetStatusLabel(const wxString& label) override;
@@ -222,6 +224,8 @@ private:
     wxGauge* m_pGauge = nullptr;
     wxButton* m_pButtonCancel = nullptr;
     wxStaticText* m_pTextStatus = nullptr;
+    wxString m_strStatus;                   // the status line's whole text
+    bool m_bStatusCut = false;              // and the line shows it cut
     wxStaticText* m_pTextBank = nullptr;    // the transfer's bank, left of Cancel
     wxStaticText* m_pTextProgram = nullptr; // "program 12 of 47", right of Cancel
     wxStaticText* m_pTextConnected = nullptr;

@@ -6,6 +6,7 @@
 #include "FrmMain.h"
 #include "Texts.h"
 #include "Manager.h"
+#include "Session.h"
 
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -55,7 +56,10 @@ void CFrmMain::ShowPosition()
     unsigned int program = 0;
     unsigned int count = 0;
     const CManager* manager = m_pEngine ? m_pEngine->GetManager() : nullptr;
-    if (m_bBusy && manager != nullptr && manager->GetPosition(bank, program, count))
+    // Every transfer shows it: one the bank manager runs for the window, and each of an
+    // operation (a Send, its safety copy and read-back, a backup, an undo).
+    const bool transferring = m_bBusy || (m_pSession && m_pSession->IsRunning());
+    if (transferring && manager != nullptr && manager->GetPosition(bank, program, count))
     {
         const wxString text = wxString::Format("program %u of %u", program, count);
         m_pTextBank->SetLabelText(bank);

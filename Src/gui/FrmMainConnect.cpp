@@ -66,7 +66,7 @@ void CFrmMain::PortFollow_OnGone(const wxString& missing)
     // time-out: its box comes when it ended, from the event loop.
     const bool busy = m_pSession && m_pSession->IsRunning();
     if (busy)
-        m_pSession->Lose(Texts::Failed(SessionCaption(), Texts::PortsGone(missing)));
+        m_pSession->Lose(Texts::Failed(SessionCaption(), Texts::DrumGone(missing)));
     EngineDelete();
     OnConnect(false);
     if (!busy)

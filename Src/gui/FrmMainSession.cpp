@@ -80,7 +80,13 @@ bool CFrmMain::ChooseBank(Bank::EKind kind, bool send, const wxString& file, SCo
     config.strPath = m_strWorkingDir;
     config.nBank = m_nBank;
     if (!file.empty())
+    {
         config.strFile = file;
+        // A file opened from the desktop or dropped goes to the bank its name names, if any.
+        unsigned int named = 0;
+        if (Bank::BankNamedBy(m_pEngine->GetModel(), kind, file, named))
+            config.nBank = named;
+    }
     if (!(send ? ChooseBankDownload(config) : ChooseBankUpload(config)))
         return false;
     m_strWorkingDir = config.strPath;
@@ -162,7 +168,7 @@ void CFrmMain::UndoFrom(const Safety::SCopy& copy)
     // the only one: slots the copy leaves out were empty before the Send.
     RunSession(
         eOpUndo,
-        [copy](CSession& session) { session.Send(copy.eKind, copy.strPath, copy.nBank, true); },
+        [copy](CSession& session) { session.Undo(copy.eKind, copy.strPath, copy.nBank, true); },
         [this](CSession& session)
         {
             if (session.GetResult() == CSession::eFailed)

@@ -128,10 +128,22 @@ SArchiveFile ReadArchiveFile(const std::string& path)
 {
     SArchiveFile archive;
     struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::stat(path.c_str(), &info) != 0)
     {
         archive.bFound = false;
         archive.error = "Bank archive not found: " + path;
+        return archive;
+    }
+    // Something that is there but is no file is named for what it is; a named pipe or a device
+    // is never read (it may never end).
+    if (!S_ISREG(info.st_mode))
+    {
+        const char* what = S_ISDIR(info.st_mode)                            ? "a folder"
+                           : S_ISFIFO(info.st_mode)                         ? "a named pipe (FIFO)"
+                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                           : S_ISSOCK(info.st_mode)                         ? "a socket"
+                                                                            : "not a file";
+        archive.error = path + " is " + what + ", not a bank archive";
         return archive;
     }
     std::vector<unsigned char> bytes;
@@ -170,6 +182,20 @@ SArchiveFile ReadArchiveFile(const std::string& path)
         }
     if (!archive.bKnownKind)
     {
+        // Programs of one kind beside files that are no program: the first of those is named.
+        const bool kits = kinds.count(ProgramExtension(eKit)) > 0;
+        const bool drums = kinds.count(ProgramExtension(eDrum)) > 0;
+        if (kits != drums)
+            for (const auto* file : files)
+            {
+                const std::string extension = LowerExtension(FullName(file->name));
+                if (extension != ProgramExtension(eKit) && extension != ProgramExtension(eDrum))
+                {
+                    archive.error = "Bank archive holds a file that is no " +
+                                    std::string(kits ? "kit" : "drum") + " program: " + file->name;
+                    return archive;
+                }
+            }
         archive.error = "Bank archive holds no kit or drum programs of one kind (*.kxrk or "
                         "*.kxrd)";
         return archive;

@@ -98,6 +98,26 @@ wxString ConnectFailed(const wxString& why)
     return "Unable to connect to drum: " + why;
 }
 
+wxString AnsweredOutOfTurn()
+{
+    return "the drum answered a question this program did not ask. Another program is talking "
+           "to it on the same MIDI ports: close it (or wait until it is done) and try again";
+}
+
+wxString AnsweredAsOtherModel(unsigned int model, unsigned int expected)
+{
+    return NoReplyFromDrum() +
+           wxString::Format(": the answers carry model id 0x%02X, not 0x%02X. Is another "
+                            "instrument on these ports, or is the drum set to another id?",
+                            model, expected);
+}
+
+wxString WriteRefused(unsigned int code, const wxString& meaning)
+{
+    return wxString::Format("the drum refused to store the program%s (error code %u)",
+                            meaning.empty() ? wxString() : ": " + meaning, code);
+}
+
 wxString ProgDumpUnsupported()
 {
     return "ERROR: ProgDump not supported. Please restart drum.";
@@ -438,6 +458,28 @@ wxString PortsGone(const wxString& which)
     return "Drum MIDI ports gone: " + which;
 }
 
+wxString DrumGone(const wxString& ports)
+{
+    return "The drum stopped answering or was unplugged (MIDI ports gone: " + ports +
+           "). Check that it is switched on and connected, then try again.";
+}
+
+wxString LeftPartlyWritten(Bank::EKind kind, unsigned int bank)
+{
+    return " Bank " + BankName(kind, bank) +
+           " may now be partly written: send it again, or restore its safety copy.";
+}
+
+wxString LeftNothingSent()
+{
+    return " Nothing was sent.";
+}
+
+wxString LeftNoArchive()
+{
+    return " No archive was written.";
+}
+
 wxString NotConnectedShort()
 {
     return "Not connected";
@@ -585,12 +627,46 @@ wxString UnableToOpenPorts(const wxString& in, const wxString& out)
 
 wxString InputNotFound(const wxString& in)
 {
-    return "MIDI input not found: " + in;
+    return "MIDI input not found: " + in +
+           ". Is the drum switched on and connected? kettro-cli ports lists the ports there are.";
 }
 
 wxString OutputNotFound(const wxString& out)
 {
-    return "MIDI output not found: " + out;
+    return "MIDI output not found: " + out +
+           ". Is the drum switched on and connected? kettro-cli ports lists the ports there are.";
+}
+
+wxString NoMidiService()
+{
+    return "No MIDI service answers: neither the ALSA sequencer nor a JACK server can be reached. "
+           "Start the MIDI service (for JACK: the same server as the drum's, see "
+           "JACK_DEFAULT_SERVER) and try again.";
+}
+
+wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy)
+{
+    const wxString kindWord = kind == Bank::eKit ? "kit" : "drum";
+    return "The safety copy of " + BankLabel(kind, bank) + " is " + copy +
+           "\nTo restore it: kettro-cli undo " + kindWord + " " + BankName(kind, bank) +
+           "\n    (or: kettro-cli send " + kindWord + " '" + copy + "' " + BankName(kind, bank) +
+           ")";
+}
+
+wxString NoSafetyCopyToUndo(const wxString& label, const wxString& dir)
+{
+    return "No safety copy of " + label + " in " + dir +
+           ": a Send with a safety copy (--safety-copy, or the window's Send) makes one.";
+}
+
+wxString Restored(const wxString& label, const wxString& copyName)
+{
+    return label + " restored from " + copyName + ".";
+}
+
+wxString WrittenTo(const wxString& file)
+{
+    return "Written to " + file;
 }
 
 wxString ExistsUseForce(const wxString& file)

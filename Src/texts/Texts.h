@@ -49,6 +49,11 @@ wxString NotConnected();
 // Replies of the instrument's clients.
 wxString NoReply();         // "No reply"
 wxString NoReplyFromDrum(); // "No reply from drum"
+// No answer, but answers for another model id came: "No reply from drum: the answers carry model
+// id 0x1B, not 0x1A ...".
+wxString AnsweredAsOtherModel(unsigned int model, unsigned int expected);
+// A handshake answer this program did not ask for: another program on the same ports.
+wxString AnsweredOutOfTurn();
 
 // ---- Transfers of one bank --------------------------------------------------------------------
 wxString Getting(Bank::EKind kind);                       // "Getting Kit Bank..."
@@ -85,6 +90,9 @@ wxString FileWriteError();
 wxString FileWasEmpty();
 wxString AnswerForAnotherSlot();
 wxString AckWithoutFile();
+// A write the instrument refused: "the drum refused to store the program: Write error (error
+// code 4)"; meaning may be empty.
+wxString WriteRefused(unsigned int code, const wxString& meaning);
 wxString ProgramTooLargeToSend(unsigned int size, unsigned int max);
 wxString SourceFolderMissing();
 wxString DestinationFolderMissing();
@@ -123,7 +131,15 @@ wxString SelectPorts();                       // "Please select MIDI ports to ge
 wxString LookingForDrum();                    // "Looking for the drum..."
 wxString PortsMissing(const wxString& which); // "Drum MIDI ports missing: in "…""
 wxString PortsGone(const wxString& which);    // "Drum MIDI ports gone: in "…""
-wxString NotConnectedShort();                 // "Not connected" (the indicator's tooltip)
+// The instrument went midway, in a musician's words: it stopped answering or was unplugged,
+// what to check; ports names what went ("in "…", out "…"").
+wxString DrumGone(const wxString& ports);
+// What a lost operation left, appended to DrumGone's text: " Bank B may now be partly written.",
+// " Nothing was sent.", " No archive was written."
+wxString LeftPartlyWritten(Bank::EKind kind, unsigned int bank);
+wxString LeftNothingSent();
+wxString LeftNoArchive();
+wxString NotConnectedShort(); // "Not connected" (the indicator's tooltip)
 wxString PortsInUse(const wxString& in, const wxString& out, const wxString& software);
 wxString ConnectionClosed();     // "the connection was closed"
 wxString NothingSent();          // ": nothing was sent"
@@ -159,6 +175,17 @@ wxString NoInstrumentFoundHint(); // with "Choose the ports with --in and --out.
 wxString UnableToOpenPorts(const wxString& in, const wxString& out);
 wxString InputNotFound(const wxString& in);
 wxString OutputNotFound(const wxString& out);
+// No MIDI service (ALSA sequencer or JACK server) answers.
+wxString NoMidiService();
+// Where the safety copy of the bank is after a Send that failed or was stopped, and the two
+// commands that put it back.
+wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy);
+// `undo` without a copy to send: "No safety copy of Kit Bank B in <dir>".
+wxString NoSafetyCopyToUndo(const wxString& label, const wxString& dir);
+// "Kit Bank B restored from Kit Bank B 2026-12-15 21-04-33.kxr_kitbank." (an Undo's result).
+wxString Restored(const wxString& label, const wxString& copyName);
+// A Get's second line: "Written to <file>".
+wxString WrittenTo(const wxString& file);
 wxString ExistsUseForce(const wxString& file);
 wxString ToolkitFailed();
 } // namespace Texts

@@ -8,7 +8,8 @@
 #   JACK server with the dummy driver (never the user's own server). Its banks are kept in
 #   ${XDG_STATE_HOME:-~/.local/state}/kettro-sim, so what a Send wrote is there next time, and
 #   the log of its last run in ${XDG_STATE_HOME:-~/.local/state}/kettro-sim.log.
-#   Choose the "Kettro" ports in Setup once; the program remembers them.
+#   The program finds the stand-in by itself and remembers its ports. On a private JACK
+#   server, the line to reach it from a second terminal (JACK_DEFAULT_SERVER=...) is printed.
 # Everything started here is stopped when the program ends.
 #
 # Environment: KETTRO_BUILD_DIR (default: build, beside this script's checkout),
@@ -85,8 +86,14 @@ until grep -q '^ready$' "$work/sim.out" 2>/dev/null; do
     fi
     sleep 0.1
 done
-echo "Stand-in instrument ready on $api: choose \"Kettro Out\" as MIDI input and \"Kettro In\"" \
-     "as MIDI output (MIDI > Setup...). Its log: $log"
+echo "Stand-in instrument ready on $api; the program finds it by itself (ports \"Kettro Out\" and" \
+     "\"Kettro In\"). Its log: $log"
+if [ "$api" = jack ]; then
+    # kettro-cli in another terminal meets the stand-in only on this server.
+    echo "For kettro-cli in a second terminal, while this runs:"
+    echo "  export JACK_DEFAULT_SERVER=$server"
+    echo "  $build/Src/cli/kettro-cli info"
+fi
 
 # In the background, so that an interrupt reaches the program and the clean-up still runs.
 "$program" "$@" &

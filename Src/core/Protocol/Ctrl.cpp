@@ -103,6 +103,8 @@ wxString CCtrl::GetResultString(ICtrl::EResult result)
         return "Success";
     case ICtrl::eNoReply:
         return Texts::NoReply();
+    case ICtrl::eOutOfTurn:
+        return Texts::AnsweredOutOfTurn();
     default:
         return Texts::UnknownError();
     }

@@ -177,7 +177,11 @@ void CProgDump::HandleAck(EState get, EState send, const PD::CAckFileBase& msg)
         m_callback.ProgDump_OnDone(eSuccess);
         return;
     }
-    m_strDetailedResult = GetProtocolResultString(PD::EResult(result));
+    // A refused write names the instrument's code; "file does not exist" (1) and codes without
+    // a meaning say nothing more of a write.
+    const bool meaningful = result >= PD::eMemoryProtected && result <= PD::eReadError;
+    m_strDetailedResult = Texts::WriteRefused(
+        result, meaningful ? GetProtocolResultString(PD::EResult(result)) : wxString());
     m_callback.ProgDump_OnDone(eError);
 }
 

@@ -3,7 +3,8 @@
 # proof that its programs link no window library (and kettro-cli itself no toolkit at all).
 find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(KETTRO_PYTHON3)
-    foreach(scenario roundtrip refusals interrupt progress ports detect backup backup-fail)
+    foreach(scenario roundtrip refusals interrupt cut-send names progress ports detect backup
+                     backup-fail)
         add_test(NAME e2e-cli-${scenario}
                  COMMAND ${PROJECT_SOURCE_DIR}/Tests/support/with-jack.sh -p 1024
                          ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py

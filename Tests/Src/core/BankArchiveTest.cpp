@@ -2,6 +2,8 @@
 // the bank fetched back: the core both front ends share (no instrument needed).
 #include <algorithm>
 #include <chrono>
+
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include "BankArchive.h"
@@ -81,6 +83,9 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
          {Program("Kit 001.kxrk", "kxrk", 1, 50), Program("Drum 002.kxrd", "kxrd", 2, 50)},
          "of one kind"},
         {"no program files", {{"notes.txt", {1, 2, 3}}}, "of one kind"},
+        {"a stray file beside the programs",
+         {Program("Kit 001.kxrk", "kxrk", 1, 50), {"readme.txt", {1, 2, 3}}},
+         "Bank archive holds a file that is no kit program: readme.txt"},
         {"a destination outside the bank",
          {Program("Kit 050.kxrk", "kxrk", 50, 50)},
          "entry 50 >= 50"},
@@ -102,7 +107,23 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
     // Not a zip archive at all, and no file.
     WriteBytes(scratch / "junk.kxr_kitbank", {'P', 'K', 0, 0});
     EXPECT_FALSE(Bank::ReadArchive(scratch / "junk.kxr_kitbank").bOk);
-    EXPECT_FALSE(Bank::ReadArchive(scratch / "missing.kxr_kitbank").bOk);
+    const std::string missing = scratch / "missing.kxr_kitbank";
+    EXPECT_EQ(Bank::ReadArchive(missing).strError, "Bank archive not found: " + missing);
+    // Things that are there but are no file say what they are; a pipe is never opened (reading
+    // it would wait for a writer for ever).
+    const std::string pipe = scratch / "pipe.kxr_kitbank";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = scratch / "folder.kxr_kitbank";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::pair<std::string, const char*> others[] = {
+        {"/dev/zero", " is a device, not a bank archive"},
+        {pipe, " is a named pipe (FIFO), not a bank archive"},
+        {folder, " is a folder, not a bank archive"},
+    };
+    for (const auto& [path, said] : others)
+    {
+        EXPECT_EQ(Bank::ReadArchive(path).strError, path + said);
+    }
 }
 
 TEST_F(BankArchiveTest, AProblemOfOneProgramIsNotedOnItAndTheOthersAreStillRead)
@@ -191,6 +212,40 @@ TEST_F(BankArchiveTest, BanksAreNamedAsTheWindowShowsThemOrNumberedFromOneWithin
     }
     EXPECT_EQ(Bank::GetBackupFileName(Bank::eKit, 0), "Kit Bank A.kxr_kitbank");
     EXPECT_EQ(Bank::GetBackupFileName(Bank::eDrum, 7), "Drum Bank U8.kxr_drumbank");
+}
+
+TEST_F(BankArchiveTest, AFileNamedAfterABankNamesThatBankAndNoOther)
+{
+    struct SCase
+    {
+        unsigned build;
+        Bank::EKind kind;
+        const char* path;
+        int bank; // -1: names none
+    };
+    const SCase cases[] = {
+        {129, Bank::eKit, "/home/me/Kit Bank C.kxr_kitbank", 2},            // a backup's name
+        {129, Bank::eKit, "Kit Bank B 2026-12-15 21-04-33.kxr_kitbank", 1}, // a safety copy
+        {129, Bank::eKit, "my kit bank h take 2.kxr_kitbank", 7},           // case ignored
+        {129, Bank::eKit, "/backups/Kit Bank C/forty.kxr_kitbank", -1},     // a folder's name
+        {129, Bank::eKit, "Kit Bank Cello.kxr_kitbank", -1},                // not a whole word
+        {129, Bank::eKit, "Drum Bank U2.kxr_kitbank", -1},                  // the other kind
+        {128, Bank::eKit, "Kit Bank E.kxr_kitbank", -1},                    // 4 kit banks
+        {129, Bank::eDrum, "Drum Bank U1.kxr_drumbank", 0},
+        {129, Bank::eDrum, "Drum Bank U12.kxr_drumbank", -1},
+        {129, Bank::eKit, "forty.kxr_kitbank", -1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        unsigned int bank = 99;
+        const bool named = Bank::BankNamedBy(Product::SModel{c.build}, c.kind, c.path, bank);
+        EXPECT_EQ(named, c.bank >= 0);
+        if (named)
+        {
+            EXPECT_EQ(int(bank), c.bank);
+        }
+    }
 }
 
 TEST_F(BankArchiveTest, ABankMatchesWhatWasSentUpToTheTrimmedKitByteAndOneTrailingByte)

@@ -570,7 +570,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Text("Bank 9 is not on this instrument: it has 8 Kit banks."), "Get Bank",
                  Text(""), 0, 0, 0},
         SFailure{"RefusedWrite", [](Sim::SOptions& o) { o.faults.nRefuseWrites = 4; },
-                 [](SRig& rig) { SendKits(rig, Kits(3)); }, Text("Send Bank failed: Write error"),
+                 [](SRig& rig) { SendKits(rig, Kits(3)); },
+                 Text("Send Bank failed: the drum refused to store the program: Write error (error "
+                      "code 4)"),
                  "Send Bank", Text("Kit 000, Bank B"), 1, 1, 5000},
         SFailure{"CancelMidGet", nullptr,
                  [](SRig& rig)
@@ -585,6 +587,13 @@ INSTANTIATE_TEST_SUITE_P(
                  1, 5, 9000},
         // Every kit query is answered with a drum program. Dropping it must leave the
         // request's time-out running; it used to leave the window busy for good.
+        // The instrument answers for another model id: the reply time-out names it.
+        SFailure{"AnswersForAnotherModel", [](Sim::SOptions& o) { o.faults.nModelID = 0x1B; },
+                 GetKits,
+                 Text("Get Bank failed: No reply from drum: the answers carry model id 0x1B, not "
+                      "0x1A. Is another instrument on these ports, or is the drum set to another "
+                      "id?"),
+                 "Get Bank", Text("Kit 000, Bank A"), 1, 2, 9000},
         SFailure{"StrayAnswer", [](Sim::SOptions& o) { o.faults.nStrayEvery = 1; }, GetKits,
                  Text("Get Bank failed: No reply from drum"), "Get Bank", Text("Kit 000, Bank A"),
                  1, 2, 9000}),

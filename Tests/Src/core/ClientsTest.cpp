@@ -202,7 +202,8 @@ TEST_F(CtrlTest, TimeOutKeepsTheStateSoALateReplyStillCompletes)
 TEST_F(CtrlTest, ResultTexts)
 {
     EXPECT_EQ(Protocol::CCtrl::GetResultString(Protocol::ICtrl::eSuccess), "Success");
-    EXPECT_EQ(Protocol::CCtrl::GetResultString(Protocol::ICtrl::eOutOfTurn), "Unknown error");
+    EXPECT_TRUE(Protocol::CCtrl::GetResultString(Protocol::ICtrl::eOutOfTurn)
+                    .StartsWith("the drum answered a question this program did not ask"));
     EXPECT_EQ(Protocol::CCtrl::GetResultString(Protocol::ICtrl::eNoReply), "No reply");
     EXPECT_EQ(Protocol::CCtrl::GetResultString(Protocol::ICtrl::EResult(7)), "Unknown error");
 }
@@ -294,11 +295,15 @@ TEST_F(ProgDumpTest, AcknowledgementsByStateAndResult)
         {"kit get read error", true, true, 5, "done", Protocol::ProgDump::eError, "Read error"},
         {"kit sent", true, false, 0, "done", Protocol::ProgDump::eSuccess, nullptr},
         {"kit checksum error", true, false, 3, "done", Protocol::ProgDump::eError,
-         "Checksum error"},
+         "the drum refused to store the program: Checksum error (error code 3)"},
         {"drum memory protected", false, false, 2, "done", Protocol::ProgDump::eError,
-         "Memory is protected"},
-        {"drum write error", false, false, 4, "done", Protocol::ProgDump::eError, "Write error"},
-        {"drum unknown code", false, false, 9, "done", Protocol::ProgDump::eError, "Unknown error"},
+         "the drum refused to store the program: Memory is protected (error code 2)"},
+        {"drum write error", false, false, 4, "done", Protocol::ProgDump::eError,
+         "the drum refused to store the program: Write error (error code 4)"},
+        {"drum write refused with 1, no file to a write", false, false, 1, "done",
+         Protocol::ProgDump::eError, "the drum refused to store the program (error code 1)"},
+        {"drum unknown code", false, false, 9, "done", Protocol::ProgDump::eError,
+         "the drum refused to store the program (error code 9)"},
         {"empty drum slot", false, true, 1, "done", Protocol::ProgDump::eSuccess, nullptr},
         {"drum get memory protected", false, true, 2, "done", Protocol::ProgDump::eError,
          "Memory is protected"},

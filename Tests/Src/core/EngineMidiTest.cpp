@@ -149,7 +149,7 @@ TEST_F(EngineMidiTest, TheTwoHandshakeFramesAreByteExactAndAtLeast100msApart)
 
 // A reply out of turn: the stand-in answers a protocol query that reached it from elsewhere
 // while the engine still waits for the version reply.
-TEST_F(EngineMidiTest, ReplyOutOfTurnIsAnUnknownError)
+TEST_F(EngineMidiTest, ReplyOutOfTurnSaysAnotherProgramTalksOnThePorts)
 {
     Sim::SOptions options;
     options.faults.nDelayMs = 300; // the engine's own answers come later
@@ -160,7 +160,10 @@ TEST_F(EngineMidiTest, ReplyOutOfTurnIsAnUnknownError)
 
     auto engine = Handshake(link);
     ASSERT_GE(progress.statuses.size(), 2u);
-    EXPECT_EQ(progress.statuses[1], "Unable to connect to drum: Unknown error");
+    EXPECT_EQ(progress.statuses[1],
+              "Unable to connect to drum: the drum answered a question this program did not ask. "
+              "Another program is talking to it on the same MIDI ports: close it (or wait until "
+              "it is done) and try again");
     EXPECT_TRUE(progress.connects.empty()) << "a failed handshake leaves the window disconnected";
     EXPECT_EQ(engine->GetManager(), nullptr);
 
@@ -183,10 +186,26 @@ TEST_F(EngineMidiTest, NoReplyAfterTheFullTimeOut)
     EXPECT_EQ(progress.statuses[1], "No reply from drum. Please check MIDI setup.");
     ASSERT_EQ(link.GetPort().sent.size(), 1u);
     const auto waited = reported - link.GetPort().sent[0].at;
-    EXPECT_GE(waited, 5000ms);
+    // The reply timer counts whole milliseconds: the one it may round away is allowed.
+    EXPECT_GE(waited, 4999ms);
     EXPECT_LT(waited, 5600ms);
     EXPECT_TRUE(progress.connects.empty());
     EXPECT_EQ(engine->GetManager(), nullptr);
+}
+
+// An instrument that answers for another model id: the time-out names the id it carries.
+TEST_F(EngineMidiTest, NoReplyButAnswersForAnotherModelNamesTheirId)
+{
+    Sim::SOptions options;
+    options.faults.nModelID = 0x1B;
+    CSimLink link(options);
+    ASSERT_TRUE(link.IsOpen());
+    auto engine = std::make_unique<CTestEngine>(link.GetPort(), progress);
+    ASSERT_TRUE(loop.RunUntil([&] { return progress.statuses.size() >= 2; }, 8000ms));
+    EXPECT_EQ(progress.statuses[1],
+              "No reply from drum: the answers carry model id 0x1B, not 0x1A. Is another "
+              "instrument on these ports, or is the drum set to another id?");
+    EXPECT_EQ(engine->GetConnect(), CEngine::eNoReply);
 }
 
 // The client keeps its state after a time-out, and the engine handles every report of its

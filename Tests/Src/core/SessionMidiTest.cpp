@@ -185,9 +185,11 @@ TEST_F(SessionMidiTest, UndoFromTheSafetyCopyRestoresTheBankByteForByte)
     ASSERT_NE(BankOf(link, EKind::eDrum, 6), before);
     const wxString copy = session->GetSafetyCopy();
 
-    session->Send(Bank::eDrum, copy, 6, true);
+    session->Undo(Bank::eDrum, copy, 6, true);
     ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
     EXPECT_EQ(BankOf(link, EKind::eDrum, 6), before);
+    EXPECT_EQ(listener.statuses.back(),
+              "Drum Bank U7 restored from " + wxFileName(copy).GetFullName().ToStdString() + ".");
     EXPECT_TRUE(session->GetSafetyCopy().empty()); // the undo itself made none
 }
 
@@ -245,6 +247,14 @@ TEST_F(SessionMidiTest, AWrongKindArchiveSendsNothingAndACancelledGetWritesNoArc
     EXPECT_EQ(Run(), CSession::eCancelled);
     EXPECT_FALSE(Exists(cut));
     EXPECT_LT(link.GetRequestCnt(), before + 10);
+    EXPECT_EQ(listener.statuses.back(), "Get Bank cancelled");
+
+    // A Send cancelled after it stored programs is a warning, which no front end keeps quiet.
+    listener.cancelAt = 5;
+    session->Send(Bank::eKit, archive, 2, false);
+    EXPECT_EQ(Run(), CSession::eCancelled);
+    EXPECT_TRUE(session->HasSent());
+    EXPECT_EQ(listener.errors.back(), "Send Bank cancelled. Bank C may now be partly written.");
 }
 
 TEST_F(SessionMidiTest, NoAnswerToTheHandshakeIsNoInstrument)
@@ -324,7 +334,8 @@ TEST_F(SessionMidiTest, LosingTheInstrumentMidwayEndsTheOperationAtOnce)
     EXPECT_EQ(session->GetResult(), CSession::eFailed);
     EXPECT_EQ(session->GetReason(), CSession::eGone);
     EXPECT_TRUE(session->HasSent());
-    EXPECT_EQ(listener.errors.back(), "Send Bank failed: gone");
+    EXPECT_EQ(listener.errors.back(), "Send Bank failed: gone Bank B may now be partly written: "
+                                      "send it again, or restore its safety copy.");
     const unsigned after = link.GetRequestCnt();
     loop.RunFor(300ms);
     EXPECT_LE(link.GetRequestCnt(), after + 1) << "nothing more goes out";

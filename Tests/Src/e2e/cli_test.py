@@ -9,10 +9,16 @@ and temporary folder). One scenario per run:
   refusals    a damaged program and a wrong-kind archive are refused (exit 1) with nothing
               sent to the instrument; an existing file is refused without --force and
               replaced with it; a bank the instrument does not have is a usage error
-  interrupt   Ctrl+C (SIGINT) in the middle of a get: exit 130, no archive, no working folder
+  interrupt   Ctrl+C (SIGINT) or a closed terminal (SIGHUP) in the middle of a get: exit 130,
+              no archive, no working folder
+  cut-send    a quiet Send with a safety copy stopped by SIGTERM midway warns on stderr that
+              the bank may be partly written and names the copy; undo puts the bank back
+  names       a file name that is not UTF-8 is fetched into, shown and sent from; show escapes
+              control characters in entry names; an unknown command is named
   progress    the one-line progress bar on a terminal (a pseudo-terminal as stderr), none
               with --quiet and none when stderr is not a terminal
-  ports       missing ports exit 3; no remembered pair and nothing answering exits 3
+  ports       missing ports exit 3; no remembered pair and nothing answering exits 3; two runs
+              on the same ports at once; no MIDI service
   detect      detect finds the stand-in among ports that never answer, --remember stores the
               pair for the window, and `ports` marks it
   backup      backup writes every bank of the instrument under the window's bank names
@@ -73,7 +79,8 @@ def roundtrip(home, work):
         archive = os.path.join(work, "kits-a.kxr_kitbank")
         bank_a = sim.bank("kit:A")
         _, out, _ = cli(home, *ports, "get", "kit", "A", archive, expect=0)
-        if "%d Kits stored in bank archive." % len(bank_a) not in out:
+        if out.splitlines() != ["%d Kits stored in bank archive." % len(bank_a),
+                                "Written to %s" % archive]:
             fail("get said %r" % out)
 
         _, out, _ = cli(home, "show", "--json", archive, expect=0)
@@ -167,23 +174,112 @@ def refusals(home, work):
 def interrupt(home, work):
     sim = StandIn(SIM, work, "--name", "IN", "--verbose")
     try:
-        archive = os.path.join(work, "cut.kxr_kitbank")
-        proc = subprocess.Popen([CLI, *ports_of("IN"), "get", "kit", "A", archive],
-                                env=home.env, cwd=home.path, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
-        wait_for("five programs asked for", lambda: len(prog_dump_requests(sim)) >= 5)
-        proc.send_signal(signal.SIGINT)
+        # A signal from the user and one from a closed terminal end a command alike.
+        for signum in (signal.SIGINT, signal.SIGHUP):
+            archive = os.path.join(work, "cut-%d.kxr_kitbank" % signum)
+            before = len(prog_dump_requests(sim))
+            proc = subprocess.Popen([CLI, *ports_of("IN"), "get", "kit", "A", archive],
+                                    env=home.env, cwd=home.path, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True)
+            wait_for("five programs asked for",
+                     lambda: len(prog_dump_requests(sim)) >= before + 5)
+            proc.send_signal(signum)
+            out, err = proc.communicate(timeout=60)
+            if proc.returncode != 130:
+                fail("%s: exit %d (%r %r)" % (signum.name, proc.returncode, out, err))
+            asked = len(prog_dump_requests(sim)) - before
+            if asked >= 50:
+                fail("the get ran to its end (%d requests) despite %s" % (asked, signum.name))
+            if os.path.exists(archive):
+                fail("a get stopped by %s left %s" % (signum.name, archive))
+            left = [os.path.join(d, n) for d, _, names in os.walk(home.tmp) for n in names]
+            if left:
+                fail("a get stopped by %s left files behind: %s" % (signum.name, left))
+    finally:
+        sim.stop()
+
+
+def cut_send(home, work):
+    sim = StandIn(SIM, work, "--name", "CS", "--verbose")
+    try:
+        ports = ports_of("CS")
+        archive = os.path.join(work, "kits-a.kxr_kitbank")
+        cli(home, *ports, "get", "kit", "A", archive, expect=0)
+        bank_b = sim.bank("kit:B")
+        before = len(prog_dump_requests(sim))
+        proc = subprocess.Popen([CLI, *ports, "--quiet", "send", "kit", archive, "B",
+                                 "--safety-copy"], env=home.env, cwd=home.path,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        # The safety copy asks for every slot of bank B; then the Send writes.
+        wait_for("programs written to bank B",
+                 lambda: len(prog_dump_requests(sim)) >= before + len(bank_b) + 10)
+        proc.send_signal(signal.SIGTERM)
         out, err = proc.communicate(timeout=60)
-        if proc.returncode != 130:
-            fail("Ctrl+C: exit %d (%r %r)" % (proc.returncode, out, err))
-        asked = len(prog_dump_requests(sim))
-        if asked >= 50:
-            fail("the get ran to its end (%d requests) despite Ctrl+C" % asked)
-        if os.path.exists(archive):
-            fail("a cancelled get left %s" % archive)
-        left = [os.path.join(d, n) for d, _, names in os.walk(home.tmp) for n in names]
-        if left:
-            fail("a cancelled get left files behind: %s" % left)
+        if proc.returncode != 130 or out:
+            fail("a quiet Send stopped midway: exit %d, stdout %r" % (proc.returncode, out))
+        safety = os.path.join(home.data_home, "kettro-manager", "safety")
+        copies = os.listdir(safety)
+        if len(copies) != 1:
+            fail("safety copies: %s" % copies)
+        for said in ("Bank B may now be partly written", os.path.join(safety, copies[0]),
+                     "kettro-cli undo kit B"):
+            if said not in err:
+                fail("stderr of a quiet Send stopped midway lacks %r: %r" % (said, err))
+        if sim.bank("kit:B") == bank_b:
+            fail("the Send was stopped before it wrote anything; the test proves nothing")
+
+        _, out, _ = cli(home, *ports, "undo", "kit", "B", expect=0)
+        if "Kit Bank B restored from %s." % copies[0] not in out:
+            fail("undo said %r" % out)
+        # Every program bank B held is back (a slot that was empty keeps what the Send put there:
+        # the instrument cannot clear a slot).
+        restored = sim.bank("kit:B")
+        lost = [line.split()[0] for line in sent_form(bank_b) if line not in restored]
+        if lost:
+            fail("undo did not put back the programs of entries %s" % lost)
+        # A bank without a copy has nothing to undo.
+        _, _, err = cli(home, *ports, "undo", "kit", "C", expect=1)
+        if "No safety copy of Kit Bank C" not in err:
+            fail("undo without a copy said %r" % err)
+    finally:
+        sim.stop()
+
+
+def names(home, work):
+    sim = StandIn(SIM, work, "--name", "NM")
+    try:
+        ports = ports_of("NM")
+        # Latin-1 bytes in a name, as an old file system or a copied disk may have them.
+        archive = os.path.join(work, os.fsdecode(b"Kits f\xfcr B\xe4nd.kxr_kitbank"))
+        _, out, _ = cli(home, *ports, "get", "kit", "A", archive, expect=0)
+        if "Kits f\\xFCr B\\xE4nd.kxr_kitbank" not in out:
+            fail("the name is not shown escaped: %r" % out)
+        if not os.path.isfile(archive):
+            fail("get wrote %s" % os.listdir(work))
+        cli(home, "show", archive, expect=0)
+        cli(home, *ports, "send", "kit", archive, "C", "--verify", expect=0)
+        bank_c = sim.bank("kit:C")
+        missing = [line.split()[0] for line in sent_form(sim.bank("kit:A")) if line not in bank_c]
+        if missing:
+            fail("bank C lacks entries %s of the oddly named archive" % missing)
+
+        # An entry name with a newline and a terminal escape code.
+        sly = os.path.join(work, "sly.kxr_kitbank")
+        renamed = {}
+
+        def rename(name, data):
+            if not renamed and name.endswith(".kxrk"):
+                renamed["from"] = name
+                name = name[:-5] + "\n\x1b[2J.kxrk"
+            return name, data
+        rewrite_archive(archive, sly, rename)
+        _, out, err = cli(home, "show", sly)
+        if "\x1b" in out + err or "\\n\\e[2J.kxrk" not in out + err:
+            fail("show printed a control character raw: %r %r" % (out, err))
+
+        _, _, err = cli(home, "bogus", expect=2)
+        if 'unknown command "bogus"' not in err:
+            fail("an unknown command said %r" % err)
     finally:
         sim.stop()
 
@@ -237,11 +333,29 @@ def ports(home, work):
             fail("a missing input is not named: %r" % err)
         cli(home, "--in", "PT Out:PT", "--out", "Nowhere In", "info", expect=3)
         cli(home, *ports_of("PT"), "info", expect=0)
+        # Two at once on the same ports: each either connects or says that another program
+        # talks on them (exit 3), never an unknown error.
+        for _ in range(3):
+            procs = [subprocess.Popen([CLI, *ports_of("PT"), "info"], env=home.env,
+                                      cwd=home.path, stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True) for _ in range(2)]
+            for proc in procs:
+                _, err = proc.communicate(timeout=60)
+                if proc.returncode not in (0, 3) or (
+                        proc.returncode == 3 and "Another program is talking to it" not in err):
+                    fail("two at once on the same ports: exit %d, %r" % (proc.returncode, err))
     finally:
         sim.stop()
     # Nothing remembered and nobody answering.
     cli(home, "info", expect=3)
     cli(home, "detect", expect=3)
+    # No MIDI service at all: a JACK server that is not there (and no ALSA sequencer here).
+    if not os.path.exists("/dev/snd/seq"):
+        proc = subprocess.run([CLI, "ports"], env=dict(home.env, JACK_DEFAULT_SERVER="none-%d"
+                                                       % os.getpid()),
+                              cwd=home.path, capture_output=True, text=True, timeout=60)
+        if proc.returncode != 3 or "No MIDI service answers" not in proc.stderr:
+            fail("ports without a MIDI service: exit %d, %r" % (proc.returncode, proc.stderr))
 
 
 def detect(home, work):
@@ -304,7 +418,10 @@ def backup_fail(home, work):
                   "--lose-times", "2")
     try:
         folder = os.path.join(work, "backup")
-        _, _, err = cli(home, *ports_of("BF"), "backup", folder, expect=1)
+        _, out, err = cli(home, *ports_of("BF"), "backup", folder, expect=1)
+        # The banks that worked each say so on a line that names them.
+        if not all("%s: " % bank in out for bank in ["Kit Bank B", "Drum Bank U8"]):
+            fail("backup does not name the banks it wrote: %r" % out)
         every = (["Kit Bank %s" % b for b in KIT_BANKS[:4]]
                  + ["Drum Bank %s" % b for b in DRUM_BANKS])
         failed = [bank for bank in every
@@ -323,7 +440,7 @@ def backup_fail(home, work):
 
 
 SCENARIOS = {"roundtrip": roundtrip, "refusals": refusals, "interrupt": interrupt,
-             "progress": progress,
+             "cut-send": cut_send, "names": names, "progress": progress,
              "ports": ports, "detect": detect, "backup": backup, "backup-fail": backup_fail}
 
 

@@ -26,6 +26,8 @@ from harness import (MainWindow, Scenario, application, click, fail, find, get_k
 
 PORT_DIALOG = "MIDI Interfaces"
 GONE = "Drum MIDI ports gone: "
+# A transfer that the ports' going ended says it in a musician's words, and what it left.
+GONE_MIDWAY = "The drum stopped answering or was unplugged (MIDI ports gone: "
 GONE_WITHIN = 3.0
 BACK_WITHIN = 5.0
 
@@ -151,7 +153,8 @@ def main():
                          lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)
         failed = time.monotonic() - start
         status = main_window.status()
-        if not status.startswith("Get Bank failed: " + GONE):
+        if (not status.startswith("Get Bank failed: " + GONE_MIDWAY)
+                or not status.endswith("No archive was written.")):
             fail("status '%s' after the ports went during a Get" % status)
         shots.take("04-get-failed", [frame])
         click(find(alert, "push button", "OK"))
@@ -182,7 +185,8 @@ def main():
         alert = wait_for("the error box of the Send",
                          lambda: find(application(program.pid), "alert"), timeout=GONE_WITHIN)
         status = main_window.status()
-        if not status.startswith("Send Bank failed: " + GONE):
+        if (not status.startswith("Send Bank failed: " + GONE_MIDWAY)
+                or not status.endswith("Nothing was sent.")):
             fail("status '%s' after the ports went during a Send's safety copy" % status)
         click(find(alert, "push button", "OK"))
         sim = scene.stand_in(sim_exe)

@@ -10,8 +10,9 @@ the working folder and the backup folder are remembered.
    the Send dialog on, as they start: "N Kits sent to Bank B and verified.", the stand-in's
    bank B holds bank A's programs, and the one safety copy "Kit Bank B <date> <time>" holds
    bank B as it was before, program by program.
-2. File > Undo Last Send, after a question that names the bank and the copy's time, puts the
-   copy back: the stand-in's bank B holds its old programs again.
+2. File > Undo Last Send, after one question that names the bank and the copy's time, puts the
+   copy back, "Kit Bank B restored from <copy>.": the stand-in's bank B holds its old programs
+   again.
 3. File > Back Up All Banks into the remembered folder, which already holds one bank file:
    one question, then "16 banks backed up to <folder>." and each file holds the stand-in's
    bank, program by program.
@@ -129,8 +130,7 @@ def main():
         shots.take("undo-question", [frame, question])
         # One question only: slots the copy leaves out were empty before the Send.
         click(find(question, "push button", "Yes"))
-        main_window.wait_status("%d Kits sent to Bank B and verified." % len(bank_b),
-                                timeout=120)
+        main_window.wait_status("Kit Bank B restored from %s." % copies[0], timeout=120)
         restored = sim.bank("kit:B")
         differ = [line.split()[0] for line in sent_form(bank_b) if line not in restored]
         if differ:

@@ -225,6 +225,55 @@ TEST_F(FrameMidiTest, FileDroppedElsewhereIsShownAndGoesToTheSendDialogOnlyWhenA
     EXPECT_FALSE(answerer.shown[0].bSendEnabled);
 }
 
+// A file named after a bank (a backup, a safety copy) goes to that bank, not to the last one:
+// Return in the dialog must not send it elsewhere. Each transfer of the Send (its safety copy,
+// the Send, the read-back) shows its position beside Cancel.
+TEST_F(FrameMidiTest, ASendStartsAtTheBankTheFileIsNamedAfterAndEachTransferShowsItsPosition)
+{
+    auto text = [this](const char* name)
+    { return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID(name)))->GetLabelText(); };
+    std::vector<std::pair<std::string, Bytes>> files;
+    for (unsigned entry = 0; entry < 50; ++entry)
+        files.emplace_back(wxString::Format("Kit %03u.kxrk", entry).ToStdString(),
+                           MakeBin({"kxrk", 0, entry, 1, Bytes(247, entry)}));
+    const wxString named = m_strFolder + "/Kit Bank C.kxr_kitbank";
+    const wxString plain = m_strFolder + "/set.kxr_kitbank";
+    ASSERT_TRUE(MakeZip(named.ToStdString(), files));
+    ASSERT_TRUE(MakeZip(plain.ToStdString(), files));
+
+    // Cancelled in the dialog: where it starts is all that counts.
+    for (const auto& [path, bank] : {std::pair{named, 2u}, std::pair{plain, 0u}})
+    {
+        SCOPED_TRACE(path.ToStdString());
+        CDialogAnswerer answerer(*m_frame, [](const SShown&) { return 1; });
+        EXPECT_TRUE(Drop(wxArrayString(1, &path), "ID_TOOL_PERF_BANK_DOWNLOAD"));
+        ASSERT_EQ(answerer.shown.size(), 1u);
+        EXPECT_EQ(answerer.shown[0].kind, "send");
+        EXPECT_EQ(answerer.shown[0].bank, bank);
+    }
+
+    // Sent, with the safety copy and the read-back (both start on).
+    CDialogAnswerer answerer(*m_frame,
+                             [](const SShown& s) { return s.kind == "box" ? int(wxID_YES) : 0; });
+    EXPECT_TRUE(Drop(wxArrayString(1, &named), "ID_TOOL_PERF_BANK_DOWNLOAD"));
+    std::vector<wxString> doing; // the status of each transfer while its position showed
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            if (text("ID_TEXT_POSITION_BANK") == "Kit Bank C" &&
+                text("ID_TEXT_POSITION_PROGRAM").StartsWith("program ") &&
+                (doing.empty() || doing.back() != Status()))
+                doing.push_back(Status());
+            return Status() == "50 Kits sent to Bank C and verified.";
+        },
+        60s))
+        << Status();
+    EXPECT_EQ(doing,
+              (std::vector<wxString>{"Keeping a safety copy of Kit Bank C...",
+                                     "Sending to Kit Bank C...", "Verifying Kit Bank C..."}));
+    EXPECT_EQ(text("ID_TEXT_POSITION_BANK"), "");
+}
+
 TEST_F(FrameMidiTest, ATransferShowsItsBankAndProgramAndEscapeCancelsItAsCancelDoes)
 {
     auto text = [this](const char* name)

@@ -177,6 +177,7 @@ struct SWindowCase
     const char* dialog;   // unplugged while this dialog is open ("get", "send", a box's words)
     const char* transfer; // or once the status starts with this
     const char* status;   // the status afterwards starts with this
+    const char* left;     // and ends with what the operation left ("": it depends on timing)
 };
 
 void PrintTo(const SWindowCase& c, std::ostream* out)
@@ -238,6 +239,7 @@ TEST_P(WindowGoneTest, TheWindowLivesSaysWhatHappenedAndTheNextGetWorks)
         ASSERT_TRUE(PumpUntil([&] { return Status().StartsWith(c.status); }, 10s)) << Status();
         PumpFor(300ms);
         EXPECT_TRUE(Status().StartsWith(c.status)) << Status();
+        EXPECT_TRUE(Status().EndsWith(c.left)) << Status();
         EXPECT_EQ(Connected(), "Disconnected");
         EXPECT_FALSE(wxFileName::FileExists(got)) << "nothing half fetched is kept";
         for (const char* command : {"ID_TOOL_PERF_BANK_UPLOAD", "ID_TOOL_PERF_BANK_DOWNLOAD"})
@@ -246,23 +248,22 @@ TEST_P(WindowGoneTest, TheWindowLivesSaysWhatHappenedAndTheNextGetWorks)
     ExpectTheNextGetWorks();
 }
 
+#define GONE "failed: The drum stopped answering or was unplugged (MIDI ports gone: in "
 const SWindowCase kWindowCases[] = {
-    {"the Get dialog", "ID_MENUITEM_PERF_BANK_UPLOAD", "get", "", kNotConnected},
-    {"the Send dialog", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "send", "", kNotConnected},
+    {"the Get dialog", "ID_MENUITEM_PERF_BANK_UPLOAD", "get", "", kNotConnected, ""},
+    {"the Send dialog", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "send", "", kNotConnected, ""},
     {"the question about slots left out", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "Send the", "",
-     kNotConnected},
+     kNotConnected, ""},
     {"the safety copy", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Keeping a safety copy",
-     "Send Bank failed: Drum MIDI ports gone"},
-    {"sending", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Sending to",
-     "Send Bank failed: Drum MIDI ports gone"},
-    {"the read-back", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Verifying",
-     "Send Bank failed: Drum MIDI ports gone"},
-    {"a backup", "ID_MENUITEM_BACKUP_ALL", "", "Getting Kit Bank B",
-     "Back Up All Banks failed: Drum MIDI ports gone"},
-    {"the undo question", "ID_MENUITEM_UNDO_SEND", "back to", "", kNotConnected},
-    {"an undo", "ID_MENUITEM_UNDO_SEND", "", "Sending to",
-     "Undo Last Send failed: Drum MIDI ports gone"},
+     "Send Bank " GONE, "connected, then try again. Nothing was sent."},
+    {"sending", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Sending to", "Send Bank " GONE, ""},
+    {"the read-back", "ID_MENUITEM_PERF_BANK_DOWNLOAD", "", "Verifying", "Send Bank " GONE,
+     "Bank B may now be partly written: send it again, or restore its safety copy."},
+    {"a backup", "ID_MENUITEM_BACKUP_ALL", "", "Getting Kit Bank B", "Back Up All Banks " GONE, ""},
+    {"the undo question", "ID_MENUITEM_UNDO_SEND", "back to", "", kNotConnected, ""},
+    {"an undo", "ID_MENUITEM_UNDO_SEND", "", "Sending to", "Undo Last Send " GONE, ""},
 };
+#undef GONE
 INSTANTIATE_TEST_SUITE_P(Moments, WindowGoneTest, ::testing::ValuesIn(kWindowCases),
                          CaseName<SWindowCase>);
 
@@ -272,6 +273,7 @@ struct SCliCase
 {
     const char* name;
     std::vector<std::string> args; // after the ports; FILE stands for the archive
+    const char* left; // what the message says the command left ("": it depends on timing)
 };
 
 void PrintTo(const SCliCase& c, std::ostream* out)
@@ -316,8 +318,11 @@ TEST_P(CliGoneTest, TheCommandEndsAtOnceAsNoInstrumentAndWritesNothing)
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_EQ(*status, 3) << text;
     EXPECT_LT(std::chrono::steady_clock::now() - gone, 4s) << "not after the reply time-outs";
-    EXPECT_NE(text.find("MIDI input not found"), std::string::npos) << text;
+    EXPECT_NE(text.find("The drum stopped answering or was unplugged (MIDI ports gone: in \""),
+              std::string::npos)
+        << text;
     EXPECT_EQ(text.find("Sanitizer"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.left), std::string::npos) << text;
     if (c.args[0] == "get")
     {
         EXPECT_FALSE(wxFileName::FileExists(archive));
@@ -325,11 +330,12 @@ TEST_P(CliGoneTest, TheCommandEndsAtOnceAsNoInstrumentAndWritesNothing)
 }
 
 const SCliCase kCliCases[] = {
-    {"get", {"get", "kit", "A", "FILE"}},
-    {"send", {"send", "kit", "FILE", "B"}},
-    {"send with its safety copy", {"send", "kit", "FILE", "B", "--safety-copy", "--verify"}},
-    {"verify", {"verify", "kit", "FILE", "A"}},
-    {"backup", {"backup", "DIR"}},
+    {"get", {"get", "kit", "A", "FILE"}, "then try again. No archive was written.\n"},
+    {"send", {"send", "kit", "FILE", "B"}, ""},
+    {"send with its safety copy", {"send", "kit", "FILE", "B", "--safety-copy", "--verify"}, ""},
+    // The fetch a comparison makes is no archive of the user's.
+    {"verify", {"verify", "kit", "FILE", "A"}, "then try again.\n"},
+    {"backup", {"backup", "DIR"}, "then try again. 0 banks backed up to"},
 };
 INSTANTIATE_TEST_SUITE_P(Commands, CliGoneTest, ::testing::ValuesIn(kCliCases), CaseName<SCliCase>);
 

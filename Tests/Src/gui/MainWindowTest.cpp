@@ -7,6 +7,7 @@
 
 #include "WxTest.h"
 
+#include <wx/arrstr.h>
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -249,22 +250,76 @@ TEST_F(MainWindowTest, ACancelBelongsToOneTransfer)
     EXPECT_FALSE(m_frame->SetProgress(10)) << "the next transfer is not cancelled";
 }
 
-// Regression: the status line dropped an '&' (taken for a mnemonic) and clipped long texts.
-TEST_F(MainWindowTest, StatusLineShowsTextLiterallyAndLongTextWholeInItsTooltip)
+// Answers every modal message box with OK and keeps what it showed.
+class CMessageBoxRecorder : public wxModalDialogHook
+{
+public:
+    struct SShown
+    {
+        wxString caption;
+        wxString message;
+        long style;
+    };
+
+    CMessageBoxRecorder() { Register(); }
+    ~CMessageBoxRecorder() override { Unregister(); }
+
+    std::vector<SShown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            shown.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+// Regression: the status line dropped an '&' (taken for a mnemonic) and clipped long texts, and
+// a long message could be read whole only in its tooltip.
+TEST_F(MainWindowTest, StatusLineShowsTextLiterallyOverTwoLinesAndWholeOnAClick)
 {
     auto* status = Control<wxStaticText>("ID_TEXT_STATUS");
+    auto click = [status]
+    {
+        wxMouseEvent up(wxEVT_LEFT_UP);
+        up.SetEventObject(status);
+        status->ProcessWindowEvent(up);
+    };
+    auto fits = [status](const wxString& shown)
+    {
+        for (const wxString& line : wxSplit(shown, '\n', '\0'))
+            if (status->GetTextExtent(line).x > status->GetClientSize().x)
+                return false;
+        return true;
+    };
+    CMessageBoxRecorder recorder;
     const wxString ampersand = "Kit Bank B saved to file Rock & Roll.";
     m_frame->SetStatusLabel(ampersand);
     EXPECT_EQ(status->GetLabelText(), ampersand);
     EXPECT_EQ(status->GetToolTipText(), "") << "a text that fits needs no tooltip";
 
+    // Too long for one line, not for two: broken between words, nothing cut.
+    const wxString twoLines = "Send Bank failed: The drum stopped answering or was unplugged.";
+    m_frame->SetStatusLabel(twoLines);
+    wxString shown = status->GetLabelText();
+    EXPECT_NE(shown.Find('\n'), wxNOT_FOUND) << shown;
+    EXPECT_EQ(wxJoin(wxSplit(shown, '\n', '\0'), ' ', '\0'), twoLines);
+    EXPECT_TRUE(fits(shown)) << shown;
+    click();
+    EXPECT_TRUE(recorder.shown.empty()) << "the line shows it whole";
+
     const wxString longText = "Bank archive seems corrupt: " + wxString('x', 300);
     m_frame->SetStatusLabel(longText);
-    const wxString shown = status->GetLabelText();
+    shown = status->GetLabelText();
     EXPECT_TRUE(shown.StartsWith("Bank archive seems corrupt")) << shown;
     EXPECT_TRUE(shown.EndsWith("...")) << shown;
-    EXPECT_LE(status->GetTextExtent(shown).x, status->GetClientSize().x);
+    EXPECT_TRUE(fits(shown)) << shown;
     EXPECT_EQ(status->GetToolTipText(), longText);
+    click();
+    ASSERT_EQ(recorder.shown.size(), 1u);
+    EXPECT_EQ(recorder.shown[0].message, longText);
 
     m_frame->SetStatusLabel("Ready to roll");
     EXPECT_EQ(status->GetToolTipText(), "");
@@ -318,32 +373,6 @@ TEST_F(MainWindowTest, MenuItemsCarryLabelAcceleratorAndHelp)
         }
     }
 }
-
-// Answers every modal message box with OK and keeps what it showed.
-class CMessageBoxRecorder : public wxModalDialogHook
-{
-public:
-    struct SShown
-    {
-        wxString caption;
-        wxString message;
-        long style;
-    };
-
-    CMessageBoxRecorder() { Register(); }
-    ~CMessageBoxRecorder() override { Unregister(); }
-
-    std::vector<SShown> shown;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
-            shown.push_back({box->GetTitle(), box->GetMessage(), box->GetMessageDialogStyle()});
-        return wxID_OK;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 TEST_F(MainWindowTest, AboutAndDialogsShowTheirTextWithTheRightIcon)
 {

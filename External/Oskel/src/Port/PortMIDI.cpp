@@ -89,7 +89,11 @@ void CPortMIDI::HandleData(const uint8_t* bytes, int length)
         s_pObserver->OnFrame(false, bytes, static_cast<unsigned>(length));
     const Tirra::CBitStreamI stream(bytes, static_cast<unsigned>(length) * 8);
     m_bHandlingObserved = observed;
-    OnReceive(stream);
+    if (OnReceive(stream) == eResultUnknownMIDIMessage)
+    {
+        ++m_nOtherModelCnt;
+        m_nOtherModel = bytes[3]; // F0, maker, 7F, model
+    }
     // Cleared, not restored: after a frame handled in a nested event loop the observer's last
     // frame is that one, and a drop reported from here on is not passed on.
     m_bHandlingObserved = false;

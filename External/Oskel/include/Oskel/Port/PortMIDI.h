@@ -83,11 +83,17 @@ public:
     void ReportDropped(const char* reason) const;
     // Reads nothing; returns 0.
     int Read(uint8_t*, int) { return 0; }
+    // Frames of this maker addressed to another model, received so far, and the model byte of
+    // the last one: what an instrument of another model (or one set to another id) answers.
+    unsigned int GetOtherModelCnt() const { return m_nOtherModelCnt; }
+    unsigned char GetOtherModel() const { return m_nOtherModel; }
 
 private:
     MIDI::CStream* m_pStream = nullptr;                  // not owned
     static inline IFrameObserver* s_pObserver = nullptr; // not owned
     bool m_bHandlingObserved = false; // the frame being handled was reported to the observer
+    unsigned int m_nOtherModelCnt = 0;
+    unsigned char m_nOtherModel = 0;
 
     wxDECLARE_EVENT_TABLE();
 };
