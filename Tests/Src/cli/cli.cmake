@@ -4,13 +4,10 @@
 find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(KETTRO_PYTHON3)
     foreach(scenario roundtrip refusals interrupt progress ports detect backup backup-fail)
-        add_test(NAME e2e-cli-${scenario}
-                 COMMAND ${PROJECT_SOURCE_DIR}/Tests/support/with-jack.sh -p 1024
-                         ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py
-                         $<TARGET_FILE:kettro-cli> $<TARGET_FILE:kettro-sim>
-                         $<TARGET_FILE:kettro-midi-peer> ${scenario})
-        set_tests_properties(e2e-cli-${scenario} PROPERTIES
-                             LABELS e2e TIMEOUT 300 RESOURCE_LOCK jack)
+        kettro_add_script_test(e2e-cli-${scenario} LABELS e2e e2e-cli JACK_PERIOD 1024
+            COMMAND ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py
+                    $<TARGET_FILE:kettro-cli> $<TARGET_FILE:kettro-sim>
+                    $<TARGET_FILE:kettro-midi-peer> ${scenario})
     endforeach()
 endif()
 
