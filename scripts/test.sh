@@ -23,6 +23,9 @@ lanes=${KETTRO_TEST_LANES:-6}
 quick=""
 [ "${1:-}" = "--quick" ] && quick=1
 
+# What runs in the background (clang-tidy, the sanitizer build) ends with this script.
+trap 'jobs -p | xargs -r kill 2>/dev/null || true' EXIT
+
 scripts/install-deps.sh --test
 # Compilers go through ccache where it is installed: a second run of the test command rebuilds
 # only what changed, whichever build folder it is in.
