@@ -31,7 +31,9 @@ scripts/install-deps.sh --test
 # only what changed, whichever build folder it is in.
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
-    export CCACHE_BASEDIR="$top"
+    # Paths relative to the checkout and no hash of the build folder: a fresh clone elsewhere
+    # finds what an earlier one compiled.
+    export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
