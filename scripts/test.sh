@@ -23,8 +23,14 @@ lanes=${KETTRO_TEST_LANES:-6}
 quick=""
 [ "${1:-}" = "--quick" ] && quick=1
 
-# What runs in the background (clang-tidy, the sanitizer build) ends with this script.
-trap 'jobs -p | xargs -r kill 2>/dev/null || true' EXIT
+# What runs in the background (clang-tidy, the sanitizer build) ends with this script; a run
+# that fails still prints the times of its steps.
+finished=""
+on_exit() {
+    jobs -p | xargs -r kill 2>/dev/null || true
+    [ -n "$finished" ] || ! declare -F step_summary >/dev/null || step_summary
+}
+trap on_exit EXIT
 
 scripts/install-deps.sh --test
 # Compilers go through ccache where it is installed: a second run of the test command rebuilds
@@ -114,6 +120,7 @@ if [ -n "$quick" ]; then
         summary_changed=$(counts build/ctest-changed.log)
     fi
     step_summary
+    finished=1
     echo
     echo "unit and GUI:    $summary_quick"
     echo "what changed:    $summary_changed"
@@ -176,6 +183,7 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 
 step_summary
+finished=1
 echo
 echo "main build:      $summary_main"
 echo "sanitizer build: $summary_asan"
