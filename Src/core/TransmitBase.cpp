@@ -58,8 +58,10 @@ void CTransmitBase::OnTimeoutSecond()
     if (!m_bPausing || !m_pStream)
         return;
     m_bPausing = false;
-    m_tLastSent = std::chrono::steady_clock::now();
     StartTimer(m_nReplyTimeoutMs);
     SendAsync(*m_pStream);
+    // Taken once the request has left: the next one's pause counts from here, so that on a
+    // busy machine a late send never shortens the gap to the one after it.
+    m_tLastSent = std::chrono::steady_clock::now();
     OnSent();
 }

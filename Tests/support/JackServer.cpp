@@ -1,4 +1,5 @@
 #include "JackServer.h"
+#include "JackRegistry.h"
 #include "ScratchDir.h"
 
 #include <jack/jack.h>
@@ -124,12 +125,14 @@ void CJackServer::Start(const SOptions& options)
     // Real-time scheduling keeps the MIDI cycle on time while the machine is busy (a late
     // client loses the events of that cycle); where it is not permitted, jackd gives up at once
     // and the server runs without it.
-    // libjack allows only a few servers on a machine at once (one registry in /dev/shm); when
-    // parallel tests have taken every slot, wait for one to come free.
+    // libjack allows only eight servers on a machine at once (one registry in /dev/shm), and a
+    // server that was killed keeps its row: reclaim those first. When parallel tests have taken
+    // every row, wait for one to come free.
     const auto deadline = std::chrono::steady_clock::now() + kSlotWait;
     bool bStarted = false;
     for (;;)
     {
+        CJackRegistry::S_ReapDead();
         const long logSize = FileSize(m_strLog);
         bStarted = options.realtime && Launch(jackd, options, true);
         if (!bStarted)

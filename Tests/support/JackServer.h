@@ -33,7 +33,8 @@ public:
         bool setDefault = true; // export JACK_DEFAULT_SERVER=<name> while the server runs
     };
 
-    // Starts a server named "<prefix>-<pid>-<n>". Throws std::runtime_error when jackd cannot be
+    // Starts a server named "<prefix>-<pid>-<n>", after reclaiming the registry rows of dead
+    // servers (CJackRegistry). Throws std::runtime_error when jackd cannot be
     // started or does not accept clients within readyTimeoutMs.
     explicit CJackServer(const std::string& prefix = "kettro");
     CJackServer(const std::string& prefix, const SOptions& options);

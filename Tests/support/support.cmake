@@ -5,11 +5,13 @@
 #                   CEventLoop (timers in console programs)
 #   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
 #   JackServer.h    CJackServer / CJackEnvironment / UseJackServer: a private JACK server
+#   JackRegistry.h  CJackRegistry: the servers JACK has registered; reaps the rows of dead ones
 #   MidiPeer.h      CMidiPeer: a JACK MIDI peer process (kettro-midi-peer)
 #   SimProcess.h    CSimProcess: the stand-in instrument (kettro-sim) as a child process
 #   SimPeer.h       CSimPeer: a raw MIDI client on the stand-in's ports
 #   Tmpfs.h         CTmpfs: a small private tmpfs (full or read-only disks), when root
-# with-jack.sh and with-tmpfs.sh do what CJackServer and CTmpfs do, for scripts.
+# with-jack.sh and with-tmpfs.sh do what CJackServer and CTmpfs do, for scripts; isolated.sh
+# gives one test a private home (and X display), so that tests run side by side.
 # Included by Tests/support, by the fuzz targets and by benchmarks that need it.
 if(TARGET kettro-test-support)
     return()
@@ -25,10 +27,16 @@ add_executable(kettro-midi-peer ${CMAKE_CURRENT_LIST_DIR}/MidiPeerMain.cpp)
 kettro_target_defaults(kettro-midi-peer)
 target_link_libraries(kettro-midi-peer PRIVATE PkgConfig::KETTRO_JACK Threads::Threads)
 
+# What with-jack.sh runs before it starts a server (KETTRO_JACK_REAP names it).
+add_executable(kettro-jack-reap ${CMAKE_CURRENT_LIST_DIR}/JackReapMain.cpp
+                                ${CMAKE_CURRENT_LIST_DIR}/JackRegistry.cpp)
+kettro_target_defaults(kettro-jack-reap)
+
 add_library(kettro-test-support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/JackRegistry.cpp ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimPeer.cpp ${CMAKE_CURRENT_LIST_DIR}/Tmpfs.cpp)
 target_include_directories(kettro-test-support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-support)
@@ -41,7 +49,7 @@ target_link_libraries(kettro-test-support PUBLIC GTest::gtest PkgConfig::RTMIDI 
 target_compile_definitions(kettro-test-support
     PRIVATE KETTRO_MIDI_PEER_PATH="$<TARGET_FILE:kettro-midi-peer>"
             KETTRO_SIM_PROGRAM="$<TARGET_FILE:kettro-sim>")
-add_dependencies(kettro-test-support kettro-midi-peer kettro-sim)
+add_dependencies(kettro-test-support kettro-midi-peer kettro-sim kettro-jack-reap)
 
 # The GUI half (WxTest.h, NewGuiApp): objects linked straight into GUI test programs.
 add_library(kettro-test-support-gui OBJECT ${CMAKE_CURRENT_LIST_DIR}/WxTestGui.cpp)

@@ -4,6 +4,8 @@
 # Starts `jackd -n NAME -d dummy`, waits until it accepts clients, runs the command with
 # JACK_DEFAULT_SERVER=NAME (so every JACK client of the command and its children meets this
 # server), stops the server and exits with the command's status. NAME defaults to a unique one.
+# Before each start it clears the registry rows of dead JACK servers with kettro-jack-reap
+# ($KETTRO_JACK_REAP, else the one in build/), so that killed servers never block new ones.
 set -eu
 
 name="kettro-sh-$$"
@@ -31,9 +33,11 @@ trap cleanup EXIT INT TERM
 # Real-time scheduling where permitted (a late client loses that cycle's MIDI events), without
 # it otherwise. libjack allows only a few servers on a machine at once; when parallel tests have
 # taken every slot, wait (up to two minutes) for one to come free.
+reap=${KETTRO_JACK_REAP:-$(dirname "$0")/../../build/Tests/support/kettro-jack-reap}
 started=""
 waited=0
 while :; do
+    [ ! -x "$reap" ] || "$reap" >/dev/null || true
     : >"$log"
     for mode in --realtime --no-realtime; do
         jackd "$mode" -n "$name" -d dummy -r 48000 -p "$period" >>"$log" 2>&1 &

@@ -3,15 +3,23 @@
 # proof that its programs link no window library (and kettro-cli itself no toolkit at all).
 find_program(KETTRO_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(KETTRO_PYTHON3)
+    # About how long each scenario runs, in seconds (a backup paces 12 or 16 banks).
+    set(seconds_roundtrip 35)
+    set(seconds_refusals 20)
+    set(seconds_progress 20)
+    set(seconds_backup 85)
+    set(seconds_backup-fail 70)
     foreach(scenario roundtrip refusals interrupt cut-send names progress ports detect backup
                      backup-fail)
-        add_test(NAME e2e-cli-${scenario}
-                 COMMAND ${PROJECT_SOURCE_DIR}/Tests/support/with-jack.sh -p 1024
-                         ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py
-                         $<TARGET_FILE:kettro-cli> $<TARGET_FILE:kettro-sim>
-                         $<TARGET_FILE:kettro-midi-peer> ${scenario})
-        set_tests_properties(e2e-cli-${scenario} PROPERTIES
-                             LABELS e2e TIMEOUT 300 RESOURCE_LOCK jack)
+        set(seconds 10)
+        if(DEFINED seconds_${scenario})
+            set(seconds ${seconds_${scenario}})
+        endif()
+        kettro_add_script_test(e2e-cli-${scenario} LABELS e2e e2e-cli JACK_PERIOD 1024
+                               SECONDS ${seconds}
+            COMMAND ${KETTRO_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/cli_test.py
+                    $<TARGET_FILE:kettro-cli> $<TARGET_FILE:kettro-sim>
+                    $<TARGET_FILE:kettro-midi-peer> ${scenario})
     endforeach()
 endif()
 

@@ -43,19 +43,32 @@ class JackServer:
         os.environ["JACK_DEFAULT_SERVER"] = self.name
 
     def start(self):
-        with open(self.log, "a") as log:
-            self.proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d", "dummy",
-                                          "-r", "48000", "-p", "1024"],
-                                         stdout=log, stderr=log)
+        """Starts the server. JACK allows eight servers on a machine at once, and a killed one
+        keeps its place: the places of dead servers are cleared first (KETTRO_JACK_REAP), and
+        while tests beside this one hold every place, the start is tried again."""
+        reap = os.environ.get("KETTRO_JACK_REAP")
 
-        def running():
-            if self.proc.poll() is not None:
-                fail("jackd ended at start (log %s)" % self.log)
-            state = subprocess.run(["jack_wait", "-s", self.name, "-c"], capture_output=True,
-                                   text=True).stdout.strip()
-            return state == "running"
+        def started():
+            if reap:
+                subprocess.run([reap], stdout=subprocess.DEVNULL, check=False)
+            with open(self.log, "w") as log:
+                self.proc = subprocess.Popen(["jackd", "--no-realtime", "-n", self.name, "-d",
+                                              "dummy", "-r", "48000", "-p", "1024"],
+                                             stdout=log, stderr=log)
+            deadline = time.monotonic() + 20
+            while self.proc.poll() is None and time.monotonic() < deadline:
+                state = subprocess.run(["jack_wait", "-s", self.name, "-c"],
+                                       capture_output=True, text=True).stdout.strip()
+                if state == "running":
+                    return True
+                time.sleep(0.05)
+            self.stop()
+            with open(self.log) as log:
+                if "Too many servers" in log.read():
+                    return False
+            fail("jackd accepts no clients (log %s)" % self.log)
 
-        wait_for("jackd %s to accept clients" % self.name, running)
+        wait_for("jackd %s to accept clients" % self.name, started, timeout=120)
 
     def stop(self):
         if self.proc is not None and self.proc.poll() is None:

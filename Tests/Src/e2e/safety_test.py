@@ -14,8 +14,10 @@ the working folder and the backup folder are remembered.
    copy back, "Kit Bank B restored from <copy>.": the stand-in's bank B holds its old programs
    again.
 3. File > Back Up All Banks into the remembered folder, which already holds one bank file:
-   one question, then "16 banks backed up to <folder>." and each file holds the stand-in's
-   bank, program by program.
+   one question, then "12 banks backed up to <folder>." and each file holds the stand-in's
+   bank, program by program. The stand-in is a build with 4 kit banks (12 banks in all): every
+   bank is backed up all the same, in three quarters of the time (e2e-cli-backup backs up all
+   16 banks of a build with 8).
 
 Usage: with-jack.sh -p 1024 dbus-run-session -- safety_test.py <kettro-manager> <kettro-sim>
            [screenshot folder]
@@ -30,7 +32,7 @@ from harness import (MainWindow, Scenario, application, choose_menu, click, fail
                      is_enabled, run, sent_form, wait_for)
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
-KIT_BANKS = ["A", "B", "C", "D", "E", "F", "G", "H"]
+KIT_BANKS = ["A", "B", "C", "D"]
 DRUM_BANKS = ["U%d" % n for n in range(1, 9)]
 
 
@@ -65,7 +67,7 @@ def main():
         backups = scene.folder("backups")
         home.remember_stand_in(banks, {"Backup": {"Folder": backups}})
         safety = os.path.join(home.data_home, "kettro-manager", "safety")
-        sim = scene.stand_in(sim_exe)
+        sim = scene.stand_in(sim_exe, "--build", "128")
         program = scene.start(exe)
         frame = program.frame()
         main_window = MainWindow(frame)
@@ -152,7 +154,7 @@ def main():
         started = time.monotonic()
         main_window.wait_status("Getting Kit Bank C...", timeout=60)
         shots.take("backup-running", [frame])
-        outcome = "16 banks backed up to %s." % backups
+        outcome = "12 banks backed up to %s." % backups
         main_window.wait_status(outcome, timeout=300)
         print("Back Up All Banks: %.1f s" % (time.monotonic() - started))
         shots.take("backup-done", [frame])
