@@ -22,6 +22,7 @@
 #include "JackServer.h"
 #include "Manager.h"
 #include "PeerFrames.h"
+#include "Protocol/Ctrl.h"
 #include "Product.h"
 #include "RecordingProgress.h"
 #include "BankFiles.h"
@@ -299,8 +300,69 @@ void GuiLatencyDuringGet(benchmark::State& state)
             double(latencies.size());
     }
 }
+
+// Records how a handshake ended.
+struct SHandshake : Protocol::ICtrl
+{
+    void Ctrl_OnDone(EResult r, unsigned int) override
+    {
+        result = r;
+        done = true;
+    }
+    bool done = false;
+    EResult result = eNoReply;
+};
+
+// What coming back into the JACK graph adds before the first request of a transfer: the port
+// lets its stream leave while idle, as the window's does, and each of 20 rounds waits until it
+// has left, then times the hold that brings it back (both clients reopened and connected to the
+// stand-in) and checks that the stand-in answers through it.
+void ComeBack(benchmark::State& state)
+{
+    Jack();
+    static wxInitializer s_toolkit;
+    Kettro::Test::CEventLoop loop;
+    for (auto _ : state)
+    {
+        SLink link(false);
+        if (!link.error.empty())
+        {
+            state.SkipWithError(link.error.c_str());
+            return;
+        }
+        link.port.SetReleaseWhenIdle(true);
+        std::vector<double> millis;
+        for (int round = 0; round < 20; ++round)
+        {
+            if (!loop.RunUntil([&] { return !link.port.IsListening(); }, std::chrono::seconds(5)))
+            {
+                state.SkipWithError("the stream did not leave the graph");
+                return;
+            }
+            const auto start = TClock::now();
+            Oskel::Port::CPortMIDI::CHold hold = link.port.Hold();
+            millis.push_back(
+                std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+            SHandshake handshake;
+            Protocol::CCtrl ctrl(link.port, handshake);
+            ctrl.HandshakeAsync();
+            hold.Reset(); // the handshake holds the stream itself from here on
+            if (!loop.RunUntil([&] { return handshake.done; }, std::chrono::seconds(10)) ||
+                handshake.result != Protocol::ICtrl::eSuccess)
+            {
+                state.SkipWithError("the stand-in did not answer after coming back");
+                return;
+            }
+        }
+        std::sort(millis.begin(), millis.end());
+        state.SetIterationTime(millis[millis.size() / 2] / 1000.0);
+        state.counters["median_ms"] = millis[millis.size() / 2];
+        state.counters["max_ms"] = millis.back();
+    }
+}
 } // namespace
 
+BENCHMARK(ComeBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiLatencyDuringGet)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BankTransfer, get, false, false)
     ->Iterations(1)

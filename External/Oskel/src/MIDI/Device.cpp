@@ -162,6 +162,7 @@ CMIDIIn::CMIDIIn(unsigned index, IMIDIIn& sink)
         ReleaseClient();
         throw XMMBase<CMIDIIn>(eStatusNoEndpoint);
     }
+    m_bCycleDriven = endpoint.api == RtMidi::UNIX_JACK;
     try
     {
         m_pPort = std::make_unique<Service::CInPort>(endpoint, m_pParser.get());
@@ -229,6 +230,7 @@ CMIDIOut::CMIDIOut(unsigned index, IMIDIOut& owner) : m_pOwner(&owner), m_hDesti
         ReleaseClient();
         throw XMMBase<CMIDIOut>(eStatusNoEndpoint);
     }
+    m_bCycleDriven = endpoint.api == RtMidi::UNIX_JACK;
     try
     {
         m_pPort = std::make_unique<Service::COutPort>(endpoint);

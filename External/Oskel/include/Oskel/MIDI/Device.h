@@ -255,6 +255,9 @@ public:
     int32_t Stop() { return 0; }
     // The index of the source this device was opened on.
     uint32_t GetSourceIndex() const { return m_hSource; }
+    // True when its service wakes the connection in every cycle of the server (JACK), busy or
+    // not; false for event-driven services (the ALSA sequencer).
+    bool IsCycleDriven() const { return m_bCycleDriven; }
 
     // The read callback: hands each packet, in order, to the parser given as port context.
     static void OnMIDI(const SPacketList& list, void* pPortContext, void* pConnContext);
@@ -263,6 +266,7 @@ private:
     uint32_t m_hClient = 0;
     std::unique_ptr<Service::CInPort> m_pPort;
     uint32_t m_hSource = 0;
+    bool m_bCycleDriven = false;
     std::unique_ptr<CParser> m_pParser;
 };
 
@@ -296,12 +300,15 @@ public:
     int32_t Reset();
     // Sends what is queued, closes the port and releases the client; returns the remaining count.
     int32_t Close();
+    // As CMIDIIn::IsCycleDriven.
+    bool IsCycleDriven() const { return m_bCycleDriven; }
 
 private:
     IMIDIOut* m_pOwner; // not owned
     uint32_t m_hClient = 0;
     std::unique_ptr<Service::COutPort> m_pPort;
     uint32_t m_hDestination = 0;
+    bool m_bCycleDriven = false;
 };
 
 } // namespace Oskel::MIDI
