@@ -1,7 +1,8 @@
 // Wall time of a full 50-program Get and Send of a kit bank against the stand-in instrument on
 // a private JACK server, next to the protocol's floor measured in the same run: a raw MIDI
 // client that pauses 100 ms before each request and then waits for the stand-in's answer.
-// Run with and without the stand-in's 5-pin cable rate (3125 bytes per second).
+// Run with and without the stand-in's 5-pin cable rate (3125 bytes per second), and once from a
+// port whose stream has left the graph while idle; ComeBack times what that return costs.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -167,7 +168,9 @@ struct SLink
     std::unique_ptr<CManager> pManager;
 };
 
-void BankTransfer(benchmark::State& state, bool cable, bool send)
+// fromIdle: the port lets its stream leave the graph while idle, as the window's does, and the
+// transfer starts once it has left, so that its first request waits for the stream to come back.
+void BankTransfer(benchmark::State& state, bool cable, bool send, bool fromIdle = false)
 {
     Jack();
     static wxInitializer s_toolkit; // once for the program, as the application does
@@ -192,6 +195,15 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
             manager.PerfBankUpload(kBank, archive);
             loop.RunUntil([&] { return progress.ready > 0; }, std::chrono::seconds(60));
             readyBefore = progress.ready;
+        }
+        if (fromIdle)
+        {
+            link.port.SetReleaseWhenIdle(true);
+            if (!loop.RunUntil([&] { return !link.port.IsListening(); }, std::chrono::seconds(5)))
+            {
+                state.SkipWithError("the stream did not leave the graph");
+                return;
+            }
         }
         const auto start = TClock::now();
         if (send)
@@ -365,6 +377,10 @@ void ComeBack(benchmark::State& state)
 BENCHMARK(ComeBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiLatencyDuringGet)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BankTransfer, get, false, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankTransfer, get_from_idle, false, false, true)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
