@@ -112,6 +112,11 @@ void SetClientName(const wxString& name)
     Service::SetClientName(name);
 }
 
+bool WatchPorts(std::function<void()> changed)
+{
+    return Service::WatchPorts(std::move(changed));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ int32_t GetClientRefCnt();               // the current count (0 before the firs
 // The name under which the service lists this program's clients from now on (the program's
 // own name); "MIDI Client" until it is set.
 void SetClientName(const wxString& name);
+
+// Calls `changed` on a thread of the service whenever a port appears or goes, or the service
+// itself goes, when every service that can be reached tells that (JACK does, to a client that
+// needs no process callback). False, and nothing is called, when one of them cannot or none can
+// be reached: the lists must then be read at a pace. Replaces the previous watcher; an empty
+// function stops watching, and no call of the previous one runs after this returns. GUI thread.
+bool WatchPorts(std::function<void()> changed);
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
