@@ -68,19 +68,26 @@ done
 
 tick=$(getconf CLK_TCK)
 cpu() { read -r -a stat <"/proc/$app_pid/stat"; echo $((stat[13] + stat[14])); }
+# "<thread id> <context switches>" for each thread alive now.
 switches() {
-    cat /proc/"$app_pid"/task/*/status 2>/dev/null |
-        awk '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print n + 0 }'
+    for task in /proc/"$app_pid"/task/*; do
+        awk -v tid="${task##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 }
+            END { print tid, n + 0 }' "$task/status" 2>/dev/null || true
+    done
 }
 cpu0=$(cpu) sw0=$(switches) t0=$(date +%s%N)
 sleep "$seconds"
 cpu1=$(cpu) sw1=$(switches) t1=$(date +%s%N)
+# A thread that ended in between takes its count along: only threads alive at the end count,
+# each from its first sample (or from 0 when it started in between).
+woken=$(awk 'NR == FNR { before[$1] = $2; next } { n += $2 - before[$1] } END { print n + 0 }' \
+    <(echo "$sw0") <(echo "$sw1"))
 wall_ms=$(((t1 - t0) / 1000000))
 cpu_ms=$(((cpu1 - cpu0) * 1000 / tick))
 echo "JACK server: $period frames a period at 48000 Hz"
 echo "idle while connected: ${cpu_ms} ms CPU in ${wall_ms} ms wall" \
      "($(awk -v c="$cpu_ms" -v w="$wall_ms" 'BEGIN { printf "%.2f", 100 * c / w }') % of a core)," \
-     "$(awk -v s=$((sw1 - sw0)) -v w="$wall_ms" 'BEGIN { printf "%.1f", 1000 * s / w }')" \
+     "$(awk -v s="$woken" -v w="$wall_ms" 'BEGIN { printf "%.1f", 1000 * s / w }')" \
      "wake-ups a second"
 echo "JACK clients of Kettro Manager:"
 jack_lsp 2>/dev/null | grep '^Kettro Manager' | sed 's/:.*//' | sort | uniq -c
