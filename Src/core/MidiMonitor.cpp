@@ -328,6 +328,16 @@ void CMidiMonitor::OnFrameDropped(const char* reason)
         m_listener();
 }
 
+void CMidiMonitor::OnListening(bool listening)
+{
+    if (listening)
+        m_notListeningSince.reset();
+    else if (!m_notListeningSince)
+        m_notListeningSince = Clock::now();
+    if (m_listener)
+        m_listener();
+}
+
 void CMidiMonitor::Clear()
 {
     m_bLastInRecorded = false;

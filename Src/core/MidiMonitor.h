@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     // the reason to its text in brackets, e.g. "(stale: not the slot asked for)". Nothing when
     // that frame was not recorded (paused, or cleared since).
     void OnFrameDropped(const char* reason) override;
+    // IFrameObserver: the port stopped or started again hearing what comes in.
+    void OnListening(bool listening) override;
+    // Since when the port has not been listening; empty while it listens.
+    std::optional<Clock::time_point> GetNotListeningSince() const { return m_notListeningSince; }
     // Records a frame with the given time, unless paused.
     void Record(Clock::time_point time, bool outgoing, const uint8_t* bytes, size_t length);
 
@@ -54,7 +59,8 @@ public:
 
     // Oldest first.
     const std::deque<SEntry>& GetEntries() const { return m_entries; }
-    // Called after every change of the entries (a frame recorded, the log cleared); empty: none.
+    // Called after every change of the entries (a frame recorded, the log cleared) and of the
+    // listening; empty: none.
     void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
     // What the frame says, or why it is rejected (then *pRejected is set). Slots are counted
@@ -78,5 +84,6 @@ private:
     bool m_bPaused = false;
     bool m_bLastInRecorded = false; // the frame reported last came in and is the newest entry
     std::deque<SEntry> m_entries;
+    std::optional<Clock::time_point> m_notListeningSince;
     std::function<void()> m_listener;
 };

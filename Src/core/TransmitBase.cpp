@@ -4,8 +4,8 @@
 #include <messaging/Port.h>
 
 // A new client's first request also waits the whole pause.
-CTransmitBase::CTransmitBase()
-    : m_pBuffer(std::make_unique<unsigned char[]>(s_kBufferSize)),
+CTransmitBase::CTransmitBase(Oskel::Port::CPortMIDI& port)
+    : m_holdPort(port), m_pBuffer(std::make_unique<unsigned char[]>(s_kBufferSize)),
       m_tLastSent(std::chrono::steady_clock::now())
 {
 }
@@ -40,6 +40,13 @@ void CTransmitBase::CancelSend()
     StopTimerSecond();
     StopTimer();
     m_bPausing = false;
+    m_hold.Reset();
+}
+
+void CTransmitBase::Notify()
+{
+    m_hold.Reset();
+    Oskel::Port::CTimeoutHandler::Notify();
 }
 
 void CTransmitBase::StartPause()
@@ -50,6 +57,8 @@ void CTransmitBase::StartPause()
     const auto since = duration_cast<milliseconds>(steady_clock::now() - m_tLastSent).count();
     const long long wait = static_cast<long long>(s_kPauseMs) - since;
     m_bPausing = true;
+    if (!m_hold)
+        m_hold = m_holdPort.Hold();
     StartTimerSecond(wait > 1 ? static_cast<unsigned int>(wait) : 1u);
 }
 

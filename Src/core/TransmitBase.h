@@ -1,6 +1,9 @@
 // Sending side of both protocol clients: one send buffer, successive requests at least 100 ms
 // apart, and a reply timer (5000 ms) started as the frame is handed to the port.
 //
+// From the request until its answer, its cancellation or its time-out the client holds the port
+// (CPortMIDI::Hold), so that a port that leaves the MIDI service while idle is there for it.
+//
 // The pause is a timer, not a sleep: the GUI thread keeps running while a request waits for
 // its turn. It counts from the previous request's sending, so the time its answer took is
 // part of the gap rather than added to it. Only one request is in flight per client; the message is
@@ -11,6 +14,7 @@
 #include <chrono>
 #include <memory>
 
+#include <Oskel/Port/PortMIDI.h>
 #include <Oskel/Port/TimeoutHandler.h>
 
 namespace Tirra
@@ -29,8 +33,12 @@ public:
     static constexpr unsigned int s_kPauseMs = 100;
     static constexpr unsigned int s_kReplyTimeoutMs = 5000;
 
-    CTransmitBase();
+    // port: the port the requests go through; must outlive the client.
+    explicit CTransmitBase(Oskel::Port::CPortMIDI& port);
     ~CTransmitBase() override;
+
+    // The reply timer: lets go of the port, then OnTimeout.
+    void Notify() override;
 
     // Writes msg into the send buffer now; after the pause sends it and starts the reply timer
     // (OnTimeout when it expires). A request still pausing or waiting is replaced.
@@ -58,6 +66,8 @@ private:
     void StartPause();
     void OnTimeoutSecond() override; // the pause is over: send
 
+    Oskel::Port::CPortMIDI& m_holdPort;
+    Oskel::Port::CPortMIDI::CHold m_hold; // while a request pauses or awaits its answer
     std::unique_ptr<Tirra::CBitStreamO> m_pStream;
     unsigned int m_nBufferSize = s_kBufferSize;
     std::unique_ptr<unsigned char[]> m_pBuffer;

@@ -45,6 +45,9 @@ void OnQuitSignal(int /*signal*/)
         frame->QuitNow();
     else
         wxTheApp->ExitMainLoop();
+    // The window goes at the next idle time, and an idle window has nothing else that would
+    // bring one: no periodic wake-up, no event from the display.
+    wxTheApp->WakeUpIdle();
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 #include "FrmMidiMonitor.h"
 
 #include "MidiMonitor.h"
+#include "Texts.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
@@ -12,6 +13,7 @@
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/tglbtn.h>
 
 namespace
@@ -107,6 +109,8 @@ CFrmMidiMonitor::CFrmMidiMonitor(wxWindow* parent, CMidiMonitor& monitor)
                              static_cast<wxWindow*>(copy), static_cast<wxWindow*>(save)})
         buttons->Add(button, 0, wxRIGHT, 6);
     auto* column = new wxBoxSizer(wxVERTICAL);
+    m_pListening = new wxStaticText(panel, wxID_ANY, wxEmptyString);
+    buttons->Add(m_pListening, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
     column->Add(buttons, 0, wxALL, 6);
     column->Add(m_pList, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 6);
     panel->SetSizer(column);
@@ -142,6 +146,9 @@ void CFrmMidiMonitor::OnLogChanged()
 
 void CFrmMidiMonitor::ShowEntries()
 {
+    const auto since = m_monitor.GetNotListeningSince();
+    m_pListening->SetLabel(since ? Texts::NotListeningSince(CMidiMonitor::FormatTime(*since))
+                                 : wxString());
     const long count = static_cast<long>(m_monitor.GetEntries().size());
     // The newest row stays in sight only when it was in sight before.
     const long top = m_pList->GetTopItem();

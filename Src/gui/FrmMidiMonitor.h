@@ -7,6 +7,7 @@
 class CMidiMonitor;
 class wxCommandEvent;
 class wxToggleButton;
+class wxStaticText;
 class CMidiMonitorList;
 
 class CFrmMidiMonitor : public wxFrame
@@ -33,7 +34,8 @@ private:
     void OnSave(wxCommandEvent& event);
 
     CMidiMonitor& m_monitor;
-    CMidiMonitorList* m_pList = nullptr; // belongs to the window
-    wxToggleButton* m_pPause = nullptr;  // belongs to the window
+    CMidiMonitorList* m_pList = nullptr;  // belongs to the window
+    wxToggleButton* m_pPause = nullptr;   // belongs to the window
+    wxStaticText* m_pListening = nullptr; // "Not listening since ..." while the port is idle
     bool m_bRefreshPending = false;
 };

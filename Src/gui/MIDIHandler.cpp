@@ -10,6 +10,9 @@ CMIDIHandler::CMIDIHandler(unsigned char modelID)
     : m_factory(Oskel::MIDI::CFactory::Get()),
       m_pPort(std::make_unique<Oskel::Port::CPortMIDI>(modelID))
 {
+    // The window stays open for hours beside the musician's audio: between requests its ports
+    // leave a service that would wake them in every cycle.
+    m_pPort->SetReleaseWhenIdle(true);
     OpenRegistry();
 }
 

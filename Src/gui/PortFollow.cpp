@@ -4,6 +4,7 @@
 #include "MIDIHandler.h"
 #include "Texts.h"
 
+#include <Oskel/MIDI/Device.h>
 #include <Oskel/MIDI/Stream.h>
 
 #include <algorithm>
@@ -31,12 +32,31 @@ CPortFollow::CPortFollow(CMIDIHandler& handler, IPortFollow& owner)
 
 CPortFollow::~CPortFollow()
 {
+    Oskel::MIDI::WatchPorts(nullptr);
     Stop();
 }
 
 void CPortFollow::Follow()
 {
-    wxTimer::Start(s_kPeriodMs);
+    m_bFollowing = true;
+    Watch();
+}
+
+void CPortFollow::Pause(bool paused)
+{
+    const bool resumed = m_bPaused && !paused;
+    m_bPaused = paused;
+    if (resumed && m_bFollowing)
+        m_calls.CallAfter([this] { Notify(); });
+}
+
+void CPortFollow::Watch()
+{
+    const bool told = Oskel::MIDI::WatchPorts([this] { m_calls.CallAfter([this] { Notify(); }); });
+    if (told)
+        Stop();
+    else if (!IsRunning())
+        wxTimer::Start(s_kPeriodMs);
 }
 
 wxString CPortFollow::S_Missing(const wxString& in, const wxString& out,
@@ -71,8 +91,10 @@ bool CPortFollow::S_IsRemembered()
 
 void CPortFollow::Notify()
 {
-    if (m_bPaused || !S_IsRemembered())
+    if (!m_bFollowing || m_bPaused || !S_IsRemembered())
         return;
+    // A service that went or came changes how its ports are heard.
+    Watch();
     const wxString missing = S_MissingNow();
     if (m_handler.IsPortSelected())
     {

@@ -1,8 +1,9 @@
 // Following the instrument's ports while the program runs: the remembered port pair is looked
-// for in the MIDI service's lists at a steady pace; when a port of the open pair has gone the
-// pair is closed and the owner told why, and when both names are listed again the pair is
-// reopened by name. Also the finder behind the port dialog's "Find Drum" and the search at
-// start-up. Window front end; GUI thread only, driven by the toolkit's event loop.
+// for in the MIDI service's lists whenever the service tells of a port that appeared or went,
+// or at a steady pace where it cannot tell (the ALSA sequencer, or no service yet); when a port of
+// the open pair has gone the pair is closed and the owner told why, and when both names are listed
+// again the pair is reopened by name. Also the finder behind the port dialog's "Find Drum" and the
+// search at start-up. Window front end; GUI thread only, driven by the toolkit's event loop.
 #pragma once
 
 #include <memory>
@@ -36,7 +37,7 @@ public:
 class CPortFollow : private wxTimer
 {
 public:
-    // How often the lists are read, in milliseconds.
+    // How often the lists are read where the service tells nothing of its ports, in ms.
     static constexpr int s_kPeriodMs = 1000;
 
     // handler and owner must outlive the follower. Nothing happens before Follow.
@@ -46,8 +47,9 @@ public:
     CPortFollow& operator=(const CPortFollow&) = delete;
 
     void Follow();
-    // While paused (a port dialog or a search runs) the lists are not read.
-    void Pause(bool paused) { m_bPaused = paused; }
+    // While paused (a port dialog or a search runs) the lists are not read; they are read once
+    // when the pause ends.
+    void Pause(bool paused);
 
     // The remembered ports that are not in the lists, as the status line names them:
     // `in "A", out "B"`, one of the two, or "" when both are listed. A name that is not
@@ -62,10 +64,16 @@ public:
 
 private:
     void Notify() override;
+    // Hears the service's port changes where it tells them, else reads the lists at a pace.
+    void Watch();
 
     CMIDIHandler& m_handler;
     IPortFollow& m_owner;
     bool m_bPaused = false;
+    bool m_bFollowing = false;
+    // Carries the service's reports (from its own thread) to the event loop; what it still
+    // holds goes with the follower.
+    wxEvtHandler m_calls;
 };
 
 // Runs a detection (CDetect) for the port dialog and the start-up.

@@ -610,6 +610,12 @@ wxString SoftwareText(unsigned int version, unsigned int build)
     return wxString::Format("software %u.%02u build %u", version / 100, version % 100, build);
 }
 
+wxString NotListeningSince(const wxString& time)
+{
+    return "Not listening since " + time +
+           ": the ports are idle, and come back before the next request";
+}
+
 wxString NoInstrumentFound()
 {
     return "No instrument found: no MIDI output answered the handshake.";

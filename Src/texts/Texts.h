@@ -168,6 +168,9 @@ wxString NoDrumAnswered();
 wxString FoundDrum(const wxString& software);
 wxString FoundDrums(size_t count, const wxString& software);
 wxString SoftwareText(unsigned int version, unsigned int build);
+// The MIDI monitor while the ports are out of the MIDI service between requests; time as the
+// monitor shows it.
+wxString NotListeningSince(const wxString& time);
 
 // ---- kettro-cli ---------------------------------------------------------------------------------
 wxString NoInstrumentFound();     // without a hint

@@ -1,5 +1,6 @@
 # Wall time of a full 50-program Get and Send against the stand-in on a private JACK server,
-# next to the protocol's floor measured in the same run; also at the 5-pin cable rate.
+# next to the protocol's floor measured in the same run; also at the 5-pin cable rate, and from a
+# port whose stream left the JACK graph while idle (with the median time of coming back).
 #   build/Tests/bench/kettro-clients-bench
 include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
 set(KETTRO_CLIENTS_TEST_DIR ${PROJECT_SOURCE_DIR}/Tests/Src/core)

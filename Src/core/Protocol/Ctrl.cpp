@@ -9,7 +9,7 @@ namespace Protocol
 namespace Ctrl = Tirra::Protocol::Ctrl;
 
 CCtrl::CCtrl(Oskel::Port::CPortMIDI& port, ICtrl& callback)
-    : Ctrl::CCtrlBase(&port), m_callback(callback)
+    : Ctrl::CCtrlBase(&port), CTransmitBase(port), m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);
 }

@@ -19,7 +19,8 @@ constexpr unsigned int kAckFileDoesNotExist = 1;
 } // namespace
 
 CProgDump::CProgDump(Oskel::Port::CPortMIDI& port, IProgDump& callback)
-    : PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask, PD::CProgDumpBase::kVersion),
+    : CTransmitBase(port), PD::CProgDumpBase(&port, kConvBufferSize, kHeaderMask,
+                                             PD::CProgDumpBase::kVersion),
       m_port(port), m_callback(callback)
 {
     GetPort()->RegisterProtocol(this);

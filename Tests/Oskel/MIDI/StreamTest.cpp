@@ -408,3 +408,83 @@ TEST_F(StreamOverJack, AdapterSendsAFrameAndReceivesItsEchoOnTheGuiThread)
     EXPECT_EQ(port.SendAsync(&protocol, out), -1);
     port.UnregisterProtocol(&protocol);
 }
+
+using Oskel::Port::CPortMIDI;
+
+namespace
+{
+// Hears what the port says about its listening.
+class CListeningRecorder : public Oskel::Port::IFrameObserver
+{
+public:
+    CListeningRecorder() { CPortMIDI::SetFrameObserver(this); }
+    ~CListeningRecorder() override { CPortMIDI::SetFrameObserver(nullptr); }
+    void OnFrame(bool, const uint8_t*, unsigned) override {}
+    void OnListening(bool listening) override { heard.push_back(listening); }
+
+    std::vector<bool> heard;
+};
+} // namespace
+
+TEST_F(StreamOverJack, AnIdleAdapterLetsItsStreamGoAndAHoldOrASendBringsItBack)
+{
+    CEventLoop loop; // the grace time is a timer
+    CMidiPeer::SOptions echo;
+    echo.echo = true;
+    CMidiPeer echoPeer("kettro-idle-echo", echo);
+    CPortMIDI port(0x1A);
+    CTestProtocol protocol(&port);
+    port.RegisterProtocol(&protocol);
+    CListeningRecorder listening;
+    auto stream = std::make_unique<CStream>(
+        CStreamSpec(echoPeer.GetSourceName(), echoPeer.GetDestinationName(), 8, 2048), &port, -1);
+    ASSERT_TRUE(stream->IsOpen());
+    ASSERT_TRUE(stream->ReleasesWhenIdle()); // a JACK stream
+    port.SetOutStream(*stream);
+
+    // Off by default: the stream stays however long nothing happens.
+    PumpFor(std::chrono::milliseconds(CPortMIDI::s_kReleaseGraceMs + 300));
+    EXPECT_FALSE(stream->IsReleased());
+    EXPECT_TRUE(listening.heard.empty());
+
+    port.SetReleaseWhenIdle(true);
+    ASSERT_TRUE(PumpUntil([&] { return stream->IsReleased(); }, 5s));
+    EXPECT_TRUE(stream->IsOpen()); // still the chosen pair, only out of the service
+    EXPECT_FALSE(port.IsListening());
+    EXPECT_EQ(listening.heard, (std::vector<bool>{false}));
+
+    unsigned char buffer[342];
+    Tirra::CBitStreamO out(buffer, sizeof buffer * 8);
+    const Bytes payload = {0x11, 0x22};
+    CTestMsg(&protocol, payload).Write(&out);
+    const auto echoed = [&](size_t n)
+    { return PumpUntil([&] { return protocol.received.size() == n; }, 5s); };
+
+    // What comes in meanwhile is not heard.
+    echoPeer.Send(Bytes(buffer, buffer + out.GetPos() / 8));
+    PumpFor(300ms);
+    EXPECT_TRUE(protocol.received.empty());
+
+    {
+        const CPortMIDI::CHold hold = port.Hold();
+        EXPECT_FALSE(stream->IsReleased()); // back before Hold returned
+        EXPECT_TRUE(port.IsListening());
+        ASSERT_GE(port.SendAsync(&protocol, out), 1);
+        ASSERT_TRUE(echoed(1));
+        // Held: it stays past the grace time.
+        PumpFor(std::chrono::milliseconds(CPortMIDI::s_kReleaseGraceMs + 300));
+        EXPECT_FALSE(stream->IsReleased());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return stream->IsReleased(); }, 5s));
+
+    // A send without a hold of its own comes back for itself and stays for its answer.
+    ASSERT_GE(port.SendAsync(&protocol, out), 1);
+    ASSERT_TRUE(echoed(2));
+    EXPECT_EQ(protocol.received[1].payload, payload);
+    ASSERT_TRUE(PumpUntil([&] { return stream->IsReleased(); }, 5s));
+    EXPECT_EQ(listening.heard, (std::vector<bool>{false, true, false, true, false}));
+
+    port.ClearOutStream();
+    stream.reset();
+    port.UnregisterProtocol(&protocol);
+}

@@ -1,7 +1,8 @@
 // Wall time of a full 50-program Get and Send of a kit bank against the stand-in instrument on
 // a private JACK server, next to the protocol's floor measured in the same run: a raw MIDI
 // client that pauses 100 ms before each request and then waits for the stand-in's answer.
-// Run with and without the stand-in's 5-pin cable rate (3125 bytes per second).
+// Run with and without the stand-in's 5-pin cable rate (3125 bytes per second), and once from a
+// port whose stream has left the graph while idle; ComeBack times what that return costs.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "JackServer.h"
 #include "Manager.h"
 #include "PeerFrames.h"
+#include "Protocol/Ctrl.h"
 #include "Product.h"
 #include "RecordingProgress.h"
 #include "BankFiles.h"
@@ -166,7 +168,9 @@ struct SLink
     std::unique_ptr<CManager> pManager;
 };
 
-void BankTransfer(benchmark::State& state, bool cable, bool send)
+// fromIdle: the port lets its stream leave the graph while idle, as the window's does, and the
+// transfer starts once it has left, so that its first request waits for the stream to come back.
+void BankTransfer(benchmark::State& state, bool cable, bool send, bool fromIdle = false)
 {
     Jack();
     static wxInitializer s_toolkit; // once for the program, as the application does
@@ -191,6 +195,15 @@ void BankTransfer(benchmark::State& state, bool cable, bool send)
             manager.PerfBankUpload(kBank, archive);
             loop.RunUntil([&] { return progress.ready > 0; }, std::chrono::seconds(60));
             readyBefore = progress.ready;
+        }
+        if (fromIdle)
+        {
+            link.port.SetReleaseWhenIdle(true);
+            if (!loop.RunUntil([&] { return !link.port.IsListening(); }, std::chrono::seconds(5)))
+            {
+                state.SkipWithError("the stream did not leave the graph");
+                return;
+            }
         }
         const auto start = TClock::now();
         if (send)
@@ -299,10 +312,75 @@ void GuiLatencyDuringGet(benchmark::State& state)
             double(latencies.size());
     }
 }
+
+// Records how a handshake ended.
+struct SHandshake : Protocol::ICtrl
+{
+    void Ctrl_OnDone(EResult r, unsigned int) override
+    {
+        result = r;
+        done = true;
+    }
+    bool done = false;
+    EResult result = eNoReply;
+};
+
+// What coming back into the JACK graph adds before the first request of a transfer: the port
+// lets its stream leave while idle, as the window's does, and each of 20 rounds waits until it
+// has left, then times the hold that brings it back (both clients reopened and connected to the
+// stand-in) and checks that the stand-in answers through it.
+void ComeBack(benchmark::State& state)
+{
+    Jack();
+    static wxInitializer s_toolkit;
+    Kettro::Test::CEventLoop loop;
+    for (auto _ : state)
+    {
+        SLink link(false);
+        if (!link.error.empty())
+        {
+            state.SkipWithError(link.error.c_str());
+            return;
+        }
+        link.port.SetReleaseWhenIdle(true);
+        std::vector<double> millis;
+        for (int round = 0; round < 20; ++round)
+        {
+            if (!loop.RunUntil([&] { return !link.port.IsListening(); }, std::chrono::seconds(5)))
+            {
+                state.SkipWithError("the stream did not leave the graph");
+                return;
+            }
+            const auto start = TClock::now();
+            Oskel::Port::CPortMIDI::CHold hold = link.port.Hold();
+            millis.push_back(
+                std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+            SHandshake handshake;
+            Protocol::CCtrl ctrl(link.port, handshake);
+            ctrl.HandshakeAsync();
+            hold.Reset(); // the handshake holds the stream itself from here on
+            if (!loop.RunUntil([&] { return handshake.done; }, std::chrono::seconds(10)) ||
+                handshake.result != Protocol::ICtrl::eSuccess)
+            {
+                state.SkipWithError("the stand-in did not answer after coming back");
+                return;
+            }
+        }
+        std::sort(millis.begin(), millis.end());
+        state.SetIterationTime(millis[millis.size() / 2] / 1000.0);
+        state.counters["median_ms"] = millis[millis.size() / 2];
+        state.counters["max_ms"] = millis.back();
+    }
+}
 } // namespace
 
+BENCHMARK(ComeBack)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(GuiLatencyDuringGet)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BankTransfer, get, false, false)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BankTransfer, get_from_idle, false, false, true)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

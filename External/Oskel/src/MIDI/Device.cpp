@@ -112,6 +112,11 @@ void SetClientName(const wxString& name)
     Service::SetClientName(name);
 }
 
+bool WatchPorts(std::function<void()> changed)
+{
+    return Service::WatchPorts(std::move(changed));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const
@@ -162,6 +167,7 @@ CMIDIIn::CMIDIIn(unsigned index, IMIDIIn& sink)
         ReleaseClient();
         throw XMMBase<CMIDIIn>(eStatusNoEndpoint);
     }
+    m_bCycleDriven = endpoint.api == RtMidi::UNIX_JACK;
     try
     {
         m_pPort = std::make_unique<Service::CInPort>(endpoint, m_pParser.get());
@@ -229,6 +235,7 @@ CMIDIOut::CMIDIOut(unsigned index, IMIDIOut& owner) : m_pOwner(&owner), m_hDesti
         ReleaseClient();
         throw XMMBase<CMIDIOut>(eStatusNoEndpoint);
     }
+    m_bCycleDriven = endpoint.api == RtMidi::UNIX_JACK;
     try
     {
         m_pPort = std::make_unique<Service::COutPort>(endpoint);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <regex>
 #include <unistd.h>
@@ -56,6 +57,26 @@ struct SJackClientCloser
 };
 using JackClientPtr = std::unique_ptr<jack_client_t, SJackClientCloser>;
 
+// The watcher of port changes (WatchPorts); called on the services' threads under its lock.
+std::mutex& WatcherLock()
+{
+    static std::mutex s_lock;
+    return s_lock;
+}
+
+std::function<void()>& Watcher()
+{
+    static std::function<void()> s_watcher;
+    return s_watcher;
+}
+
+void TellWatcher()
+{
+    const std::lock_guard<std::mutex> lock(WatcherLock());
+    if (Watcher())
+        Watcher()();
+}
+
 // A client of a running server, or null; JackNoStartServer keeps libjack from starting one.
 JackClientPtr OpenJackClient()
 {
@@ -83,7 +104,10 @@ struct SBackend
     static void OnServerGone(void* pThis)
     {
         static_cast<SBackend*>(pThis)->bServerGone.store(true, std::memory_order_release);
+        TellWatcher();
     }
+
+    static void OnPortRegistration(jack_port_id_t, int, void*) { TellWatcher(); }
 
     void Activate()
     {
@@ -98,7 +122,10 @@ struct SBackend
                 return;
             bServerGone.store(false, std::memory_order_release);
             jack_on_shutdown(pJack.get(), &SBackend::OnServerGone, this);
-            // Without a process callback the client is not woken in every cycle.
+            jack_set_port_registration_callback(pJack.get(), &SBackend::OnPortRegistration,
+                                                nullptr);
+            // Without a process callback the client is not woken in every cycle; port
+            // registrations come on its notification thread.
             jack_activate(pJack.get());
             return;
         }
@@ -252,6 +279,28 @@ int32_t Connect()
 void SetClientName(const wxString& name)
 {
     ClientName() = name.utf8_string();
+}
+
+bool WatchPorts(std::function<void()> changed)
+{
+    bool told = false;
+    if (changed)
+    {
+        ActivateAll();
+        for (auto& backend : Backends())
+        {
+            if (!backend->IsActive())
+                continue;
+            // The sequencer's clients here only list; they hear nothing of new ports.
+            told = backend->pJack && !backend->bServerGone.load(std::memory_order_acquire);
+            if (!told)
+                break;
+        }
+    }
+    // Swapped in one step: no change between the old watcher and the new goes unheard.
+    const std::lock_guard<std::mutex> lock(WatcherLock());
+    Watcher() = told ? std::move(changed) : nullptr;
+    return told;
 }
 
 void Disconnect()

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +48,8 @@ private:
 // GUI thread only.
 int32_t Connect(); // 0 when at least one backend can be reached
 void Disconnect(); // closes the enumerators; the next use reaches the backends again
+// See Oskel::MIDI::WatchPorts.
+bool WatchPorts(std::function<void()> changed);
 // The name of the clients opened from now on, as the service lists them.
 void SetClientName(const wxString& name);
 unsigned Count(EDir dir);

@@ -37,20 +37,63 @@ int32_t GetNextTransactionID()
 }
 
 CStream::CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id)
-    : m_pHandler(pHandler), m_nID(id)
+    : m_spec(spec), m_pHandler(pHandler), m_nID(id)
 {
     // A console program has no top window: events then go nowhere.
     if (m_pHandler == nullptr && g_defaultHandler != nullptr)
         m_pHandler = g_defaultHandler();
-    if (!spec.m_strInName.empty())
-        m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(spec.m_strInName, static_cast<IMIDIIn*>(this));
-    if (!spec.m_strOutName.empty())
-        m_pOut = CreateDevice<CMIDIOut, IMIDIOut>(spec.m_strOutName, static_cast<IMIDIOut*>(this));
+    Open(!m_spec.m_strInName.empty(), !m_spec.m_strOutName.empty());
+    m_bCycleDriven = (m_pIn && m_pIn->IsCycleDriven()) || (m_pOut && m_pOut->IsCycleDriven());
 }
 
 CStream::~CStream()
 {
     m_bClosing.store(true);
+    CloseDevices();
+}
+
+void CStream::Open(bool in, bool out)
+{
+    if (in)
+        m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(m_spec.m_strInName, static_cast<IMIDIIn*>(this));
+    if (out)
+        m_pOut =
+            CreateDevice<CMIDIOut, IMIDIOut>(m_spec.m_strOutName, static_cast<IMIDIOut*>(this));
+}
+
+bool CStream::ReleasesWhenIdle() const
+{
+    return m_bCycleDriven;
+}
+
+void CStream::Release()
+{
+    if (m_bReleased || !IsOpen())
+        return;
+    m_bReleasedIn = m_pIn != nullptr;
+    m_bReleasedOut = m_pOut != nullptr;
+    CloseDevices();
+    m_bReleased = true;
+}
+
+bool CStream::Acquire()
+{
+    if (!m_bReleased)
+        return IsOpen();
+    Open(m_bReleasedIn, m_bReleasedOut);
+    // Every device that was open or none: a half-open pair would send into silence or hear no
+    // answer.
+    if ((m_bReleasedIn && !m_pIn) || (m_bReleasedOut && !m_pOut))
+    {
+        CloseDevices();
+        return false;
+    }
+    m_bReleased = false;
+    return true;
+}
+
+void CStream::CloseDevices()
+{
     if (m_pIn)
     {
         m_pIn->Reset();

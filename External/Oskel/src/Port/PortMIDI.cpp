@@ -19,9 +19,110 @@ wxBEGIN_EVENT_TABLE(CPortMIDI, wxEvtHandler) EVT_SYSEX(CPortMIDI::OnEvntSysEx)
 
 } // namespace
 
-CPortMIDI::CPortMIDI(unsigned char modelID) : CPortMIDIBase(modelID) {}
+CPortMIDI::CPortMIDI(unsigned char modelID) : CPortMIDIBase(modelID)
+{
+    m_releaseTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, &CPortMIDI::OnReleaseTimer, this, m_releaseTimer.GetId());
+}
 
-CPortMIDI::~CPortMIDI() = default;
+CPortMIDI::~CPortMIDI()
+{
+    m_releaseTimer.Stop();
+}
+
+CPortMIDI::CHold& CPortMIDI::CHold::operator=(CHold&& other) noexcept
+{
+    if (this != &other)
+    {
+        Reset();
+        m_pPort = other.m_pPort;
+        other.m_pPort = nullptr;
+    }
+    return *this;
+}
+
+void CPortMIDI::CHold::Reset()
+{
+    if (m_pPort != nullptr)
+        m_pPort->Unhold();
+    m_pPort = nullptr;
+}
+
+void CPortMIDI::SetOutStream(MIDI::CStream& stream)
+{
+    m_pStream = &stream;
+    if (m_nHolds > 0)
+        m_pStream->Acquire();
+    else if (m_bReleaseWhenIdle && m_pStream->ReleasesWhenIdle())
+        m_releaseTimer.StartOnce(s_kReleaseGraceMs);
+    ReportListening();
+}
+
+void CPortMIDI::ClearOutStream()
+{
+    m_releaseTimer.Stop();
+    m_pStream = nullptr;
+}
+
+void CPortMIDI::SetReleaseWhenIdle(bool release)
+{
+    m_bReleaseWhenIdle = release;
+    if (!release)
+    {
+        m_releaseTimer.Stop();
+        if (m_pStream != nullptr)
+            m_pStream->Acquire();
+    }
+    else if (m_nHolds == 0 && m_pStream != nullptr && m_pStream->ReleasesWhenIdle())
+        m_releaseTimer.StartOnce(s_kReleaseGraceMs);
+    ReportListening();
+}
+
+CPortMIDI::CHold CPortMIDI::Hold()
+{
+    ++m_nHolds;
+    m_releaseTimer.Stop();
+    if (m_pStream != nullptr && m_pStream->IsReleased())
+    {
+        m_pStream->Acquire();
+        ReportListening();
+    }
+    return CHold(*this);
+}
+
+void CPortMIDI::Unhold()
+{
+    if (m_nHolds > 0)
+        --m_nHolds;
+    if (m_nHolds == 0 && m_bReleaseWhenIdle && m_pStream != nullptr &&
+        m_pStream->ReleasesWhenIdle() && !m_pStream->IsReleased())
+        m_releaseTimer.StartOnce(s_kReleaseGraceMs);
+}
+
+void CPortMIDI::OnReleaseTimer(wxTimerEvent&)
+{
+    if (m_nHolds > 0 || !m_bReleaseWhenIdle || m_pStream == nullptr)
+        return;
+    m_pStream->Release();
+    ReportListening();
+}
+
+bool CPortMIDI::IsListening() const
+{
+    return m_pStream != nullptr && m_pStream->IsOpen() && !m_pStream->IsReleased();
+}
+
+void CPortMIDI::ReportListening()
+{
+    if (!m_bReleaseWhenIdle && m_bReportedListening)
+        return;
+    const bool listening = m_pStream == nullptr || !m_pStream->IsReleased();
+    if (listening == m_bReportedListening)
+        return;
+    m_bReportedListening = listening;
+    if (s_pObserver != nullptr)
+        s_pObserver->OnListening(listening);
+}
 
 void CPortMIDI::OnEvntSysEx(MIDI::CEventSysEx& event)
 {
@@ -56,6 +157,9 @@ int CPortMIDI::SendAsync(Tirra::Port::CProtocolBase* protocol, const Tirra::CBit
 {
     if (m_pStream == nullptr)
         return -1;
+    // A send without a hold of its own still finds the stream there, and leaves it for the
+    // grace time after it.
+    const CHold hold = Hold();
     MIDI::CSysEx message = FrameOf(stream);
     const int id = m_pStream->SendSysExAsync(message, protocol);
     if (id != -1 && s_pObserver != nullptr)

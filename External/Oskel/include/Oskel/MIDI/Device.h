@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,13 @@ int32_t GetClientRefCnt();               // the current count (0 before the firs
 // The name under which the service lists this program's clients from now on (the program's
 // own name); "MIDI Client" until it is set.
 void SetClientName(const wxString& name);
+
+// Calls `changed` on a thread of the service whenever a port appears or goes, or the service
+// itself goes, when every service that can be reached tells that (JACK does, to a client that
+// needs no process callback). False, and nothing is called, when one of them cannot or none can
+// be reached: the lists must then be read at a pace. Replaces the previous watcher; an empty
+// function stops watching, and no call of the previous one runs after this returns. GUI thread.
+bool WatchPorts(std::function<void()> changed);
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
@@ -255,6 +263,9 @@ public:
     int32_t Stop() { return 0; }
     // The index of the source this device was opened on.
     uint32_t GetSourceIndex() const { return m_hSource; }
+    // True when its service wakes the connection in every cycle of the server (JACK), busy or
+    // not; false for event-driven services (the ALSA sequencer).
+    bool IsCycleDriven() const { return m_bCycleDriven; }
 
     // The read callback: hands each packet, in order, to the parser given as port context.
     static void OnMIDI(const SPacketList& list, void* pPortContext, void* pConnContext);
@@ -263,6 +274,7 @@ private:
     uint32_t m_hClient = 0;
     std::unique_ptr<Service::CInPort> m_pPort;
     uint32_t m_hSource = 0;
+    bool m_bCycleDriven = false;
     std::unique_ptr<CParser> m_pParser;
 };
 
@@ -296,12 +308,15 @@ public:
     int32_t Reset();
     // Sends what is queued, closes the port and releases the client; returns the remaining count.
     int32_t Close();
+    // As CMIDIIn::IsCycleDriven.
+    bool IsCycleDriven() const { return m_bCycleDriven; }
 
 private:
     IMIDIOut* m_pOwner; // not owned
     uint32_t m_hClient = 0;
     std::unique_ptr<Service::COutPort> m_pPort;
     uint32_t m_hDestination = 0;
+    bool m_bCycleDriven = false;
 };
 
 } // namespace Oskel::MIDI

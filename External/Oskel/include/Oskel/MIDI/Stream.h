@@ -108,7 +108,20 @@ public:
     CStream(const CStreamSpec& spec, wxEvtHandler* pHandler, int id);
     ~CStream() override;
 
-    bool IsOpen() const { return m_pIn != nullptr || m_pOut != nullptr; }
+    // Open: a device was opened at construction, and has not failed to come back since.
+    bool IsOpen() const { return m_bReleased || m_pIn != nullptr || m_pOut != nullptr; }
+
+    // True when a device is on a service that wakes it in every cycle, busy or not (JACK): such
+    // a stream may leave the service while nothing is sent or awaited (Release) and come back
+    // before the next request (Acquire). False on event-driven services, where it never needs to.
+    bool ReleasesWhenIdle() const;
+    // Closes the devices but keeps their names; IsOpen stays true. What the other side sends
+    // meanwhile is not heard. Sends what is queued first; nothing when already released.
+    void Release();
+    // Reopens released devices by their names; true when they are open (again). On failure the
+    // stream stays released and sends nothing.
+    bool Acquire();
+    bool IsReleased() const { return m_bReleased; }
 
     // Sets the event's id to the stream's and queues a copy to the handler. Any thread.
     void SendEvnt(wxEvent& event);
@@ -139,7 +152,14 @@ public:
 
 private:
     void SendChannelMsg(uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2);
+    void Open(bool in, bool out);
+    void CloseDevices();
 
+    CStreamSpec m_spec;
+    bool m_bReleased = false;
+    bool m_bReleasedIn = false; // the devices that were open when the stream was released
+    bool m_bReleasedOut = false;
+    bool m_bCycleDriven = false;
     std::unique_ptr<CMIDIIn> m_pIn;
     std::unique_ptr<CMIDIOut> m_pOut;
     wxEvtHandler* m_pHandler; // not owned

@@ -7,6 +7,7 @@
 #include <messaging/PortMIDIBase.h>
 
 #include <wx/event.h>
+#include <wx/timer.h>
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,9 @@ public:
     // to no request of that client); reason says why in a few words. Called while that frame is
     // handled, after its OnFrame.
     virtual void OnFrameDropped(const char* reason) { static_cast<void>(reason); }
+    // A port that lets its stream leave the MIDI service while idle stopped (false) or started
+    // again (true) hearing what comes in. Called on the GUI thread.
+    virtual void OnListening(bool listening) { static_cast<void>(listening); }
 };
 
 // Threads: GUI thread only. The adapter is the event handler of the streams it sends through;
@@ -45,11 +49,48 @@ public:
     explicit CPortMIDI(unsigned char modelID);
     ~CPortMIDI() override;
 
+    // How long a stream stays in its service after the last hold went, in milliseconds: the
+    // steps of a transfer follow each other within it.
+    static constexpr int s_kReleaseGraceMs = 500;
+
+    // Keeps the port's stream in its MIDI service while it lives; see SetReleaseWhenIdle.
+    // Move-only; must not outlive the port.
+    class CHold
+    {
+    public:
+        CHold() = default;
+        CHold(CHold&& other) noexcept : m_pPort(other.m_pPort) { other.m_pPort = nullptr; }
+        CHold& operator=(CHold&& other) noexcept;
+        CHold(const CHold&) = delete;
+        CHold& operator=(const CHold&) = delete;
+        ~CHold() { Reset(); }
+
+        void Reset();
+        explicit operator bool() const { return m_pPort != nullptr; }
+
+    private:
+        friend class CPortMIDI;
+        explicit CHold(CPortMIDI& port) : m_pPort(&port) {} // counted by Hold
+
+        CPortMIDI* m_pPort = nullptr; // not owned
+    };
+
     // The stream to send through; not owned. Call ClearOutStream before that stream is
     // destroyed unless the next SetOutStream comes first: sending through a destroyed stream is
     // not possible, and without a stream every send returns -1.
-    void SetOutStream(MIDI::CStream& stream) { m_pStream = &stream; }
-    void ClearOutStream() { m_pStream = nullptr; }
+    void SetOutStream(MIDI::CStream& stream);
+    void ClearOutStream();
+
+    // Off by default. On: a stream whose service wakes it in every cycle (JACK) leaves the
+    // service s_kReleaseGraceMs after the last hold went, and comes back for the next hold
+    // before that returns; the frame observer hears both (OnListening). Event-driven services
+    // are left alone.
+    void SetReleaseWhenIdle(bool release);
+    // A request is on its way or its answer awaited: the stream must be in its service. The
+    // first hold brings a released stream back before it returns.
+    CHold Hold();
+    // The stream is there to hear what comes in (false while released or without a stream).
+    bool IsListening() const;
     // The observer of the frames of every port of the process (the window's port and the
     // probing ports of a search alike); not owned, null stops the reports. Received frames are
     // reported before they are checked, sent frames once a stream has taken them. GUI thread.
@@ -89,7 +130,15 @@ public:
     unsigned char GetOtherModel() const { return m_nOtherModel; }
 
 private:
-    MIDI::CStream* m_pStream = nullptr;                  // not owned
+    void Unhold();
+    void OnReleaseTimer(wxTimerEvent& event);
+    void ReportListening();
+
+    MIDI::CStream* m_pStream = nullptr; // not owned
+    bool m_bReleaseWhenIdle = false;
+    int m_nHolds = 0;
+    bool m_bReportedListening = true; // what the observer was told last
+    wxTimer m_releaseTimer;
     static inline IFrameObserver* s_pObserver = nullptr; // not owned
     bool m_bHandlingObserved = false; // the frame being handled was reported to the observer
     unsigned int m_nOtherModelCnt = 0;
