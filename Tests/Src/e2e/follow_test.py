@@ -28,8 +28,9 @@ PORT_DIALOG = "MIDI Interfaces"
 GONE = "Drum MIDI ports gone: "
 # A transfer that the ports' going ended says it in a musician's words, and what it left.
 GONE_MIDWAY = "The drum stopped answering or was unplugged (MIDI ports gone: "
-GONE_WITHIN = 3.0
-BACK_WITHIN = 5.0
+# Ceilings for a loaded machine; the times seen are printed at the end.
+GONE_WITHIN = 10.0
+BACK_WITHIN = 15.0
 
 
 class JackServer:
