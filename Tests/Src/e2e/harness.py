@@ -35,6 +35,7 @@ os.environ["AT_SPI_BUS_ADDRESS"] = _private_a11y_bus()
 os.environ.pop("NO_AT_BRIDGE", None)
 os.environ.setdefault("GTK_A11Y", "atspi")
 import pyatspi  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 from common import (TIMEOUT, Failure, Home, StandIn, fail, run, sent_form,  # noqa: E402,F401
                     wait_for)
@@ -55,18 +56,26 @@ def find(node, role, name=None, depth=0):
 
 
 def find_all(node, role, name=None, depth=0, first=False):
-    """Descendants with that role (and name, if given), in tree order."""
-    hits = []
+    """Descendants with that role (and name, if given), in tree order. On a loaded machine a
+    program can be too busy to answer the accessibility bus in time ("timeout from dbind"):
+    the walk is then made again, a few times, before the error counts."""
+    for attempt in range(4):
+        hits = []
 
-    def walk(n, d):
-        if n is None or d > 25 or (first and hits):
-            return
-        if n.getRoleName() == role and (name is None or n.name == name):
-            hits.append(n)
-        for child in list(n):
-            walk(child, d + 1)
+        def walk(n, d):
+            if n is None or d > 25 or (first and hits):
+                return
+            if n.getRoleName() == role and (name is None or n.name == name):
+                hits.append(n)
+            for child in list(n):
+                walk(child, d + 1)
 
-    walk(node, depth)
+        try:
+            walk(node, depth)
+            return hits
+        except GLib.GError as error:
+            if "timeout" not in str(error) or attempt == 3:
+                raise
     return hits
 
 
