@@ -198,6 +198,16 @@ int32_t CMIDIIn::Reset()
     return 0;
 }
 
+bool CMIDIIn::Suspend()
+{
+    return m_pPort && m_pPort->Suspend();
+}
+
+bool CMIDIIn::Resume()
+{
+    return m_pPort && m_pPort->Resume();
+}
+
 void CMIDIIn::OnMIDI(const SPacketList& list, void* pPortContext, void*)
 {
     auto* pParser = static_cast<CParser*>(pPortContext);
@@ -291,6 +301,16 @@ void CMIDIOut::OnSysEx(CMIDIHeader* pRequest)
 int32_t CMIDIOut::Reset()
 {
     return 0;
+}
+
+bool CMIDIOut::Suspend()
+{
+    return m_pPort && m_pPort->Suspend();
+}
+
+bool CMIDIOut::Resume()
+{
+    return m_pPort && m_pPort->Resume();
 }
 
 int32_t CMIDIOut::Close()

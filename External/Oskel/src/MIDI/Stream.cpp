@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace Oskel::MIDI
 {
@@ -72,7 +73,20 @@ void CStream::Release()
         return;
     m_bReleasedIn = m_pIn != nullptr;
     m_bReleasedOut = m_pOut != nullptr;
-    CloseDevices();
+    // Devices that can leave the cycle while staying open come back much faster than reopened
+    // ones.
+    m_bSuspended = (!m_pIn || m_pIn->IsCycleDriven()) && (!m_pOut || m_pOut->IsCycleDriven());
+    if (m_bSuspended)
+    {
+        if (m_pOut)
+            m_pOut->Suspend(); // sends what is queued first
+        if (m_pIn)
+            m_pIn->Suspend();
+    }
+    else
+    {
+        CloseDevices();
+    }
     m_bReleased = true;
 }
 
@@ -80,6 +94,27 @@ bool CStream::Acquire()
 {
     if (!m_bReleased)
         return IsOpen();
+    if (m_bSuspended)
+    {
+        m_bSuspended = false;
+        // Each device's client waits for the server's next cycles to take it in: both wait at
+        // once.
+        bool inBack = true;
+        std::thread in;
+        if (m_pIn)
+            in = std::thread([this, &inBack] { inBack = m_pIn->Resume(); });
+        const bool outBack = !m_pOut || m_pOut->Resume();
+        if (in.joinable())
+            in.join();
+        if (inBack && outBack)
+        {
+            m_bReleased = false;
+            return true;
+        }
+        // A port of the other side is gone, or came back under another name: reopen by the
+        // display names.
+        CloseDevices();
+    }
     Open(m_bReleasedIn, m_bReleasedOut);
     // Every device that was open or none: a half-open pair would send into silence or hear no
     // answer.
@@ -115,7 +150,7 @@ void CStream::SendEvnt(wxEvent& event)
 
 int32_t CStream::SendSysExAsync(CSysEx& message, void* pUserData)
 {
-    if (!m_pOut)
+    if (!m_pOut || m_bReleased)
         return -1;
     const int32_t id = GetNextTransactionID();
     const int length = message.GetLength();
@@ -133,13 +168,13 @@ int32_t CStream::SendSysExAsync(CSysEx& message, void* pUserData)
 
 void CStream::SendMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
-    if (m_pOut)
+    if (m_pOut && !m_bReleased)
         m_pOut->ShortMsg(status, data1, data2);
 }
 
 void CStream::SendChannelMsg(uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2)
 {
-    if (channel > 15 || !m_pOut)
+    if (channel > 15 || !m_pOut || m_bReleased)
         return;
     m_pOut->ShortMsg(static_cast<uint8_t>(status + channel), data1, data2);
 }

@@ -266,6 +266,12 @@ public:
     // True when its service wakes the connection in every cycle of the server (JACK), busy or
     // not; false for event-driven services (the ALSA sequencer).
     bool IsCycleDriven() const { return m_bCycleDriven; }
+    // A cycle-driven device can leave the server's cycle while staying open (Suspend: what the
+    // source sends meanwhile is not heard) and come back connected to the same source (Resume:
+    // false when it cannot, and it then stays out). Suspend returns false, changing nothing, on
+    // other services.
+    bool Suspend();
+    bool Resume();
 
     // The read callback: hands each packet, in order, to the parser given as port context.
     static void OnMIDI(const SPacketList& list, void* pPortContext, void* pConnContext);
@@ -310,6 +316,10 @@ public:
     int32_t Close();
     // As CMIDIIn::IsCycleDriven.
     bool IsCycleDriven() const { return m_bCycleDriven; }
+    // As CMIDIIn's; Suspend first sends every queued request, and short messages are dropped
+    // while suspended.
+    bool Suspend();
+    bool Resume();
 
 private:
     IMIDIOut* m_pOwner; // not owned
