@@ -117,6 +117,10 @@ bool WatchPorts(std::function<void()> changed)
     return Service::WatchPorts(std::move(changed));
 }
 
+CDeviceGroup::CDeviceGroup() : m_pGroup(std::make_unique<Service::CJackGroup>()) {}
+
+CDeviceGroup::~CDeviceGroup() = default;
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const

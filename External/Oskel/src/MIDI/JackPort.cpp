@@ -70,54 +70,183 @@ uint64_t SteadyNanoseconds()
 
 } // namespace
 
-CJackClient::CJackClient(const std::string& clientName, const std::string& peer, bool bInput)
-    : m_strPeer(peer), m_bInput(bInput)
+namespace
 {
+
+// The open CJackGroup: how many are nested, and the client its first port opened.
+int g_groupDepth = 0;
+std::weak_ptr<CJackClient>& GroupClient()
+{
+    static std::weak_ptr<CJackClient> s_client;
+    return s_client;
+}
+
+} // namespace
+
+CJackGroup::CJackGroup()
+{
+    ++g_groupDepth;
+}
+
+CJackGroup::~CJackGroup()
+{
+    if (--g_groupDepth == 0)
+        GroupClient().reset();
+}
+
+std::shared_ptr<CJackClient> CJackClient::ForPort(const std::string& clientName, bool bInput)
+{
+    if (g_groupDepth > 0)
+    {
+        std::shared_ptr<CJackClient> pGroup = GroupClient().lock();
+        if (pGroup && (bInput ? pGroup->m_pIn : pGroup->m_pOut).load() == nullptr)
+            return pGroup;
+    }
     jack_status_t status{};
-    m_pClient.reset(jack_client_open(clientName.c_str(), JackNoStartServer, &status));
+    std::unique_ptr<jack_client_t, SJackCloser> pJack(
+        jack_client_open(clientName.c_str(), JackNoStartServer, &status));
+    if (!pJack)
+        return nullptr;
+    auto pClient = std::make_shared<CJackClient>(std::move(pJack));
+    if (jack_set_process_callback(pClient->Get(), &CJackClient::Process, pClient.get()) != 0)
+        return nullptr;
+    if (g_groupDepth > 0)
+        GroupClient() = pClient;
+    return pClient;
+}
+
+CJackClient::CJackClient(std::unique_ptr<jack_client_t, SJackCloser> pClient)
+    : m_pClient(std::move(pClient))
+{
+}
+
+int CJackClient::Process(jack_nframes_t frames, void* pArg)
+{
+    auto* pThis = static_cast<CJackClient*>(pArg);
+    if (CJackPort* pIn = pThis->m_pIn.load(std::memory_order_acquire))
+        pIn->Process(frames);
+    if (CJackPort* pOut = pThis->m_pOut.load(std::memory_order_acquire))
+        pOut->Process(frames);
+    return 0;
+}
+
+void CJackClient::Attach(CJackPort* pPort, bool bInput)
+{
+    (bInput ? m_pIn : m_pOut).store(pPort, std::memory_order_release);
+}
+
+void CJackClient::Detach(CJackPort* pPort)
+{
+    const bool bWasActive = m_bActive;
+    if (m_bActive)
+    {
+        // The callback may be running with the port: only leaving the cycle waits for it.
+        jack_deactivate(m_pClient.get());
+        m_bActive = false;
+    }
+    for (auto* pSlot : {&m_pIn, &m_pOut})
+        if (pSlot->load() == pPort)
+            pSlot->store(nullptr);
+    // Leaving the cycle took the other port's connection along.
+    for (auto* pSlot : {&m_pIn, &m_pOut})
+    {
+        CJackPort* pOther = pSlot->load();
+        if (bWasActive && pOther != nullptr && pOther->IsWanted())
+            if (!Activate() || !pOther->Connect(true))
+                DeactivateIfIdle();
+    }
+}
+
+bool CJackClient::Activate()
+{
+    if (m_bActive)
+        return true;
+    if (jack_activate(m_pClient.get()) != 0)
+        return false;
+    m_bActive = true;
+    return true;
+}
+
+bool CJackClient::DeactivateIfIdle()
+{
+    for (auto* pSlot : {&m_pIn, &m_pOut})
+    {
+        CJackPort* pPort = pSlot->load();
+        if (pPort != nullptr && pPort->IsWanted())
+            return false;
+    }
+    if (m_bActive)
+    {
+        // Leaving also takes the ports' connections away; no process callback runs after it.
+        jack_deactivate(m_pClient.get());
+        m_bActive = false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CJackPort::CJackPort(const std::string& clientName, const std::string& peer, bool bInput)
+    : m_pClient(CJackClient::ForPort(clientName, bInput)), m_strPeer(peer), m_bInput(bInput)
+{
     if (!m_pClient)
         return;
     m_pPort =
-        jack_port_register(m_pClient.get(), bInput ? "Input Port" : "Output Port",
+        jack_port_register(m_pClient->Get(), bInput ? "Input Port" : "Output Port",
                            JACK_DEFAULT_MIDI_TYPE, bInput ? JackPortIsInput : JackPortIsOutput, 0);
 }
 
-CJackClient::~CJackClient()
+CJackPort::~CJackPort()
 {
     Close();
 }
 
-bool CJackClient::Start(JackProcessCallback process, void* pArg)
+bool CJackPort::Start()
 {
-    if (!m_pPort || jack_set_process_callback(m_pClient.get(), process, pArg) != 0)
+    if (!m_pPort)
         return false;
+    m_pClient->Attach(this, m_bInput);
+    m_bAttached = true;
     return Resume();
 }
 
-void CJackClient::Close()
+void CJackPort::Close()
 {
-    Suspend();
+    m_bWanted = false;
+    if (m_bAttached)
+    {
+        m_pClient->Detach(this);
+        m_bAttached = false;
+    }
+    if (m_pPort)
+    {
+        jack_port_unregister(m_pClient->Get(), m_pPort);
+        m_pPort = nullptr;
+    }
     m_pClient.reset();
-    m_pPort = nullptr;
 }
 
-void CJackClient::Suspend()
+void CJackPort::Suspend()
 {
-    if (!m_bActive)
+    if (!m_bWanted)
         return;
-    // Deactivating also takes the port's connections away; no process callback runs after it.
-    jack_deactivate(m_pClient.get());
-    m_bActive = false;
+    m_bWanted = false;
+    // The other port of the client may keep it in the cycle: this one is disconnected anyway.
+    if (!m_pClient->DeactivateIfIdle())
+        jack_port_disconnect(m_pClient->Get(), m_pPort);
 }
 
-bool CJackClient::Resume()
+bool CJackPort::Resume()
 {
-    if (m_bActive)
+    if (m_bWanted)
         return true;
-    if (!m_pPort || jack_activate(m_pClient.get()) != 0)
+    if (!m_pPort || !m_pClient->Activate())
         return false;
-    m_bActive = true;
-    if (!Connect())
+    m_bWanted = true;
+    // An input sharing its client with an output need not wait: the server takes connections
+    // into the graph in order, and nothing is heard before the output's request went out on
+    // its own connection, which is waited for.
+    if (!Connect(!m_bInput || !m_pClient->HasOutput()))
     {
         Suspend();
         return false;
@@ -125,13 +254,15 @@ bool CJackClient::Resume()
     return true;
 }
 
-bool CJackClient::Connect()
+bool CJackPort::Connect(bool bWait)
 {
     const char* own = jack_port_name(m_pPort);
-    const int result = m_bInput ? jack_connect(m_pClient.get(), m_strPeer.c_str(), own)
-                                : jack_connect(m_pClient.get(), own, m_strPeer.c_str());
+    const int result = m_bInput ? jack_connect(m_pClient->Get(), m_strPeer.c_str(), own)
+                                : jack_connect(m_pClient->Get(), own, m_strPeer.c_str());
     if (result != 0 && result != EEXIST)
         return false;
+    if (!bWait)
+        return true;
     // JACK puts a new connection into the graph at a cycle boundary; anything sent before that
     // is lost.
     const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
@@ -147,7 +278,7 @@ bool CJackClient::Connect()
 // ---------------------------------------------------------------------------------------------
 
 CJackIn::CJackIn(const std::string& clientName, const std::string& peer, CParser* pParser)
-    : CJackClient(clientName, peer, true), m_pParser(pParser),
+    : CJackPort(clientName, peer, true), m_pParser(pParser),
       m_pRing(jack_ringbuffer_create(kRingSize))
 {
     if (!IsOpen() || !m_pRing)
@@ -158,7 +289,7 @@ CJackIn::CJackIn(const std::string& clientName, const std::string& peer, CParser
     m_message.resize(jack_ringbuffer_write_space(m_pRing.get()));
     sem_init(&m_ready, 0, 0);
     m_reader = std::thread(&CJackIn::Run, this);
-    if (!Start(&CJackIn::Process, this))
+    if (!Start())
         Close();
 }
 
@@ -174,13 +305,12 @@ CJackIn::~CJackIn()
     }
 }
 
-int CJackIn::Process(jack_nframes_t frames, void* pArg)
+void CJackIn::Process(jack_nframes_t frames)
 {
-    auto* pThis = static_cast<CJackIn*>(pArg);
-    void* pBuffer = jack_port_get_buffer(pThis->Port(), frames);
+    void* pBuffer = jack_port_get_buffer(Port(), frames);
     const jack_nframes_t count = jack_midi_get_event_count(pBuffer);
     if (count == 0)
-        return 0;
+        return;
     const uint64_t now = SteadyNanoseconds();
     bool written = false;
     for (jack_nframes_t i = 0; i < count; ++i)
@@ -190,12 +320,10 @@ int CJackIn::Process(jack_nframes_t frames, void* pArg)
             continue;
         const SEventHeader header{now, static_cast<uint32_t>(event.size)};
         // An event with no room left is dropped; the reader keeps up with any real traffic.
-        written |=
-            WriteWhole(pThis->m_pRing.get(), &header, sizeof header, event.buffer, event.size);
+        written |= WriteWhole(m_pRing.get(), &header, sizeof header, event.buffer, event.size);
     }
     if (written)
-        sem_post(&pThis->m_ready);
-    return 0;
+        sem_post(&m_ready);
 }
 
 void CJackIn::Run()
@@ -228,7 +356,7 @@ void CJackIn::Run()
 // ---------------------------------------------------------------------------------------------
 
 CJackOut::CJackOut(const std::string& clientName, const std::string& peer)
-    : CJackClient(clientName, peer, false), m_pRing(jack_ringbuffer_create(kRingSize))
+    : CJackPort(clientName, peer, false), m_pRing(jack_ringbuffer_create(kRingSize))
 {
     if (!IsOpen() || !m_pRing)
     {
@@ -236,7 +364,7 @@ CJackOut::CJackOut(const std::string& clientName, const std::string& peer)
         return;
     }
     m_nMaxMessage = jack_ringbuffer_write_space(m_pRing.get()) - sizeof(uint32_t);
-    if (!Start(&CJackOut::Process, this))
+    if (!Start())
         Close();
 }
 
@@ -260,32 +388,30 @@ bool CJackOut::IsDrained() const
 
 void CJackOut::Discard()
 {
-    if (IsActive())
+    if (IsClientActive())
         return;
     jack_ringbuffer_reset(m_pRing.get());
     m_nRemaining = 0;
 }
 
-int CJackOut::Process(jack_nframes_t frames, void* pArg)
+void CJackOut::Process(jack_nframes_t frames)
 {
-    auto* pThis = static_cast<CJackOut*>(pArg);
-    void* pBuffer = jack_port_get_buffer(pThis->Port(), frames);
+    void* pBuffer = jack_port_get_buffer(Port(), frames);
     jack_midi_clear_buffer(pBuffer);
-    jack_ringbuffer_t* pRing = pThis->m_pRing.get();
+    jack_ringbuffer_t* pRing = m_pRing.get();
     bool first = true;
     for (;;)
     {
-        if (pThis->m_nRemaining == 0)
+        if (m_nRemaining == 0)
         {
             if (jack_ringbuffer_read_space(pRing) < sizeof(uint32_t))
                 break;
-            jack_ringbuffer_read(pRing, reinterpret_cast<char*>(&pThis->m_nRemaining),
-                                 sizeof(uint32_t));
+            jack_ringbuffer_read(pRing, reinterpret_cast<char*>(&m_nRemaining), sizeof(uint32_t));
         }
         const size_t room = jack_midi_max_event_size(pBuffer);
         // A message goes out whole in one cycle; only one too long for an empty port buffer
         // is sent in parts over several cycles (a SysEx, which the receiver reassembles).
-        size_t n = pThis->m_nRemaining;
+        size_t n = m_nRemaining;
         if (n > room)
         {
             if (!first || room == 0)
@@ -296,10 +422,9 @@ int CJackOut::Process(jack_nframes_t frames, void* pArg)
         if (pData == nullptr)
             break;
         jack_ringbuffer_read(pRing, reinterpret_cast<char*>(pData), n);
-        pThis->m_nRemaining -= static_cast<uint32_t>(n);
+        m_nRemaining -= static_cast<uint32_t>(n);
         first = false;
     }
-    return 0;
 }
 
 } // namespace Oskel::MIDI::Service

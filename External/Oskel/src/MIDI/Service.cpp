@@ -513,7 +513,7 @@ void COutPort::WaitUntilDrained()
 {
     // The ring empties once per cycle; a suspended port sends nothing more.
     const auto deadline = std::chrono::steady_clock::now() + kSendRetryWindow;
-    while (m_pJack->IsActive() && !m_pJack->IsDrained() &&
+    while (m_pJack->IsClientActive() && !m_pJack->IsDrained() &&
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(250));
 }
@@ -541,7 +541,7 @@ bool COutPort::Resume()
 bool COutPort::Send(const uint8_t* bytes, size_t length)
 {
     if (m_pJack)
-        return m_pJack->IsActive() && m_pJack->Write(bytes, length);
+        return m_pJack->IsWanted() && m_pJack->Write(bytes, length);
     m_sink.Clear();
     m_pOut->sendMessage(bytes, length);
     return !m_sink.HasError();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <thread>
 
 namespace Oskel::MIDI
 {
@@ -55,6 +54,7 @@ CStream::~CStream()
 
 void CStream::Open(bool in, bool out)
 {
+    const CDeviceGroup group; // one client for both where the service has them
     if (in)
         m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(m_spec.m_strInName, static_cast<IMIDIIn*>(this));
     if (out)
@@ -78,10 +78,12 @@ void CStream::Release()
     m_bSuspended = (!m_pIn || m_pIn->IsCycleDriven()) && (!m_pOut || m_pOut->IsCycleDriven());
     if (m_bSuspended)
     {
-        if (m_pOut)
-            m_pOut->Suspend(); // sends what is queued first
+        // The output last: it sends what is queued first, and a client shared with the input
+        // leaves the cycle only once both are out.
         if (m_pIn)
             m_pIn->Suspend();
+        if (m_pOut)
+            m_pOut->Suspend();
     }
     else
     {
@@ -97,15 +99,10 @@ bool CStream::Acquire()
     if (m_bSuspended)
     {
         m_bSuspended = false;
-        // Each device's client waits for the server's next cycles to take it in: both wait at
-        // once.
-        bool inBack = true;
-        std::thread in;
-        if (m_pIn)
-            in = std::thread([this, &inBack] { inBack = m_pIn->Resume(); });
-        const bool outBack = !m_pOut || m_pOut->Resume();
-        if (in.joinable())
-            in.join();
+        // The input first: where it shares its client with the output, that one activation
+        // brings both back, and only the output then waits for its connection.
+        const bool inBack = !m_pIn || m_pIn->Resume();
+        const bool outBack = inBack && (!m_pOut || m_pOut->Resume());
         if (inBack && outBack)
         {
             m_bReleased = false;

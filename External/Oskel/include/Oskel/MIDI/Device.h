@@ -27,6 +27,7 @@ namespace Service
 {
 class CInPort;
 class COutPort;
+class CJackGroup;
 } // namespace Service
 
 // Status codes of the MIDI service as this layer reports them; 0 is success.
@@ -54,6 +55,21 @@ void SetClientName(const wxString& name);
 // be reached: the lists must then be read at a pace. Replaces the previous watcher; an empty
 // function stops watching, and no call of the previous one runs after this returns. GUI thread.
 bool WatchPorts(std::function<void()> changed);
+
+// While one exists, an input and an output device opened one after the other share their
+// connection to the service where it has such (JACK: one client holding both ports, which comes
+// back into the cycle with one activation). GUI thread.
+class CDeviceGroup
+{
+public:
+    CDeviceGroup();
+    ~CDeviceGroup();
+    CDeviceGroup(const CDeviceGroup&) = delete;
+    CDeviceGroup& operator=(const CDeviceGroup&) = delete;
+
+private:
+    std::unique_ptr<Service::CJackGroup> m_pGroup;
+};
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
