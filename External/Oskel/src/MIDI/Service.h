@@ -1,5 +1,5 @@
-// The MIDI service behind Oskel::MIDI: RtMidi's ALSA and JACK backends. Nothing outside this
-// folder sees RtMidi.
+// The MIDI service behind Oskel::MIDI: RtMidi's ALSA backend, and JACK through a listing client and
+// ports of our own (JackPort.h). Nothing outside this folder sees RtMidi.
 #pragma once
 
 #include "JackPort.h"
