@@ -15,7 +15,7 @@ namespace Oskel::MIDI::Service
 namespace
 {
 
-constexpr size_t kRingSize = 64 * 1024;
+constexpr size_t kRingSize = size_t{64} * 1024;
 // How long coming back waits for the server to put the new connection into the graph.
 constexpr auto kConnectTimeout = std::chrono::milliseconds(1000);
 
