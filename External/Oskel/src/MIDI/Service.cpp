@@ -535,7 +535,10 @@ bool COutPort::Suspend()
 
 bool COutPort::Resume()
 {
-    return m_pJack && m_pJack->Resume();
+    if (!m_pJack)
+        return false;
+    std::lock_guard<std::mutex> lock(m_sendLock); // Send reads whether the port is wanted
+    return m_pJack->Resume();
 }
 
 bool COutPort::Send(const uint8_t* bytes, size_t length)
