@@ -5,7 +5,7 @@
 # The program runs under Xvfb against the stand-in instrument on a private JACK server, with a
 # private home that remembers the stand-in's ports; it is measured once the JACK graph showed its
 # connections to the stand-in, the handshake has had a few seconds, and its ports have left the
-# graph (or 10 s more have passed, for a build whose ports stay).
+# graph or lost their connections (or 10 s more have passed, for a build whose ports stay).
 #
 # Usage: scripts/idle-cpu.sh [-p PERIOD] [BUILD_DIR] [SECONDS]
 #   PERIOD  frames per period of the JACK server, default 256 (at 48 kHz)
@@ -62,7 +62,9 @@ until jack_lsp -c 2>/dev/null | grep -A1 '^Kettro Manager' | grep -q 'Kettro'; d
 done
 sleep 3 # the handshake
 deadline=$((SECONDS + 10))
-while jack_lsp 2>/dev/null | grep -q '^Kettro Manager' && [ $SECONDS -lt $deadline ]; do
+# Left: no port of Kettro Manager left, or none connected (kept by an inactive client).
+while jack_lsp -c 2>/dev/null | grep -A1 '^Kettro Manager' | grep -q '^ ' &&
+    [ $SECONDS -lt $deadline ]; do
     sleep 0.1
 done
 

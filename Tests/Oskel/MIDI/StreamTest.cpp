@@ -488,3 +488,44 @@ TEST_F(StreamOverJack, AnIdleAdapterLetsItsStreamGoAndAHoldOrASendBringsItBack)
     stream.reset();
     port.UnregisterProtocol(&protocol);
 }
+
+// A released stream whose far side went away and came back under the same names is heard and
+// heard from again once it comes back; while the far side is gone, coming back fails and the
+// stream stays released, sending nothing.
+TEST_F(StreamOverJack, AReleasedStreamComesBackToAPeerThatLeftAndReturned)
+{
+    CMidiPeer::SOptions echo;
+    echo.echo = true;
+    for (const bool bTryWhileGone : {false, true})
+    {
+        SCOPED_TRACE(bTryWhileGone ? "coming back tried while the peer is gone"
+                                   : "peer back first");
+        auto pPeer = std::make_unique<CMidiPeer>("kettro-return", echo);
+        const wxString source = pPeer->GetSourceName();
+        const wxString destination = pPeer->GetDestinationName();
+        auto stream = OpenStream(source, destination);
+        ASSERT_TRUE(stream->IsOpen());
+        stream->Release();
+        ASSERT_TRUE(stream->IsReleased());
+
+        pPeer.reset(); // its ports go
+        ASSERT_TRUE(PumpUntil([&] { return FindDevice<CMIDIOut>(destination, nullptr) < 0; }));
+        if (bTryWhileGone)
+        {
+            EXPECT_FALSE(stream->Acquire());
+            EXPECT_TRUE(stream->IsReleased());
+            CSysEx message = MakeMessage(12);
+            EXPECT_EQ(stream->SendSysExAsync(message, nullptr), -1);
+        }
+        pPeer = std::make_unique<CMidiPeer>("kettro-return", echo);
+        ASSERT_EQ(wxString(pPeer->GetSourceName()), source);
+
+        ASSERT_TRUE(stream->Acquire());
+        EXPECT_FALSE(stream->IsReleased());
+        m_recorder.sysEx.clear();
+        CSysEx message = MakeMessage(300);
+        ASSERT_GE(stream->SendSysExAsync(message, nullptr), 1);
+        ASSERT_TRUE(PumpUntil([&] { return m_recorder.sysEx.size() == 1; }));
+        EXPECT_EQ(m_recorder.sysEx[0], MakeSysEx(300));
+    }
+}

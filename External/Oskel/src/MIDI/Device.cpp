@@ -117,6 +117,10 @@ bool WatchPorts(std::function<void()> changed)
     return Service::WatchPorts(std::move(changed));
 }
 
+CDeviceGroup::CDeviceGroup() : m_pGroup(std::make_unique<Service::CJackGroup>()) {}
+
+CDeviceGroup::~CDeviceGroup() = default;
+
 // ---------------------------------------------------------------------------------------------
 
 void CMIDIHeader::WaitUntilDone() const
@@ -196,6 +200,16 @@ int32_t CMIDIIn::Close()
 int32_t CMIDIIn::Reset()
 {
     return 0;
+}
+
+bool CMIDIIn::Suspend()
+{
+    return m_pPort && m_pPort->Suspend();
+}
+
+bool CMIDIIn::Resume()
+{
+    return m_pPort && m_pPort->Resume();
 }
 
 void CMIDIIn::OnMIDI(const SPacketList& list, void* pPortContext, void*)
@@ -291,6 +305,16 @@ void CMIDIOut::OnSysEx(CMIDIHeader* pRequest)
 int32_t CMIDIOut::Reset()
 {
     return 0;
+}
+
+bool CMIDIOut::Suspend()
+{
+    return m_pPort && m_pPort->Suspend();
+}
+
+bool CMIDIOut::Resume()
+{
+    return m_pPort && m_pPort->Resume();
 }
 
 int32_t CMIDIOut::Close()

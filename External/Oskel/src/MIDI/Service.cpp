@@ -341,11 +341,13 @@ bool Locate(EDir dir, unsigned index, SEndpoint& endpoint)
     {
         if (!backend->IsActive())
             continue;
-        const auto n = static_cast<unsigned>(backend->PortNames(dir).size());
+        const std::vector<std::string> names = backend->PortNames(dir);
+        const auto n = static_cast<unsigned>(names.size());
         if (index < n)
         {
             endpoint.api = backend->api;
             endpoint.port = index;
+            endpoint.name = names[index];
             return true;
         }
         index -= n;
@@ -390,6 +392,13 @@ void NumberDuplicates(std::vector<wxString>& names)
 
 CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParser)
 {
+    if (endpoint.api == RtMidi::UNIX_JACK)
+    {
+        m_pJack = std::make_unique<CJackIn>(ClientName(), endpoint.name, pParser);
+        if (!m_pJack->IsOpen())
+            throw XMMBase<CMIDIIn>(eStatusPortFailed);
+        return;
+    }
     try
     {
         m_pIn = std::make_unique<RtMidiIn>(endpoint.api, ClientName().c_str());
@@ -413,9 +422,24 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
 
 CInPort::~CInPort()
 {
+    if (m_pJack)
+        return; // its destruction stops its callback and reader
     // Closing the backend's client waits for a running callback; none comes afterwards.
     m_pIn->closePort();
     m_pIn.reset();
+}
+
+bool CInPort::Suspend()
+{
+    if (!m_pJack)
+        return false;
+    m_pJack->Suspend();
+    return true;
+}
+
+bool CInPort::Resume()
+{
+    return m_pJack && m_pJack->Resume();
 }
 
 void CInPort::OnMessage(double, std::vector<unsigned char>* pMessage, void* pThis)
@@ -439,6 +463,14 @@ void CInPort::OnMessage(double, std::vector<unsigned char>* pMessage, void* pThi
 
 COutPort::COutPort(const SEndpoint& endpoint)
 {
+    if (endpoint.api == RtMidi::UNIX_JACK)
+    {
+        m_pJack = std::make_unique<CJackOut>(ClientName(), endpoint.name);
+        if (!m_pJack->IsOpen())
+            throw XMMBase<CMIDIOut>(eStatusPortFailed);
+        m_sender = std::thread(&COutPort::Run, this);
+        return;
+    }
     try
     {
         m_pOut = std::make_unique<RtMidiOut>(endpoint.api, ClientName().c_str());
@@ -467,15 +499,61 @@ COutPort::~COutPort()
     }
     m_wake.notify_one();
     m_sender.join();
+    if (m_pJack)
+    {
+        WaitUntilDrained();
+        m_pJack.reset();
+        return;
+    }
     m_pOut->closePort();
     m_pOut.reset();
+}
+
+void COutPort::WaitUntilDrained()
+{
+    // The ring empties once per cycle; a suspended port sends nothing more.
+    const auto deadline = std::chrono::steady_clock::now() + kSendRetryWindow;
+    while (m_pJack->IsClientActive() && !m_pJack->IsDrained() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(250));
+}
+
+bool COutPort::Suspend()
+{
+    if (!m_pJack)
+        return false;
+    {
+        std::unique_lock<std::mutex> lock(m_queueLock);
+        m_idle.wait(lock, [this] { return m_queue.empty() && !m_bSending; });
+    }
+    WaitUntilDrained();
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    m_pJack->Suspend();
+    m_pJack->Discard(); // what could not go out before leaving is not sent long after
+    return true;
+}
+
+bool COutPort::Resume()
+{
+    if (!m_pJack)
+        return false;
+    std::lock_guard<std::mutex> lock(m_sendLock); // Send reads whether the port is wanted
+    return m_pJack->Resume();
+}
+
+bool COutPort::Send(const uint8_t* bytes, size_t length)
+{
+    if (m_pJack)
+        return m_pJack->IsWanted() && m_pJack->Write(bytes, length);
+    m_sink.Clear();
+    m_pOut->sendMessage(bytes, length);
+    return !m_sink.HasError();
 }
 
 void COutPort::SendShort(const uint8_t* bytes, size_t length)
 {
     std::lock_guard<std::mutex> lock(m_sendLock);
-    m_sink.Clear();
-    m_pOut->sendMessage(bytes, length);
+    Send(bytes, length);
 }
 
 void COutPort::Queue(CMIDIHeader* pRequest)
@@ -489,17 +567,21 @@ void COutPort::Queue(CMIDIHeader* pRequest)
 
 void COutPort::Transmit(const uint8_t* bytes, size_t length)
 {
-    if (length == 0)
-        return;
+    // Our JACK ring takes a message of at most its size at once; a longer one goes in parts.
+    const size_t piece = m_pJack ? m_pJack->MaxMessage() : length;
     std::lock_guard<std::mutex> lock(m_sendLock);
     const auto deadline = std::chrono::steady_clock::now() + kSendRetryWindow;
-    for (;;)
+    while (length > 0)
     {
-        m_sink.Clear();
-        m_pOut->sendMessage(bytes, length);
-        if (!m_sink.HasError() || std::chrono::steady_clock::now() >= deadline)
-            return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const size_t n = std::min(length, piece);
+        while (!Send(bytes, n))
+        {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        bytes += n;
+        length -= n;
     }
 }
 
@@ -515,12 +597,18 @@ void COutPort::Run()
                 return; // stopping, and everything has been sent
             pRequest = m_queue.front();
             m_queue.pop_front();
+            m_bSending = true;
         }
         Transmit(pRequest->m_pData, pRequest->m_nBytesToSend);
         pRequest->m_nBytesToSend = 0;
         pRequest->m_bComplete.store(true, std::memory_order_release);
         if (pRequest->m_pfnCompletion != nullptr)
             pRequest->m_pfnCompletion(pRequest);
+        {
+            std::lock_guard<std::mutex> lock(m_queueLock);
+            m_bSending = false;
+        }
+        m_idle.notify_all();
     }
 }
 

@@ -1,7 +1,8 @@
-// The MIDI service behind Oskel::MIDI: RtMidi's ALSA and JACK backends. Nothing outside this
-// folder sees RtMidi.
+// The MIDI service behind Oskel::MIDI: RtMidi's ALSA backend, and JACK through a listing client and
+// ports of our own (JackPort.h). Nothing outside this folder sees RtMidi.
 #pragma once
 
+#include "JackPort.h"
 #include "Oskel/MIDI/Device.h"
 
 #include <rtmidi/RtMidi.h>
@@ -30,6 +31,7 @@ struct SEndpoint
 {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
     unsigned port = 0; // RtMidi's port number within that backend
+    std::string name;  // the backend's own name of the port
 };
 
 // Records that a backend reported an error, instead of letting RtMidi print or throw.
@@ -64,7 +66,8 @@ wxString MakeDisplayName(RtMidi::Api api, const std::string& portName);
 // Numbers repeated names in order of appearance: the second "X" becomes "X (2)", and so on.
 void NumberDuplicates(std::vector<wxString>& names);
 
-// An open input connection. Its messages go to the parser on the backend's thread.
+// An open input connection. Its messages go to the parser on a thread of the service (RtMidi's
+// own, or on JACK one of ours fed by the process cycle).
 class CInPort
 {
 public:
@@ -73,12 +76,18 @@ public:
     CInPort(const CInPort&) = delete;
     CInPort& operator=(const CInPort&) = delete;
 
+    // On JACK the connection can leave the server's cycle and come back (see CJackClient);
+    // elsewhere Suspend returns false and changes nothing.
+    bool Suspend();
+    bool Resume();
+
 private:
     static void OnMessage(double delta, std::vector<unsigned char>* pMessage, void* pThis);
 
     CErrorSink m_sink;
     CParser* m_pParser; // not owned; outlives the port
     std::unique_ptr<RtMidiIn> m_pIn;
+    std::unique_ptr<CJackIn> m_pJack;
 };
 
 // An open output connection with its sender thread.
@@ -94,16 +103,25 @@ public:
     void SendShort(const uint8_t* bytes, size_t length); // any thread
     void Queue(CMIDIHeader* pRequest);                   // completes on the sender thread
 
+    // As CInPort's; Suspend first sends every queued request.
+    bool Suspend();
+    bool Resume();
+
 private:
     void Run();
     void Transmit(const uint8_t* bytes, size_t length);
+    bool Send(const uint8_t* bytes, size_t length); // false when the backend refused
+    void WaitUntilDrained(); // JACK: until the cycle took every queued byte, at most a while
 
     CErrorSink m_sink;
     std::unique_ptr<RtMidiOut> m_pOut;
+    std::unique_ptr<CJackOut> m_pJack;
     std::mutex m_sendLock; // one caller of the backend at a time
     std::mutex m_queueLock;
     std::condition_variable m_wake;
     std::deque<CMIDIHeader*> m_queue;
+    bool m_bSending = false; // a request taken from the queue is being sent
+    std::condition_variable m_idle;
     bool m_bStop = false;
     std::thread m_sender;
 };

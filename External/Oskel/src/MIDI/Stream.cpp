@@ -54,6 +54,7 @@ CStream::~CStream()
 
 void CStream::Open(bool in, bool out)
 {
+    const CDeviceGroup group; // one client for both where the service has them
     if (in)
         m_pIn = CreateDevice<CMIDIIn, IMIDIIn>(m_spec.m_strInName, static_cast<IMIDIIn*>(this));
     if (out)
@@ -72,7 +73,22 @@ void CStream::Release()
         return;
     m_bReleasedIn = m_pIn != nullptr;
     m_bReleasedOut = m_pOut != nullptr;
-    CloseDevices();
+    // Devices that can leave the cycle while staying open come back much faster than reopened
+    // ones.
+    m_bSuspended = (!m_pIn || m_pIn->IsCycleDriven()) && (!m_pOut || m_pOut->IsCycleDriven());
+    if (m_bSuspended)
+    {
+        // The output last: it sends what is queued first, and a client shared with the input
+        // leaves the cycle only once both are out.
+        if (m_pIn)
+            m_pIn->Suspend();
+        if (m_pOut)
+            m_pOut->Suspend();
+    }
+    else
+    {
+        CloseDevices();
+    }
     m_bReleased = true;
 }
 
@@ -80,6 +96,22 @@ bool CStream::Acquire()
 {
     if (!m_bReleased)
         return IsOpen();
+    if (m_bSuspended)
+    {
+        m_bSuspended = false;
+        // The input first: where it shares its client with the output, that one activation
+        // brings both back, and only the output then waits for its connection.
+        const bool inBack = !m_pIn || m_pIn->Resume();
+        const bool outBack = inBack && (!m_pOut || m_pOut->Resume());
+        if (inBack && outBack)
+        {
+            m_bReleased = false;
+            return true;
+        }
+        // A port of the other side is gone, or came back under another name: reopen by the
+        // display names.
+        CloseDevices();
+    }
     Open(m_bReleasedIn, m_bReleasedOut);
     // Every device that was open or none: a half-open pair would send into silence or hear no
     // answer.
@@ -115,7 +147,7 @@ void CStream::SendEvnt(wxEvent& event)
 
 int32_t CStream::SendSysExAsync(CSysEx& message, void* pUserData)
 {
-    if (!m_pOut)
+    if (!m_pOut || m_bReleased)
         return -1;
     const int32_t id = GetNextTransactionID();
     const int length = message.GetLength();
@@ -133,13 +165,13 @@ int32_t CStream::SendSysExAsync(CSysEx& message, void* pUserData)
 
 void CStream::SendMsg(uint8_t status, uint8_t data1, uint8_t data2)
 {
-    if (m_pOut)
+    if (m_pOut && !m_bReleased)
         m_pOut->ShortMsg(status, data1, data2);
 }
 
 void CStream::SendChannelMsg(uint8_t status, uint8_t channel, uint8_t data1, uint8_t data2)
 {
-    if (channel > 15 || !m_pOut)
+    if (channel > 15 || !m_pOut || m_bReleased)
         return;
     m_pOut->ShortMsg(static_cast<uint8_t>(status + channel), data1, data2);
 }

@@ -27,6 +27,7 @@ namespace Service
 {
 class CInPort;
 class COutPort;
+class CJackGroup;
 } // namespace Service
 
 // Status codes of the MIDI service as this layer reports them; 0 is success.
@@ -54,6 +55,21 @@ void SetClientName(const wxString& name);
 // be reached: the lists must then be read at a pace. Replaces the previous watcher; an empty
 // function stops watching, and no call of the previous one runs after this returns. GUI thread.
 bool WatchPorts(std::function<void()> changed);
+
+// While one exists, an input and an output device opened one after the other share their
+// connection to the service where it has such (JACK: one client holding both ports, which comes
+// back into the cycle with one activation). GUI thread.
+class CDeviceGroup
+{
+public:
+    CDeviceGroup();
+    ~CDeviceGroup();
+    CDeviceGroup(const CDeviceGroup&) = delete;
+    CDeviceGroup& operator=(const CDeviceGroup&) = delete;
+
+private:
+    std::unique_ptr<Service::CJackGroup> m_pGroup;
+};
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are
 // called by this layer.
@@ -266,6 +282,12 @@ public:
     // True when its service wakes the connection in every cycle of the server (JACK), busy or
     // not; false for event-driven services (the ALSA sequencer).
     bool IsCycleDriven() const { return m_bCycleDriven; }
+    // A cycle-driven device can leave the server's cycle while staying open (Suspend: what the
+    // source sends meanwhile is not heard) and come back connected to the same source (Resume:
+    // false when it cannot, and it then stays out). Suspend returns false, changing nothing, on
+    // other services.
+    bool Suspend();
+    bool Resume();
 
     // The read callback: hands each packet, in order, to the parser given as port context.
     static void OnMIDI(const SPacketList& list, void* pPortContext, void* pConnContext);
@@ -310,6 +332,10 @@ public:
     int32_t Close();
     // As CMIDIIn::IsCycleDriven.
     bool IsCycleDriven() const { return m_bCycleDriven; }
+    // As CMIDIIn's; Suspend first sends every queued request, and short messages are dropped
+    // while suspended.
+    bool Suspend();
+    bool Resume();
 
 private:
     IMIDIOut* m_pOwner; // not owned

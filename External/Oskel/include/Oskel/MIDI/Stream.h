@@ -115,10 +115,13 @@ public:
     // a stream may leave the service while nothing is sent or awaited (Release) and come back
     // before the next request (Acquire). False on event-driven services, where it never needs to.
     bool ReleasesWhenIdle() const;
-    // Closes the devices but keeps their names; IsOpen stays true. What the other side sends
-    // meanwhile is not heard. Sends what is queued first; nothing when already released.
+    // Takes the devices out of the service's cycle (on JACK they stay open, disconnected; on
+    // other services they are closed) and keeps their names; IsOpen stays true. What the other
+    // side sends meanwhile is not heard, and nothing is sent. Sends what is queued first;
+    // nothing when already released.
     void Release();
-    // Reopens released devices by their names; true when they are open (again). On failure the
+    // Brings released devices back: connects the kept ones again, or (when that fails or they
+    // were closed) reopens them by their names; true when they are open (again). On failure the
     // stream stays released and sends nothing.
     bool Acquire();
     bool IsReleased() const { return m_bReleased; }
@@ -159,6 +162,7 @@ private:
     bool m_bReleased = false;
     bool m_bReleasedIn = false; // the devices that were open when the stream was released
     bool m_bReleasedOut = false;
+    bool m_bSuspended = false; // released with the devices kept open, out of the server's cycle
     bool m_bCycleDriven = false;
     std::unique_ptr<CMIDIIn> m_pIn;
     std::unique_ptr<CMIDIOut> m_pOut;
