@@ -9,7 +9,7 @@ run_pkgs="cmake ninja-build g++ pkg-config libwxgtk3.2-dev libglib2.0-dev wx-com
  libcli11-dev nlohmann-json3-dev help2man"
 test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils xdotool
  python3 python3-dogtail at-spi2-core dbus dbus-x11 imagemagick clang libclang-rt-14-dev
- zip unzip clang-format clang-tidy openbox graphviz ccache"
+ zip unzip clang-format clang-tidy openbox graphviz ccache gdb"
 
 pkgs=$run_pkgs
 [ "${1:-}" = "--test" ] && pkgs="$run_pkgs $test_pkgs"

@@ -45,7 +45,8 @@ cleanup() {
     fi
 }
 trap cleanup EXIT
-trap 'exit 143' INT TERM
+cpid=""
+trap '[ -n "$cpid" ] && kill "$cpid" 2>/dev/null; exit 143' INT TERM
 
 mkdir -p "$work/home/.config" "$work/home/.local/share" "$work/home/.cache" "$work/run" \
          "$work/tmp"
@@ -73,6 +74,28 @@ if [ -n "$display" ]; then
     export DISPLAY=":$number"
 fi
 
+# A test still running after KETTRO_HANG_AFTER seconds (default 270, before CTest's time-out of
+# 300 ends it with nothing to show) has its threads' stacks printed, then is ended: a hang that
+# comes only under load leaves where it hung in the log.
+"$@" &
+cpid=$!
+(
+    left=$((${KETTRO_HANG_AFTER:-270} * 5))
+    while [ "$left" -gt 0 ] && kill -0 "$cpid" 2>/dev/null; do
+        sleep 0.2
+        left=$((left - 1))
+    done
+    if kill -0 "$cpid" 2>/dev/null; then
+        echo "$0: still running after ${KETTRO_HANG_AFTER:-270} s: $*" >&2
+        for pid in $cpid $(pgrep -P "$cpid" 2>/dev/null); do
+            command -v gdb >/dev/null &&
+                gdb -p "$pid" -batch -ex "thread apply all bt" </dev/null >&2 2>&1
+        done
+        kill -KILL "$cpid" 2>/dev/null
+    fi
+) &
+wpid=$!
 status=0
-"$@" || status=$?
+wait "$cpid" || status=$?
+wait "$wpid" 2>/dev/null || true
 exit $status
