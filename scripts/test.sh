@@ -134,10 +134,12 @@ step "build"
 cmake -S . -B build -G Ninja -DKETTRO_BUILD_BENCHMARKS=ON "${launcher[@]}" >/dev/null
 cmake --build build -j "$jobs"
 
-# Beside the tests, which mostly wait: clang-tidy on one core, and the sanitizer build after it
+# Beside the tests, which mostly wait: clang-tidy, and the sanitizer build after it
 # has been configured (its compiler on the other core). Both report after the tests.
 step "tests, with clang-tidy and the sanitizer build beside them"
-KETTRO_TIDY_JOBS=1 nice -n 5 scripts/tidy.sh build >build/tidy.log 2>&1 &
+# clang-tidy is the longest of them (every file parses the toolkit's headers): it takes both
+# cores at a lower priority than the tests, which keep what they need to wait in time.
+KETTRO_TIDY_JOBS=$jobs nice -n 10 scripts/tidy.sh build >build/tidy.log 2>&1 &
 tidy_pid=$!
 (
     cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

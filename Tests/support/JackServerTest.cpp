@@ -5,6 +5,7 @@
 #include <jack/jack.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -112,7 +113,7 @@ public:
     const std::string& GetName() const { return m_strName; }
     void SetRow(int row, pid_t pid, const std::string& name)
     {
-        unsigned char* p = m_pData + 24 + row * 264;
+        unsigned char* p = m_pData + 24 + static_cast<std::ptrdiff_t>(row) * 264;
         const int32_t value = pid;
         std::memcpy(p, &value, sizeof value);
         std::memcpy(p + 4, name.c_str(), name.size() + 1);
