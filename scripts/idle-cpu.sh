@@ -44,7 +44,7 @@ mkdir -p "$XDG_CONFIG_HOME"
 printf '[MIDI/In]\nName=Kettro Out:Kettro\n[MIDI/Out]\nName=Kettro In:Kettro\n' \
     >"$XDG_CONFIG_HOME/Kettro Manager.conf"
 
-coproc SIM { "$sim" --api jack --state "$home/state" 2>/dev/null; }
+coproc SIM { exec "$sim" --api jack --state "$home/state" 2>/dev/null; }
 pids+=("$SIM_PID")
 read -r -t 30 line <&"${SIM[0]}" || true
 [ "${line:-}" = ready ] || { echo "$0: the stand-in did not start" >&2; exit 1; }

@@ -39,7 +39,7 @@ if [ "$mode" = remembered ]; then
     mkdir -p "$XDG_CONFIG_HOME"
     printf '[MIDI/In]\nName=Kettro Out:Kettro\n[MIDI/Out]\nName=Kettro In:Kettro\n' \
         >"$XDG_CONFIG_HOME/Kettro Manager.conf"
-    coproc SIM { "$build/Tools/kettro-sim/kettro-sim" --api jack --state "$home/state" 2>/dev/null; }
+    coproc SIM { exec "$build/Tools/kettro-sim/kettro-sim" --api jack --state "$home/state" 2>/dev/null; }
     # shellcheck disable=SC2153 # set by coproc
     sim_pid=$SIM_PID
     read -r -t 30 line <&"${SIM[0]}" || true
