@@ -327,7 +327,7 @@ struct SHandshake : Protocol::ICtrl
 
 // What coming back into the JACK graph adds before the first request of a transfer: the port
 // lets its stream leave while idle, as the window's does, and each of 20 rounds waits until it
-// has left, then times the hold that brings it back (both clients reopened and connected to the
+// has left, then times the hold that brings it back (its client activated and connected to the
 // stand-in) and checks that the stand-in answers through it.
 void ComeBack(benchmark::State& state)
 {
