@@ -139,7 +139,7 @@ cmake --build build -j "$jobs"
 step "tests, with clang-tidy and the sanitizer build beside them"
 # clang-tidy is the longest of them (every file parses the toolkit's headers): it takes both
 # cores at a lower priority than the tests, which keep what they need to wait in time.
-KETTRO_TIDY_JOBS=$jobs nice -n 10 scripts/tidy.sh build >build/tidy.log 2>&1 &
+KETTRO_TIDY_JOBS=$jobs nice -n 10 scripts/tidy.py build >build/tidy.log 2>&1 &
 tidy_pid=$!
 (
     cmake -S . -B build-asan -G Ninja -DKETTRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
