@@ -35,6 +35,17 @@ from harness import (MainWindow, Scenario, application, choose_menu, click, exte
 import pyatspi  # noqa: E402 (after harness, which points it at the test's own bus)
 
 
+def expect_windows(program, titles, seconds=1.0):
+    """The program shows these windows and no other for a while: a log window of the toolkit
+    would come up at its next idle time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        shown = x_window_titles(program.pid)
+        if shown != titles:
+            fail("windows %s, expected only %s" % (shown, titles))
+        time.sleep(0.1)
+
+
 def save_as(program, name):
     """Answers the save dialog of a Get: name into the name field, then Save."""
     chooser = program.window("Save file as...")
@@ -178,8 +189,7 @@ def main():
         click(find(dialog, "push button", "Save To File..."))
         save_as(program, "drums")
         main_window.wait_status("Getting Drum Bank...", timeout=5)
-        time.sleep(0.5)
-        click(main_window.button("Cancel"))
+        main_window.click_button("Cancel")
         main_window.wait_status("Get Bank cancelled", timeout=10)
         main_window.expect_commands(midi=True, bank=True)
         if os.path.exists(os.path.join(banks, "drums.kxr_drumbank")):
@@ -199,20 +209,14 @@ def main():
         box = wait_for("the error box naming the file", lambda: next(
             (label for label in find_all(application(program.pid), "label")
              if label.name.startswith(message + "\n" + bad)), None))
-        time.sleep(1.0)  # a log window of the toolkit would come up at the next idle time
-        titles = x_window_titles(program.pid)
-        if titles != ["Kettro Manager", "Send Bank"]:
-            fail("windows besides the main window and the error box: %s" % titles)
+        expect_windows(program, ["Kettro Manager", "Send Bank"])
         box = find(application(program.pid), "alert")
         shots.take("send-error", [frame, box])
         click(find(box, "push button", "OK"))
         pointer_away()
         wait_for("the error box to close",
                  lambda: x_window_titles(program.pid) == ["Kettro Manager"] or None)
-        time.sleep(1.0)
-        titles = x_window_titles(program.pid)
-        if titles != ["Kettro Manager"]:
-            fail("windows after the error box: %s" % titles)
+        expect_windows(program, ["Kettro Manager"])
         main_window.wait_status(message)
         if sim.bank("kit:B") != bank_b:
             fail("a damaged bank file changed the stand-in's bank B")

@@ -397,6 +397,12 @@ class Scenario:
     def __exit__(self, kind, value, trace):
         try:
             if kind is not None:
+                # A step that failed because the program had died says so, with how it ended.
+                for program in self._programs:
+                    code = program.proc.poll()
+                    if code is not None and code != 0:
+                        how = "signal %d" % -code if code < 0 else "code %d" % code
+                        print("the program (pid %d) had ended with %s" % (program.pid, how))
                 self.shots.take("failure")
         finally:
             for program in self._programs:
