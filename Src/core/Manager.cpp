@@ -41,12 +41,12 @@ std::vector<unsigned int> AllSlots(Bank::EKind kind)
 
 void CManager::PerfBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eKit, bank, file, replace, AllSlots(Bank::eKit), false);
+    BankUpload(Bank::eKit, bank, file, replace, AllSlots(Bank::eKit), false, false);
 }
 
 void CManager::PatchBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eDrum, bank, file, replace, AllSlots(Bank::eDrum), false);
+    BankUpload(Bank::eDrum, bank, file, replace, AllSlots(Bank::eDrum), false, false);
 }
 
 void CManager::PerfBankDownload(const wxString& file, unsigned int bank)
@@ -61,9 +61,9 @@ void CManager::PatchBankDownload(const wxString& file, unsigned int bank)
 
 void CManager::SlotsUpload(Bank::EKind kind, unsigned int bank,
                            const std::vector<unsigned int>& slots, const wxString& file,
-                           bool replace, bool allowEmpty)
+                           bool replace, bool allowEmpty, bool programFile)
 {
-    BankUpload(kind, bank, file, replace, slots, allowEmpty);
+    BankUpload(kind, bank, file, replace, slots, allowEmpty, programFile);
 }
 
 void CManager::SlotsDownload(Bank::EKind kind, const wxString& file, unsigned int bank)
@@ -103,7 +103,7 @@ wxString CheckBankInRange(const Product::SModel& model, Bank::EKind kind, unsign
 } // namespace
 
 void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace,
-                          const std::vector<unsigned int>& slots, bool allowEmpty)
+                          const std::vector<unsigned int>& slots, bool allowEmpty, bool programFile)
 {
     if (m_eState != eIdle)
     {
@@ -120,9 +120,7 @@ void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& f
         return;
     m_pProgress->SetStatusLabel(Texts::Getting(kind));
 
-    // One slot into a file of the program extension is that program file; anything else is a
-    // bank archive.
-    m_bProgramFile = slots.size() == 1 && wxFileName(file).GetExt() == Bank::GetProgramExt(kind);
+    m_bProgramFile = programFile && slots.size() == 1;
     m_bChosen = slots.size() != Bank::GetEntryCnt(kind);
     const wxString fileName = wxFileName(file).GetName();
     QueueCreate(Texts::GetCaption(), m_bProgramFile

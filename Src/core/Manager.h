@@ -54,12 +54,11 @@ public:
     void PerfBankDownload(const wxString& file, unsigned int bank);
     void PatchBankDownload(const wxString& file, unsigned int bank);
     // Get of chosen slots (from 0, each once): file is a bank archive of their programs, or,
-    // for one slot and a file with the program extension, that one program file, written
-    // atomically. Each program file is the one a Get of the whole bank writes. An empty slot
-    // gives no program; with allowEmpty a Get that found none succeeds and writes nothing,
-    // else it fails.
+    // with programFile and one slot, that one program file, written atomically. Each program
+    // file is the one a Get of the whole bank writes. An empty slot gives no program; with
+    // allowEmpty a Get that found none succeeds and writes nothing, else it fails (eEmpty).
     void SlotsUpload(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
-                     const wxString& file, bool replace, bool allowEmpty = false);
+                     const wxString& file, bool replace, bool allowEmpty, bool programFile);
     // Send of chosen programs: the archive's programs into the slots their headers name, as a
     // bank Send checks and sends them; its outcome counts the programs and says nothing of
     // the slots the archive leaves out (they were not chosen).
@@ -95,7 +94,7 @@ public:
 
 private:
     void BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace,
-                    const std::vector<unsigned int>& slots, bool allowEmpty);
+                    const std::vector<unsigned int>& slots, bool allowEmpty, bool programFile);
     void BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank, bool chosen);
 
     void QueueCreate(const wxString& title, const wxString& success);

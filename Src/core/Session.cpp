@@ -56,8 +56,9 @@ struct CSession::SStep
     // A Get of these slots only (empty: the whole bank); a Send of chosen programs.
     std::vector<unsigned int> slots;
     bool bChosen = false;
-    bool bAllowEmpty = false; // a Get of chosen slots that all hold nothing succeeds
-    wxString strShown;        // the file the user gave, when strFile is one made from it
+    bool bAllowEmpty = false;  // a Get of chosen slots that all hold nothing succeeds
+    bool bProgramFile = false; // a Get of one slot into a program file
+    wxString strShown;         // the file the user gave, when strFile is one made from it
 };
 
 namespace
@@ -194,11 +195,17 @@ void CSession::Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, b
 void CSession::GetProgram(Bank::EKind kind, unsigned int bank, unsigned int slot,
                           const wxString& file, bool replace)
 {
-    GetSlots(kind, bank, {slot}, file, replace);
+    GetInto(kind, bank, {slot}, file, replace, true);
 }
 
 void CSession::GetSlots(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
                         const wxString& file, bool replace)
+{
+    GetInto(kind, bank, slots, file, replace, false);
+}
+
+void CSession::GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                       const wxString& file, bool replace, bool programFile)
 {
     wxString why;
     if (!Oskel::Zip::CheckArchiveTarget(
@@ -214,6 +221,7 @@ void CSession::GetSlots(Bank::EKind kind, unsigned int bank, const std::vector<u
     step.strFile = file;
     step.bReplace = replace;
     step.slots = slots;
+    step.bProgramFile = programFile;
     Start({step});
 }
 
@@ -315,6 +323,7 @@ void CSession::StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSou
         safety.bSafety = true;
         safety.bAllowEmpty = true; // an empty slot has nothing to keep
         safety.slots = slots;
+        safety.bProgramFile = slots.size() == 1;
         const wxDateTime now = wxDateTime::Now();
         safety.strFile =
             wxFileName(safetyDir, slots.size() == 1
@@ -582,7 +591,7 @@ void CSession::RunStep(SStep& step)
         m_nPrograms = static_cast<unsigned int>(step.slots.size());
         m_nSteps = m_nPrograms + 1; // every slot, then the file
         manager->SlotsUpload(step.eKind, step.nBank, step.slots, step.strFile, step.bReplace,
-                             step.bAllowEmpty);
+                             step.bAllowEmpty, step.bProgramFile);
     }
     else if (step.eType == SStep::eGet)
     {

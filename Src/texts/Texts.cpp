@@ -450,6 +450,12 @@ wxString KindsNeverMix(const wxString& a, Bank::EKind kindA, const wxString& b, 
            b + " " + KindName(kindB).Lower() + " programs";
 }
 
+wxString DiffNeedsAnArchive()
+{
+    return "diff compares a bank archive with a bank archive or with a bank of the instrument "
+           "(kit:C, drum:U2)";
+}
+
 wxString GettingBank(const wxString& label)
 {
     return "Getting " + label + "...";

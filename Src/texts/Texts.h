@@ -135,6 +135,9 @@ wxString SameBanks(const wxString& a, const wxString& b);
 wxString BanksDiffer(const wxString& a, const wxString& b, size_t slots);
 // "Kits and drums never mix: <a> holds kit programs, <b> drum programs"
 wxString KindsNeverMix(const wxString& a, Bank::EKind kindA, const wxString& b, Bank::EKind kindB);
+// diff of two banks of the instrument: "diff compares a bank archive with a bank archive or with
+// a bank of the instrument (kit:C, drum:U2)".
+wxString DiffNeedsAnArchive();
 
 // ---- Operations of several transfers ------------------------------------------------------------
 wxString GettingBank(const wxString& label); // "Getting Kit Bank A..."
