@@ -467,14 +467,19 @@ bool ResolveProgram(Bank::EKind kind, const std::string& file, CSession::SProgra
         source.nFrom = static_cast<int>(from);
         source.nSlot = from;
         const Bank::SArchive archive = Bank::ReadArchive(source.strFile);
-        wxString problem = Bank::CheckForSend(archive, kind);
-        if (problem.empty() &&
-            std::none_of(archive.programs.begin(), archive.programs.end(),
-                         [&](const Bank::SProgram& program) { return program.nEntry == from; }))
-            problem = Texts::NotInArchive(wxFileName(source.strFile).GetFullName(), kind, from);
+        const wxString problem = Bank::CheckForSend(archive, kind);
         if (!problem.empty())
+        {
             Error(source.strFile + ": " + problem);
-        return problem.empty();
+            return false;
+        }
+        if (std::none_of(archive.programs.begin(), archive.programs.end(),
+                         [&](const Bank::SProgram& program) { return program.nEntry == from; }))
+        {
+            Error(Texts::NotInArchive(source.strFile, kind, from));
+            return false;
+        }
+        return true;
     }
     const Bank::SProgram program = Bank::ReadProgramFile(kind, path);
     if (!program.strProblem.empty())

@@ -474,9 +474,11 @@ def single(home, work):
 
         # Into slot 30 of bank B: that slot alone changes, to what a Send delivers.
         bank_a = programs_of(sent_form(sim.bank("kit:A")))
-        before = programs_of(sim.bank("kit:B"))
+        listing_b = sim.bank("kit:B")
+        before = programs_of(listing_b)
         cli(home, *ports, "send", "kit", one, "B", "30", "--verify", "--safety-copy", expect=0)
-        expected = dict(before, **{30: bank_a[12]})
+        expected = dict(before)
+        expected[30] = bank_a[12]
         if programs_of(sim.bank("kit:B")) != expected:
             fail("bank B after sending one program: %s" % sim.bank("kit:B"))
         safety = os.path.join(home.data_home, "kettro-manager", "safety")
@@ -488,15 +490,16 @@ def single(home, work):
             if header_of(f.read()) != (0x41, 30):
                 fail("the safety copy does not name slot 30 of bank B")
 
-        # One program out of the archive, into slot 31 (12 and 7: no zero needed).
-        cli(home, *ports, "send", "kit", archive + ":7", "B", "31", expect=0)
-        expected[31] = bank_a[7]
+        # One program out of the archive, into slot 31 (a slot number needs no zeros).
+        other = min(slot for slot in bank_a if slot != 12)
+        cli(home, *ports, "send", "kit", "%s:%d" % (archive, other), "B", "31", expect=0)
+        expected[31] = bank_a[other]
         if programs_of(sim.bank("kit:B")) != expected:
             fail("bank B after ARCHIVE:SLOT: %s" % sim.bank("kit:B"))
 
-        # Undo puts slot 30 back and leaves the rest.
+        # Undo puts slot 30 back (as a Send delivers it) and leaves the rest.
         cli(home, *ports, "undo", "kit", "B", expect=0)
-        expected[30] = before[30]
+        expected[30] = programs_of(sent_form(listing_b))[30]
         if programs_of(sim.bank("kit:B")) != expected:
             fail("bank B after undo: %s" % sim.bank("kit:B"))
 
@@ -544,19 +547,28 @@ def diff(home, work):
                                "differences": [{"slot": 3, "state": "only-b"}]}:
             fail("diff --json the other way: %r" % out)
 
-        # The archive sent whole to bank C is the same bank (248-byte kits come back as 247).
+        # The archive sent whole to bank C is the same bank (248-byte kits come back as 247),
+        # but for the slots it leaves empty: a Send cannot clear them, so they are only in B.
+        bank_a = programs_of(sim.bank("kit:A"))
+        kept = sorted(set(programs_of(sim.bank("kit:C"))) - set(bank_a))
         cli(home, *ports, "--quiet", "send", "kit", kits_a, "C", expect=0)
-        _, out, _ = cli(home, *ports, "diff", kits_a, "kit:C", expect=0)
-        if out:
-            fail("diff with the bank it was sent to printed %r" % out)
+        _, out, _ = cli(home, *ports, "diff", kits_a, "kit:C", expect=1 if kept else 0)
+        if out.splitlines() != ["Kit %03d: only in B" % slot for slot in kept]:
+            fail("diff with the bank it was sent to (slots %s kept): %r" % (kept, out))
 
-        # A kit of bank B moved into slot 5 of bank C, as a user does: only that slot differs.
-        cli(home, *ports, "send", "kit", kits_b + ":20", "C", "5", expect=0)
+        # A kit of bank B moved into a slot of bank C, as a user does: only that slot differs.
+        target = min(slot for slot in bank_a if slot >= 5)
+        source = next(slot for slot, program in sorted(programs_of(sim.bank("kit:B")).items())
+                      if program != bank_a[target])
+        cli(home, *ports, "send", "kit", "%s:%d" % (kits_b, source), "C", str(target), expect=0)
         _, out, _ = cli(home, *ports, "diff", kits_a, "kit:C", expect=1)
-        if out.splitlines() != ["Kit 005: changed"]:
-            fail("diff after moving one kit: %r" % out)
+        lines = sorted(["Kit %03d: changed" % target] + ["Kit %03d: only in B" % s for s in kept])
+        if out.splitlines() != lines:
+            fail("diff after moving one kit into slot %d: %r" % (target, out))
         _, out, _ = cli(home, *ports, "diff", "--json", "kit:C", kits_a, expect=1)
-        if json.loads(out) != {"kind": "kit", "differences": [{"slot": 5, "state": "changed"}]}:
+        states = [(d["slot"], d["state"]) for d in json.loads(out)["differences"]]
+        if json.loads(out)["kind"] != "kit" or states != sorted(
+                [(target, "changed")] + [(s, "only-a") for s in kept]):
             fail("diff --json with the bank first: %r" % out)
 
         # Kits and drums never mix; an archive that is none is trouble too.
