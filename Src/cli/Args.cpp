@@ -85,18 +85,16 @@ int Parse(int argc, char** argv, SArgs& args)
     show->add_flag("--json", args.bJson, "print one JSON object");
     show->add_option("FILE", args.strFile, "bank archive")->required();
 
-    std::vector<std::string> getWords;
     auto* get = app.add_subcommand(
         "get", "kit|drum BANK [SLOT] FILE [--force]  one bank into an archive, or with SLOT one "
                "program into a program file (.kxrk, .kxrd) as the archive would hold it; an "
                "existing FILE only with --force");
     get->add_option("KIND", args.strKind, "kit or drum")->required()->check(kinds);
-    get->add_option("WHAT", getWords,
-                    "BANK [SLOT] FILE: the bank to fetch, one slot of it counted from 0 (12 or "
-                    "012), the file to write")
-        ->type_name("BANK [SLOT] FILE")
-        ->required()
-        ->expected(2, 3);
+    get->add_option("BANK", args.strBank, "bank to fetch")->required();
+    // With two words after BANK the first is SLOT; with one, it is FILE (sorted out below).
+    get->add_option("SLOT", args.strSlot, "one slot of the bank, counted from 0 (12 or 012)");
+    get->add_option("FILE", args.strFile,
+                    "bank archive, or with SLOT program file, to write (required)");
     get->add_flag("--force", args.bForce, "replace an existing FILE");
 
     auto* send = app.add_subcommand(
@@ -172,11 +170,14 @@ int Parse(int argc, char** argv, SArgs& args)
     for (const auto& [command, which] : commands)
         if (command->parsed())
             args.eCommand = which;
-    if (get->parsed())
+    if (get->parsed() && args.strFile.empty())
     {
-        args.strBank = getWords[0];
-        args.strSlot = getWords.size() == 3 ? getWords[1] : std::string();
-        args.strFile = getWords.back();
+        if (args.strSlot.empty())
+        {
+            std::fprintf(stderr, "FILE is required\nRun with --help for more information.\n");
+            return kExitUsage;
+        }
+        args.strFile = std::exchange(args.strSlot, std::string());
     }
     return -1;
 }
