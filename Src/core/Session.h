@@ -211,6 +211,9 @@ private:
     void StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
                            unsigned int bank, bool verify, const wxString& safetyDir, bool restore);
     void CompareSlots(const SStep& step);
+    // Makes the safety folder when missing; false (the operation failed at once) when it cannot
+    // take a copy.
+    bool MakeSafetyDir(const wxString& dir);
     void GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
                  const wxString& file, bool replace, bool programFile);
     void Start(std::vector<SStep> steps);

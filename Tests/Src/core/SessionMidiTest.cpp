@@ -449,7 +449,9 @@ TEST_F(SessionMidiTest, CompareWithABankOfTheInstrumentNamesEachSlotThatDiffers)
     session->Get(Bank::eKit, 2, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
 
-    // Sent, its 248-byte kits are stored as 247 bytes: still the same bank.
+    // Sent, its 248-byte kits are stored as 247 bytes: still the same bank (slot 4 is empty
+    // there too: a Send cannot empty a slot).
+    FillKitBank(5, {4});
     session->Send(Bank::eKit, archive, 5, false);
     ASSERT_EQ(Run(), CSession::eDone);
     session->Compare(Bank::eKit, archive, 5);
