@@ -139,7 +139,8 @@ public:
     // archive of those slots only; empty slots have nothing to keep (no copy when all are),
     // and a failed fetch sends nothing. With verify the slots are read back and compared as
     // Verify compares (a kit program that comes back one trailing byte longer is the same);
-    // differences in GetDifferences() and GetDifferingSlots().
+    // differences in GetDifferences() and GetDifferingSlots(). Send Selected of an archive is
+    // one source {archive, slot, slot} per chosen slot.
     void SendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& programs,
                       unsigned int bank, bool verify, const wxString& safetyDir = wxEmptyString);
     // Compares the bank archive (A) with a bank of the instrument (B, fetched into a private
