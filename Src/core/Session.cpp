@@ -37,7 +37,8 @@ struct CSession::SStep
     {
         eGet,
         eSend,
-        eCompare // the archive file against the bank fetched into fetched
+        eCompare,     // the archive file against the bank fetched into fetched (verify)
+        eCompareSlots // the same, slot by slot in both directions (Compare)
     };
     EType eType = eGet;
     Bank::EKind eKind = Bank::eKit;
@@ -52,6 +53,12 @@ struct CSession::SStep
     bool bReplace = true;       // a fetch may replace an existing archive
     bool bRestore = false;      // a Send of a safety copy back to its bank
     unsigned int nPrograms = 0; // the programs a Send moves
+    // A Get of these slots only (empty: the whole bank); a Send of chosen programs.
+    std::vector<unsigned int> slots;
+    bool bChosen = false;
+    bool bAllowEmpty = false;  // a Get of chosen slots that all hold nothing succeeds
+    bool bProgramFile = false; // a Get of one slot into a program file
+    wxString strShown;         // the file the user gave, when strFile is one made from it
 };
 
 namespace
@@ -72,6 +79,8 @@ CSession::EReason ReasonOf(STransferOutcome::EReason reason)
         return CSession::eWrite;
     case STransferOutcome::eBankRange:
         return CSession::eBankRange;
+    case STransferOutcome::eEmpty:
+        return CSession::eEmptySlot;
     case STransferOutcome::eTempDir:
     case STransferOutcome::eBusy:
         break;
@@ -94,20 +103,7 @@ CSession::~CSession()
 
 void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
 {
-    wxString why;
-    if (!Oskel::Zip::CheckArchiveTarget(
-            file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
-    {
-        FailAtOnce(eTarget, Texts::Failed(Texts::GetCaption(), why));
-        return;
-    }
-    SStep step;
-    step.eType = SStep::eGet;
-    step.eKind = kind;
-    step.nBank = bank;
-    step.strFile = file;
-    step.bReplace = replace;
-    Start({step});
+    GetInto(kind, bank, {}, file, replace, false);
 }
 
 void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
@@ -137,42 +133,208 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
         return;
     }
     send.bQuiet = verify; // the comparison tells the outcome
+    m_pScratch = std::make_unique<CUniqueDir>();
+    if (AddSendSteps(send, safetyDir, verify, restore, steps))
+        Start(std::move(steps));
+}
+
+bool CSession::AddSendSteps(const SStep& send, const wxString& safetyDir, bool verify, bool restore,
+                            std::vector<SStep>& steps)
+{
     if (!safetyDir.empty())
     {
-        wxString why;
-        if ((!wxFileName::DirExists(safetyDir) &&
-             !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
-            !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
-        {
-            FailAtOnce(eTarget,
-                       Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(safetyDir)));
-            return;
-        }
+        if (!MakeSafetyDir(safetyDir))
+            return false;
         SStep safety = send;
         safety.eType = SStep::eGet;
         safety.bQuiet = true;
         safety.bSafety = true;
+        // Chosen slots: an empty one has nothing to keep; one slot is kept as a program file.
+        safety.bAllowEmpty = !send.slots.empty();
+        safety.bProgramFile = send.slots.size() == 1;
+        const wxDateTime now = wxDateTime::Now();
         safety.strFile =
-            wxFileName(safetyDir, Safety::GetFileName(kind, bank, wxDateTime::Now())).GetFullPath();
+            wxFileName(safetyDir,
+                       safety.bProgramFile
+                           ? Safety::GetProgramFileName(send.eKind, send.nBank, send.slots[0], now)
+                           : Safety::GetFileName(send.eKind, send.nBank, now))
+                .GetFullPath();
         steps.push_back(safety);
     }
     steps.push_back(send);
     if (verify)
     {
-        for (SStep& step : ReadBackSteps(kind, file, bank))
+        for (SStep& step : ReadBackSteps(send.eKind, send.strFile, send.nBank, send.slots))
+        {
+            step.strShown = send.strShown;
             steps.push_back(step);
+        }
         steps.back().bAfterSend = true;
     }
     steps.back().bRestore = restore; // the step whose success tells the outcome
-    Start(std::move(steps));
+    return true;
+}
+
+bool CSession::MakeSafetyDir(const wxString& dir)
+{
+    wxString why;
+    if ((!wxFileName::DirExists(dir) &&
+         !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
+        !Oskel::FileSystem::CheckWritableFolder(dir, why))
+    {
+        FailAtOnce(eTarget, Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(dir)));
+        return false;
+    }
+    return true;
 }
 
 void CSession::Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify)
 {
+    // The copy of one slot goes back to the slot its header names.
+    if (wxFileName(copy).GetExt() == Bank::GetProgramExt(kind))
+    {
+        SProgramSource source;
+        source.strFile = copy;
+        const Bank::SProgram program = Bank::ReadProgramFile(kind, copy);
+        source.nSlot = program.strProblem.empty() ? program.nEntry : 0;
+        StartSendPrograms(kind, {source}, bank, verify, wxEmptyString, true);
+        return;
+    }
     StartSend(kind, copy, bank, verify, wxEmptyString, true);
 }
 
+void CSession::GetProgram(Bank::EKind kind, unsigned int bank, unsigned int slot,
+                          const wxString& file, bool replace)
+{
+    GetInto(kind, bank, {slot}, file, replace, true);
+}
+
+void CSession::GetSlots(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                        const wxString& file, bool replace)
+{
+    GetInto(kind, bank, slots, file, replace, false);
+}
+
+void CSession::GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                       const wxString& file, bool replace, bool programFile)
+{
+    wxString why;
+    if (!Oskel::Zip::CheckArchiveTarget(
+            file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
+    {
+        FailAtOnce(eTarget, Texts::Failed(Texts::GetCaption(), why));
+        return;
+    }
+    SStep step;
+    step.eType = SStep::eGet;
+    step.eKind = kind;
+    step.nBank = bank;
+    step.strFile = file;
+    step.bReplace = replace;
+    step.slots = slots;
+    step.bProgramFile = programFile;
+    Start({step});
+}
+
+void CSession::SendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& programs,
+                            unsigned int bank, bool verify, const wxString& safetyDir)
+{
+    StartSendPrograms(kind, programs, bank, verify, safetyDir, false);
+}
+
+void CSession::StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
+                                 unsigned int bank, bool verify, const wxString& safetyDir,
+                                 bool restore)
+{
+    m_strSafetyCopy.clear();
+    m_bSent = false;
+    // Every program is read, checked and given its target slot before anything is fetched.
+    std::vector<Bank::SProgram> programs;
+    std::vector<unsigned int> slots;
+    for (const SProgramSource& source : sources)
+    {
+        Bank::SProgram program;
+        if (source.nFrom < 0)
+            program = Bank::ReadProgramFile(kind, source.strFile);
+        else
+        {
+            const Bank::SArchive archive = Bank::ReadArchive(source.strFile);
+            wxString problem = Bank::CheckForSend(archive, kind);
+            const auto it = std::find_if(archive.programs.begin(), archive.programs.end(),
+                                         [&](const Bank::SProgram& held)
+                                         { return held.nEntry == unsigned(source.nFrom); });
+            if (problem.empty() && it == archive.programs.end())
+                problem = Texts::NotInArchive(wxFileName(source.strFile).GetFullName(), kind,
+                                              unsigned(source.nFrom));
+            if (!problem.empty())
+            {
+                FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), problem));
+                return;
+            }
+            program = *it;
+        }
+        wxString why = program.strProblem;
+        if (why.empty() && std::find(slots.begin(), slots.end(), source.nSlot) != slots.end())
+            why = Texts::TwoForOneSlot(kind, source.nSlot);
+        if (why.empty() && source.nSlot >= Bank::GetEntryCnt(kind))
+            why = Texts::NoSuchSlot(kind, wxString::Format("%u", source.nSlot),
+                                    Bank::GetEntryCnt(kind));
+        if (why.empty())
+            Bank::MoveProgram(kind, program, source.nSlot, why, static_cast<int>(bank));
+        if (!why.empty())
+        {
+            FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), why));
+            return;
+        }
+        slots.push_back(source.nSlot);
+        programs.push_back(std::move(program));
+    }
+    if (programs.empty())
+    {
+        FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), Texts::NoProgramsInIt()));
+        return;
+    }
+    std::sort(slots.begin(), slots.end());
+
+    // The programs go out as an archive of their own, in a private folder.
+    m_pScratch = std::make_unique<CUniqueDir>();
+    const wxString chosen = m_pScratch->GetPath("chosen." + Bank::GetArchiveExt(kind));
+    wxString why;
+    if (!m_pScratch->IsOk() || !Bank::WriteArchive(chosen, programs, true, why))
+    {
+        FailAtOnce(eOther, Texts::Failed(Texts::SendCaption(),
+                                         why.empty() ? Texts::NoWorkingFolder() : why));
+        return;
+    }
+
+    std::vector<SStep> steps;
+    SStep send;
+    send.eType = SStep::eSend;
+    send.eKind = kind;
+    send.nBank = bank;
+    send.strFile = chosen;
+    send.nPrograms = static_cast<unsigned int>(programs.size());
+    send.bChosen = true;
+    send.bQuiet = verify; // the comparison tells the outcome
+    send.slots = slots;
+    if (restore && sources.size() == 1)
+        send.strShown = sources[0].strFile;
+    if (AddSendSteps(send, safetyDir, verify, restore, steps))
+        Start(std::move(steps));
+}
+
+void CSession::Compare(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    StartReadBack(kind, file, bank, true);
+}
+
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    StartReadBack(kind, file, bank, false);
+}
+
+void CSession::StartReadBack(Bank::EKind kind, const wxString& file, unsigned int bank,
+                             bool slotBySlot)
 {
     // The archive is checked before anything is fetched.
     const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
@@ -181,17 +343,27 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
         FailAtOnce(eArchive, problem);
         return;
     }
-    Start(ReadBackSteps(kind, file, bank));
+    m_pScratch = std::make_unique<CUniqueDir>();
+    if (!slotBySlot)
+    {
+        Start(ReadBackSteps(kind, file, bank, {}));
+        return;
+    }
+    std::vector<SStep> steps = ReadBackSteps(kind, file, bank, Bank::AllSlots(kind));
+    steps.front().bAllowEmpty = true; // a bank of empty slots is compared too
+    steps.back().eType = SStep::eCompareSlots;
+    Start(std::move(steps));
 }
 
 std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxString& file,
-                                                     unsigned int bank)
+                                                     unsigned int bank,
+                                                     const std::vector<unsigned int>& slots)
 {
-    m_pScratch = std::make_unique<CUniqueDir>();
     SStep fetch;
     fetch.eType = SStep::eGet;
     fetch.eKind = kind;
     fetch.nBank = bank;
+    fetch.slots = slots;
     fetch.bQuiet = true;
     fetch.strFile = m_pScratch->GetPath("fetched." + Bank::GetArchiveExt(kind));
     SStep compare = fetch;
@@ -324,6 +496,7 @@ void CSession::Start(std::vector<SStep> steps)
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();
+    m_slotDifferences.clear();
     m_bCancel = false;
     m_eReason = eNone;
     m_eResult = eRunning;
@@ -356,7 +529,7 @@ void CSession::RunStep(SStep& step)
         EndStep(eNotConnected, Texts::NotConnected());
         return;
     }
-    if (step.eType == SStep::eCompare)
+    if (step.eType == SStep::eCompare || step.eType == SStep::eCompareSlots)
     {
         Compare(step);
         return;
@@ -386,7 +559,14 @@ void CSession::RunStep(SStep& step)
     m_bOutcome = false;
     manager->ReportTo(*this);
     const bool kit = step.eKind == Bank::eKit;
-    if (step.eType == SStep::eGet)
+    if (step.eType == SStep::eGet && !step.slots.empty())
+    {
+        m_nPrograms = static_cast<unsigned int>(step.slots.size());
+        m_nSteps = m_nPrograms + 1; // every slot, then the file
+        manager->SlotsUpload(step.eKind, step.nBank, step.slots, step.strFile, step.bReplace,
+                             step.bAllowEmpty, step.bProgramFile);
+    }
+    else if (step.eType == SStep::eGet)
     {
         m_nPrograms = Bank::GetEntryCnt(step.eKind);
         m_nSteps = m_nPrograms + 1; // every entry, then the archive
@@ -400,7 +580,9 @@ void CSession::RunStep(SStep& step)
         // The bank manager checks the whole archive before it sends anything.
         m_nPrograms = step.nPrograms;
         m_nSteps = m_nPrograms;
-        if (kit)
+        if (step.bChosen)
+            manager->SlotsDownload(step.eKind, step.strFile, step.nBank);
+        else if (kit)
             manager->PerfBankDownload(step.strFile, step.nBank);
         else
             manager->PatchBankDownload(step.strFile, step.nBank);
@@ -416,13 +598,26 @@ void CSession::RunStep(SStep& step)
 void CSession::Compare(const SStep& step)
 {
     const Bank::SArchive sent = Bank::ReadArchive(step.strFile);
-    const Bank::SArchive got = Bank::ReadArchive(step.strFetched);
+    // A bank whose slots are all empty was fetched into no archive at all (Compare).
+    Bank::SArchive got;
+    got.bOk = true;
+    if (step.eType == SStep::eCompare || wxFileName::FileExists(step.strFetched))
+        got = Bank::ReadArchive(step.strFetched);
     wxString problem = Bank::CheckForSend(sent, step.eKind);
     if (problem.empty() && !got.bOk)
         problem = Texts::FetchedUnreadable(got.strError);
     if (!problem.empty())
     {
         EndStep(eArchive, problem);
+        return;
+    }
+    const wxString name = wxFileName(step.strFile).GetFullName();
+    if (step.eType == SStep::eCompareSlots)
+    {
+        m_slotDifferences = Bank::CompareArchives(step.eKind, sent, got);
+        EndStep(eNone, m_slotDifferences.empty()
+                           ? Texts::SameBanks(name, m_strLabel)
+                           : Texts::BanksDiffer(name, m_strLabel, m_slotDifferences.size()));
         return;
     }
     const std::vector<Bank::SDifference> differences = Bank::CompareBanks(step.eKind, sent, got);
@@ -439,11 +634,10 @@ void CSession::Compare(const SStep& step)
     else if (step.bAfterSend)
         EndStep(eDiffers, Texts::DiffersAfterSending(step.eKind, differences.front().nEntry));
     else if (differences.empty())
-        EndStep(eNone, Texts::Matches(m_strLabel, wxFileName(step.strFile).GetFullName(),
-                                      sent.programs.size()));
+        EndStep(eNone, Texts::Matches(m_strLabel, name, sent.programs.size()));
     else
-        EndStep(eDiffers, Texts::Differs(m_strLabel, wxFileName(step.strFile).GetFullName(),
-                                         differences.size(), sent.programs.size()));
+        EndStep(eDiffers,
+                Texts::Differs(m_strLabel, name, differences.size(), sent.programs.size()));
 }
 
 void CSession::EndStep(EReason reason, const wxString& message, const wxString& detail)
@@ -454,12 +648,15 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
     wxString text = step.bNameBank ? m_strLabel + ": " + message : message;
     wxString said = detail;
     if (!failed && step.bRestore)
-        text = Texts::Restored(m_strLabel, wxFileName(step.strFile).GetFullName());
+        text = Texts::Restored(
+            m_strLabel,
+            wxFileName(step.strShown.empty() ? step.strFile : step.strShown).GetFullName());
     else if (!failed && step.eType == SStep::eGet && !step.bNameBank)
         said = Texts::WrittenTo(step.strFile);
     if (failed && step.bSafety)
         text = Texts::NoSafetyCopy(m_strLabel, message);
-    if (!failed && step.bSafety)
+    // A copy of chosen slots that were all empty was never written: there is nothing to keep.
+    if (!failed && step.bSafety && wxFileName::FileExists(step.strFile))
     {
         m_strSafetyCopy = step.strFile;
         Safety::Prune(wxFileName(step.strFile).GetPath(), step.eKind, step.nBank);
@@ -501,6 +698,7 @@ void CSession::FailAtOnce(EReason reason, const wxString& problem)
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();
+    m_slotDifferences.clear();
     m_errors.push_back(problem);
     m_eReason = reason;
     m_listener.Session_OnStatus(problem, true, wxString());
