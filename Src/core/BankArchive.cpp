@@ -157,6 +157,8 @@ SArchive ReadArchive(const wxString& path)
         program.strName = Wide(file.name);
         program.nEntry = file.nEntry;
         program.nVersion = file.nVersion;
+        program.nBank = file.nBank;
+        program.nCategory = file.nCategory;
         program.data = std::move(file.data);
         program.strProblem = Wide(file.problem);
         program.bChecksumOk = file.bChecksumOk;

@@ -684,4 +684,63 @@ wxString ToolkitFailed()
 {
     return "The toolkit could not be initialised";
 }
+// ---- The bank editor ------------------------------------------------------------------------
+
+wxString KindsNeverMix(Bank::EKind program, Bank::EKind bank)
+{
+    return wxString::Format("A %s cannot go into a %s bank: kits and drums never mix.",
+                            KindName(program), KindName(bank));
+}
+
+wxString DamagedInBank(Bank::EKind kind, unsigned int slot, const wxString& why)
+{
+    return SlotName(kind, slot) + " is damaged (" + why +
+           "): delete it or put another program there before saving.";
+}
+
+wxString NothingToSave()
+{
+    return "The bank holds no program: there is nothing to save.";
+}
+
+wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count)
+{
+    return wxString::Format("Only %u program%s fit from %s to the end of the bank, not %u.", fit,
+                            fit == 1 ? "" : "s", SlotName(kind, first), count);
+}
+
+wxString UnusableProgramFile(const wxString& path, const wxString& why)
+{
+    return "Unable to open file " + path + ": " + why;
+}
+
+wxString NotAProgramFile(const wxString& path)
+{
+    return "Not a program file (.kxrk or .kxrd): " + path;
+}
+
+wxString LeftOutUnreadable(const wxString& names)
+{
+    return "Left out, their slot cannot be read: " + names;
+}
+
+wxString EditorCaption()
+{
+    return "Bank Editor";
+}
+
+wxString NewBankName(Bank::EKind kind)
+{
+    return "New " + KindName(kind) + " Bank";
+}
+
+wxString SaveChangesTo(const wxString& name)
+{
+    return "Save changes to " + name + "?";
+}
+
+wxString SaveBeforeSend()
+{
+    return "Send Bank sends the bank as saved: save the changes first?";
+}
 } // namespace Texts

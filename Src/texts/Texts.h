@@ -191,4 +191,27 @@ wxString Restored(const wxString& label, const wxString& copyName);
 wxString WrittenTo(const wxString& file);
 wxString ExistsUseForce(const wxString& file);
 wxString ToolkitFailed();
+
+// ---- The bank editor ----------------------------------------------------------------------------
+// "A Drum cannot go into a Kit bank: kits and drums never mix."
+wxString KindsNeverMix(Bank::EKind program, Bank::EKind bank);
+// "Kit 012 is damaged (<why>): delete it or put another program there before saving."
+wxString DamagedInBank(Bank::EKind kind, unsigned int slot, const wxString& why);
+// "The bank holds no program: there is nothing to save."
+wxString NothingToSave();
+// "Only 3 programs fit from Kit 048 to the end of the bank, not 5."
+wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count);
+// A program file that cannot be used: "Unable to open file <path>: <why>".
+wxString UnusableProgramFile(const wxString& path, const wxString& why);
+// "Not a program file (.kxrk or .kxrd): <path>".
+wxString NotAProgramFile(const wxString& path);
+// "Left out, their slot cannot be read: Kit 3.kxrk, ...".
+wxString LeftOutUnreadable(const wxString& names);
+// "Bank Editor" (the window's caption), "New Kit Bank" (a bank never saved).
+wxString EditorCaption();
+wxString NewBankName(Bank::EKind kind);
+// "Save changes to <name>?"
+wxString SaveChangesTo(const wxString& name);
+// "Send Bank sends the bank as saved: save the changes first?"
+wxString SaveBeforeSend();
 } // namespace Texts

@@ -1,0 +1,97 @@
+// A bank archive being edited: its slots, each empty or holding one program, and the edits of
+// the bank editor (programs moved, copied in, removed) with their undo and redo. Saving writes a
+// new archive in which every program's header names the slot it now stands in. The window's
+// editor is a view of this; it holds no program of its own. Core layer: toolkit base only.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <wx/string.h>
+
+#include "BankArchive.h"
+
+namespace Bank
+{
+
+// One program as the editor holds it.
+struct SEditProgram
+{
+    EKind eKind = eKit;
+    unsigned int nBank = 0;          // bank its header names (the instrument's bank number)
+    unsigned int nVersion = 0;       // version of the program data
+    unsigned int nCategory = 0;      // header field kept as it was read
+    std::vector<unsigned char> data; // the program's bytes (the file's body)
+    // Why it cannot be saved or sent (a damaged container); empty when it can.
+    wxString strProblem;
+
+    bool operator==(const SEditProgram& other) const;
+    bool operator!=(const SEditProgram& other) const { return !(*this == other); }
+};
+
+// A program file (.kxrk / .kxrd) read whole and checked: its kind from the extension, which its
+// header's file type must agree with. False with error set when it cannot be used.
+bool ReadProgramFile(const wxString& path, SEditProgram& program, wxString& error);
+
+class CBankEdit
+{
+public:
+    using Slot = std::optional<SEditProgram>;
+
+    // A new bank of kind: every slot empty, nothing to save yet.
+    explicit CBankEdit(EKind kind);
+
+    // Replaces everything by the archive at path (undo history too). Damaged programs are kept,
+    // marked; programs whose slot cannot be read are left out and named in warning. False with
+    // error set when the archive holds no programs of one kind.
+    bool Load(const wxString& path, wxString& error, wxString& warning);
+
+    EKind GetKind() const { return m_eKind; }
+    unsigned int GetSlotCnt() const { return static_cast<unsigned int>(m_slots.size()); }
+    const Slot& GetSlot(unsigned int slot) const { return m_slots.at(slot); }
+    // The file this bank was loaded from or last saved to; empty for a new bank.
+    const wxString& GetPath() const { return m_strPath; }
+    // Edited since loaded or saved.
+    bool IsModified() const { return m_slots != m_saved; }
+
+    // The edits. Each is one step of undo; one that would change nothing, or that names a slot
+    // outside the bank, changes nothing and returns false. A program of the other kind is never
+    // placed: those return false with refused set (Texts::KindsNeverMix).
+    //
+    // Moves the program in from to to; what to held goes to from (nothing is lost).
+    bool Move(unsigned int from, unsigned int to);
+    // Puts programs into consecutive slots from first, replacing what they held; all of them or
+    // none (they must fit before the bank's end).
+    bool Place(unsigned int first, const std::vector<SEditProgram>& programs, wxString& refused);
+    // Empties the slots.
+    bool Clear(const std::vector<unsigned int>& slots);
+
+    bool CanUndo() const { return !m_undo.empty(); }
+    bool CanRedo() const { return !m_redo.empty(); }
+    bool Undo();
+    bool Redo();
+
+    // Writes the bank as a new archive at path (atomically, replacing a file there only with
+    // replace), one program file per occupied slot, named and headed by that slot. Refused
+    // while a damaged program is in the bank, or when nothing is in it. On success path
+    // becomes the bank's file and the bank counts as saved. False with error set otherwise.
+    bool Save(const wxString& path, bool replace, wxString& error);
+
+    // The programs in slots, in slot order, the empty ones left out.
+    std::vector<SEditProgram> Programs(const std::vector<unsigned int>& slots) const;
+    // Occupied slots, in order.
+    std::vector<unsigned int> OccupiedSlots() const;
+
+private:
+    // Keeps the state before an edit for undo.
+    void Remember();
+
+    EKind m_eKind;
+    std::vector<Slot> m_slots;
+    std::vector<Slot> m_saved; // the slots as last loaded or saved
+    std::vector<std::vector<Slot>> m_undo;
+    std::vector<std::vector<Slot>> m_redo;
+    wxString m_strPath;
+};
+
+} // namespace Bank
