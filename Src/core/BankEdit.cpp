@@ -1,5 +1,7 @@
 #include "BankEdit.h"
 
+#include <algorithm>
+
 #include <wx/ffile.h>
 #include <wx/filename.h>
 
@@ -134,11 +136,49 @@ void CBankEdit::Remember()
 
 bool CBankEdit::Move(unsigned int from, unsigned int to)
 {
-    if (from >= m_slots.size() || to >= m_slots.size() || from == to ||
-        m_slots[from] == m_slots[to])
+    wxString refused;
+    return Move(std::vector<unsigned int>{from}, to, refused);
+}
+
+bool CBankEdit::Move(const std::vector<unsigned int>& from, unsigned int to, wxString& refused)
+{
+    refused.clear();
+    std::vector<unsigned int> sources = from;
+    std::sort(sources.begin(), sources.end());
+    sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+    const auto count = static_cast<unsigned int>(m_slots.size());
+    if (sources.empty() || sources.back() >= count || to >= count)
+        return false;
+    if (sources.size() > count - to)
+    {
+        refused =
+            Texts::DoesNotFit(m_eKind, to, count - to, static_cast<unsigned int>(sources.size()));
+        return false;
+    }
+    std::vector<Slot> slots = m_slots;
+    std::vector<bool> target(count, false);
+    for (size_t i = 0; i < sources.size(); ++i)
+        target[to + i] = true;
+    std::vector<bool> source(count, false);
+    for (const unsigned int slot : sources)
+        source[slot] = true;
+    // Slots left behind, in order, take what the moved programs displace, in order.
+    std::vector<unsigned int> vacated;
+    for (const unsigned int slot : sources)
+        if (!target[slot])
+            vacated.push_back(slot);
+    size_t next = 0;
+    for (unsigned int slot = to; slot < to + sources.size(); ++slot)
+        if (!source[slot])
+            slots[vacated[next++]] = m_slots[slot];
+    for (; next < vacated.size(); ++next)
+        slots[vacated[next]].reset();
+    for (size_t i = 0; i < sources.size(); ++i)
+        slots[to + i] = m_slots[sources[i]];
+    if (slots == m_slots)
         return false;
     Remember();
-    std::swap(m_slots[from], m_slots[to]);
+    m_slots = std::move(slots);
     return true;
 }
 

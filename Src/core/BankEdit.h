@@ -60,6 +60,10 @@ public:
     //
     // Moves the program in from to to; what to held goes to from (nothing is lost).
     bool Move(unsigned int from, unsigned int to);
+    // Moves the programs of the slots from (in slot order) to consecutive slots from to on;
+    // the programs they displace go to the slots left behind, in order (nothing is lost). All
+    // of them or none (they must fit before the bank's end).
+    bool Move(const std::vector<unsigned int>& from, unsigned int to, wxString& refused);
     // Puts programs into consecutive slots from first, replacing what they held; all of them or
     // none (they must fit before the bank's end).
     bool Place(unsigned int first, const std::vector<SEditProgram>& programs, wxString& refused);

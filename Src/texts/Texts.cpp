@@ -705,8 +705,9 @@ wxString NothingToSave()
 
 wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count)
 {
-    return wxString::Format("Only %u program%s fit from %s to the end of the bank, not %u.", fit,
-                            fit == 1 ? "" : "s", SlotName(kind, first), count);
+    return wxString::Format("Only %u %s from %s to the end of the bank, not %u.", fit,
+                            fit == 1 ? "program fits" : "programs fit", SlotName(kind, first),
+                            count);
 }
 
 wxString UnusableProgramFile(const wxString& path, const wxString& why)

@@ -1,6 +1,8 @@
 // The bank editor's model: programs moved, placed and removed, undo and redo, kinds that never
 // mix, and the archive a save writes (checked with the zip tool and an independent reader of
 // program files).
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "BankEdit.h"
@@ -114,20 +116,28 @@ TEST_F(BankEditTest, UndoAndRedoWalkBackAndForthThroughEveryEdit)
         std::function<bool()> edit;
         std::string after;
     } steps[] = {
-        {"place two",
-         [&] {
-             return bank.Place(3, {Program(Bank::eKit, 30), Program(Bank::eKit, 40)}, refused);
+        {"place three",
+         [&]
+         {
+             return bank.Place(
+                 3, {Program(Bank::eKit, 30), Program(Bank::eKit, 40), Program(Bank::eKit, 50)},
+                 refused);
          },
-         "3:30 4:40 "},
-        {"move onto an empty slot", [&] { return bank.Move(3, 9); }, "4:40 9:30 "},
-        {"move onto a full slot swaps", [&] { return bank.Move(4, 9); }, "4:30 9:40 "},
+         "3:30 4:40 5:50 "},
+        {"move onto an empty slot", [&] { return bank.Move(3, 9); }, "4:40 5:50 9:30 "},
+        {"move onto a full slot swaps", [&] { return bank.Move(4, 9); }, "4:30 5:50 9:40 "},
+        {"move two apart onto two in a row: the displaced program takes the first slot left",
+         [&] {
+             return bank.Move({4, 9}, 5, refused);
+         },
+         "4:50 5:30 6:40 "},
         {"clear one and an empty one",
          [&] {
-             return bank.Clear({4, 5});
+             return bank.Clear({6, 7});
          },
-         "9:40 "},
-        {"place over a program", [&] { return bank.Place(9, {Program(Bank::eKit, 90)}, refused); },
-         "9:90 "},
+         "4:50 5:30 "},
+        {"place over a program", [&] { return bank.Place(5, {Program(Bank::eKit, 90)}, refused); },
+         "4:50 5:90 "},
     };
     std::vector<std::string> layouts{""};
     for (const SStep& step : steps)
@@ -152,7 +162,7 @@ TEST_F(BankEditTest, UndoAndRedoWalkBackAndForthThroughEveryEdit)
     }
     // A new edit after an undo drops what could be redone.
     ASSERT_TRUE(bank.Undo());
-    ASSERT_TRUE(bank.Clear({9}));
+    ASSERT_TRUE(bank.Clear({4, 5}));
     EXPECT_FALSE(bank.CanRedo());
     EXPECT_EQ(Layout(bank), "");
 }
@@ -169,6 +179,8 @@ TEST_F(BankEditTest, EditsThatChangeNothingOrDoNotFitAreNoUndoStep)
     EXPECT_FALSE(bank.Move(48, 48)) << "onto itself";
     EXPECT_FALSE(bank.Move(10, 11)) << "two empty slots";
     EXPECT_FALSE(bank.Move(48, 50)) << "outside the bank";
+    EXPECT_FALSE(bank.Move({47, 48}, 49, refused)) << "beyond the bank's end";
+    EXPECT_EQ(refused, "Only 1 program fits from Kit 049 to the end of the bank, not 2.");
     EXPECT_FALSE(bank.Clear({0, 1})) << "already empty";
     EXPECT_FALSE(bank.Place(48, {Program(Bank::eKit, 1)}, refused)) << "the same program";
     EXPECT_TRUE(refused.empty());
