@@ -7,6 +7,7 @@
 #include "BankArchive.h"
 #include "CmdLine.h"
 #include "Dialog/DialogConfig.h"
+#include "FrmBankEditor.h"
 #include "IEngine.h"
 #include "IProgress.h"
 #include "PortFollow.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 class CEngine;
+class CUniqueDir;
 class CMenuHandler;
 class CMIDIHandler;
 class CQuitRequest;
@@ -37,7 +39,8 @@ class CFrmMain : public wxFrame,
                  public IProgress,
                  public IEngine,
                  public IPortFollow,
-                 public ISession
+                 public ISession,
+                 public IBankEditorHost
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -120,6 +123,16 @@ public:
     // on to the Send dialog of its kind, while connected and idle.
     void ViewBankFile(const wxString& path);
 
+    // The bank editor (FrmMainBankEditor.cpp): a new one on the archive at path, or on a new
+    // bank of kind; null (after telling why) when the file cannot be edited.
+    CFrmBankEditor* EditBankFile(const wxString& path);
+    CFrmBankEditor* NewBankFile(Bank::EKind kind);
+
+    // IBankEditorHost (FrmMainBankEditor.cpp)
+    bool BankEditor_CanSend() const override;
+    void BankEditor_SendBank(Bank::EKind kind, const wxString& path) override;
+    void BankEditor_SendSelected(Bank::CBankEdit& selection) override;
+
     // IPortFollow (FrmMainConnect.cpp)
     void PortFollow_OnGone(const wxString& missing) override;
     void PortFollow_OnBack() override;
@@ -170,6 +183,8 @@ private:
     void OnMenuExit(wxCommandEvent& event);
     void OnButtonCancel(wxCommandEvent& event);
     void OnOpenBankFile(wxCommandEvent& event);
+    void OnEditBankFile(wxCommandEvent& event);
+    void OnNewBankFile(wxCommandEvent& event);
     // Escape during a transfer cancels it, as the Cancel button does.
     void OnCharHook(wxKeyEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -191,7 +206,9 @@ private:
     void BankGet(Bank::EKind kind);
     // Send: the Send dialog (with file chosen when not empty), the question about slots the
     // archive leaves out, then the operation with its safety copy and verify as chosen.
-    void BankSend(Bank::EKind kind, const wxString& file);
+    // askMissing false: the archive is a selection of slots, and the slots it leaves out are
+    // known to keep what they hold.
+    void BankSend(Bank::EKind kind, const wxString& file, bool askMissing = true);
     // Runs op on a new session on the engine; done runs once it ended, after the window is
     // ready again. False when no operation can start.
     enum EOperation
@@ -242,6 +259,8 @@ private:
     wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
     wxString m_strPendingBank; // the file OpenBankWhenReady still has to open
+    // Holds the archive of an editor's Send Selected until the next one.
+    std::unique_ptr<CUniqueDir> m_pSelectionDir;
 
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();

@@ -55,6 +55,8 @@ void CFrmMain::UpdateSessionCommands()
         bar->Enable(undo, usable && Safety::FindNewest(Safety::GetDefaultDir(), copy));
     if (bar->FindItem(backup) != nullptr)
         bar->Enable(backup, usable);
+    for (CFrmBankEditor* editor : CFrmBankEditor::S_Editors())
+        editor->UpdateCommands();
 }
 
 bool CFrmMain::CanTransfer() const
@@ -113,7 +115,7 @@ void CFrmMain::BankGet(Bank::EKind kind)
         });
 }
 
-void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
+void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen, bool askMissing)
 {
     SConfig config;
     if (!CanTransfer() || !ChooseBank(kind, true, chosen, config))
@@ -123,7 +125,7 @@ void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
     // Asked before anything is fetched or sent: slots the archive leaves out keep what they
     // hold. An archive unfit for the bank is the session's to refuse, with what is wrong.
     const Bank::SArchive archive = Bank::ReadArchive(file);
-    if (Bank::CheckForSend(archive, kind).empty())
+    if (askMissing && Bank::CheckForSend(archive, kind).empty())
     {
         const std::vector<unsigned int> missing = Bank::MissingSlots(archive, kind);
         if (!missing.empty())

@@ -1,0 +1,282 @@
+// The bank editor driven through its widgets, in-process under Xvfb, beside the main window
+// connected to the stand-in: programs dragged between slots and between two editors (the
+// table's begin-drag event gives the dragged data, the drop event hands it over, as the toolkit
+// does when the pointer lets go), files dropped on a slot, undo, Save As, Send Selected. Every
+// message box is answered by a hook and recorded.
+//
+// With KETTRO_EDITOR_SHOTS naming a folder, the screen is written there at a few moments
+// (import -window root), for the user guide.
+#include "FrameFixture.h"
+
+#include "BankFiles.h"
+#include "FrmBankEditor.h"
+#include "JackServer.h"
+#include "ScratchDir.h"
+#include "WxTest.h"
+
+#include "kettro-sim/Simulator.h"
+
+#include <wx/dataview.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Kettro::Test;
+using namespace std::chrono_literals;
+
+const auto& g_jack = UseJackServer("kettro-editor", 1024);
+const auto* const g_env = UseFrameApp();
+
+// An editor whose Save As answers with a path the test chose.
+class CTestEditor : public CFrmBankEditor
+{
+public:
+    CTestEditor(CFrmMain& main, Bank::EKind kind) : CFrmBankEditor(&main, &main, kind) {}
+    wxString savePath;
+
+protected:
+    wxString AskSavePath() override { return savePath; }
+};
+
+// A kit body of 247 bytes (what the instrument keeps of a kit) seeded by seed.
+Bytes KitBody(unsigned char seed)
+{
+    Bytes body(247);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<unsigned char>(seed + i * 3);
+    return body;
+}
+
+// A toolkit assertion fails the running test instead of waiting in its dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE() << "wx assertion " << cond << " in " << func << " at " << file << ":" << line
+                  << ": " << msg;
+}
+
+class BankEditorMidiTest : public CFrameFixture
+{
+protected:
+    void SetUp() override
+    {
+        wxSetAssertHandler(FailOnAssert);
+        CFrameFixture::SetUp();
+    }
+
+    // A kit archive with programs in slots, each seeded by its slot + seed.
+    wxString KitArchive(const std::string& name, const std::vector<unsigned>& slots,
+                        unsigned char seed)
+    {
+        std::vector<std::pair<std::string, Bytes>> files;
+        for (const unsigned slot : slots)
+            files.emplace_back(
+                wxString::Format("Kit %03u.kxrk", slot).ToStdString(),
+                MakeBin({"kxrk", 0, slot, 1, KitBody(static_cast<unsigned char>(slot + seed))}));
+        const wxString path = m_strFolder + "/" + name;
+        EXPECT_TRUE(MakeZip(path.ToStdString(), files));
+        return path;
+    }
+
+    CTestEditor* Editor(Bank::EKind kind, const wxString& path = wxEmptyString)
+    {
+        auto* editor = new CTestEditor(*m_frame, kind); // the toolkit owns the frame
+        if (!path.empty())
+        {
+            EXPECT_TRUE(editor->Open(path));
+        }
+        editor->Show();
+        PumpPending();
+        return editor;
+    }
+
+    // Drags the slots of from's table (the drag starts on the first of them) and lets go over
+    // slot target of to's table. False when the table refused the drag or the drop.
+    static bool Drag(CFrmBankEditor& from, const std::vector<unsigned>& slots, CFrmBankEditor& to,
+                     unsigned target)
+    {
+        from.SelectSlots(slots);
+        wxDataViewListCtrl* source = from.GetList();
+        wxDataViewEvent begin(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, source,
+                              source->RowToItem(static_cast<int>(slots.front())));
+        begin.SetEventObject(source);
+        source->ProcessWindowEvent(begin);
+        std::unique_ptr<wxDataObject> data(begin.GetDataObject());
+        if (!begin.IsAllowed() || !data)
+            return false;
+        const wxDataFormat format = data->GetPreferredFormat();
+        std::vector<char> bytes(data->GetDataSize(format));
+        data->GetDataHere(format, bytes.data());
+        return LetGo(to, target, format, bytes);
+    }
+
+    // Program files let go over slot target of the editor's table.
+    static bool DropFiles(CFrmBankEditor& to, const wxArrayString& files, unsigned target)
+    {
+        wxFileDataObject data;
+        for (const wxString& file : files)
+            data.AddFile(file);
+        const wxDataFormat format(wxDF_FILENAME);
+        std::vector<char> bytes(data.GetDataSize(format));
+        data.GetDataHere(format, bytes.data());
+        return LetGo(to, target, format, bytes);
+    }
+
+    static bool LetGo(CFrmBankEditor& to, unsigned target, const wxDataFormat& format,
+                      std::vector<char>& bytes)
+    {
+        wxDataViewListCtrl* list = to.GetList();
+        const wxDataViewItem item = list->RowToItem(static_cast<int>(target));
+        for (const wxEventType type : {wxEVT_DATAVIEW_ITEM_DROP_POSSIBLE, wxEVT_DATAVIEW_ITEM_DROP})
+        {
+            wxDataViewEvent event(type, list, item);
+            event.SetEventObject(list);
+            event.SetDataFormat(format);
+            event.SetDataSize(bytes.size());
+            event.SetDataBuffer(bytes.data());
+            list->ProcessWindowEvent(event);
+            if (!event.IsAllowed())
+                return false;
+        }
+        return true;
+    }
+
+    static void Menu(CFrmBankEditor& editor, int id)
+    {
+        ASSERT_TRUE(editor.GetMenuBar()->IsEnabled(id)) << "menu command " << id;
+        wxCommandEvent event(wxEVT_MENU, id);
+        editor.GetEventHandler()->ProcessEvent(event);
+    }
+
+    // The screen, when the run asks for screenshots.
+    static void Shot(const char* name)
+    {
+        const char* dir = std::getenv("KETTRO_EDITOR_SHOTS");
+        if (dir == nullptr)
+            return;
+        PumpFor(300ms);
+        wxExecute(wxString::Format("import -window root \"%s/%s.png\"", dir, name), wxEXEC_SYNC);
+    }
+};
+
+TEST_F(BankEditorMidiTest,
+       ProgramsMoveBetweenSlotsAndEditorsUndoAndSaveAsWithHeadersNamingTheirSlot)
+{
+    CDialogAnswerer boxes(*m_frame, [](const SShown&) { return wxID_OK; });
+    CTestEditor* editor = Editor(Bank::eKit, KitArchive("Kit Bank B.kxr_kitbank", {0, 1, 2, 3}, 0));
+    CTestEditor* other = Editor(Bank::eKit);
+    editor->SetPosition(wxPoint(0, 0));
+    other->SetPosition(wxPoint(editor->GetSize().x + 10, 0));
+    const wxString moved = editor->GetCell(2, CFrmBankEditor::eColChecksum);
+    ASSERT_FALSE(moved.empty());
+    EXPECT_EQ(editor->GetCell(10, CFrmBankEditor::eColEmpty), "empty");
+    EXPECT_EQ(editor->GetTitle(), "Kit Bank B.kxr_kitbank - Bank Editor");
+
+    // Within the editor: a move.
+    ASSERT_TRUE(Drag(*editor, {2}, *editor, 10));
+    EXPECT_EQ(editor->GetCell(10, CFrmBankEditor::eColChecksum), moved);
+    EXPECT_EQ(editor->GetCell(2, CFrmBankEditor::eColEmpty), "empty");
+    EXPECT_EQ(editor->GetSelectedSlots(), (std::vector<unsigned>{10}));
+    EXPECT_EQ(editor->GetTitle(), "*Kit Bank B.kxr_kitbank - Bank Editor");
+
+    // To another editor: a copy; the first keeps its program.
+    ASSERT_TRUE(Drag(*editor, {0, 1}, *other, 20));
+    EXPECT_EQ(other->GetCell(20, CFrmBankEditor::eColChecksum),
+              editor->GetCell(0, CFrmBankEditor::eColChecksum));
+    EXPECT_EQ(other->GetCell(21, CFrmBankEditor::eColChecksum),
+              editor->GetCell(1, CFrmBankEditor::eColChecksum));
+    EXPECT_EQ(editor->GetCell(0, CFrmBankEditor::eColEmpty), "");
+    Shot("editor");
+
+    // A drum is refused by a kit bank, and nothing changes.
+    const wxString drum = m_strFolder + "/Drum 004.kxrd";
+    WriteBytes(drum.ToStdString(), MakeBin({"kxrd", 0, 4, 1, Bytes(120, 7)}));
+    EXPECT_FALSE(DropFiles(*other, wxArrayString(1, &drum), 5));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].message,
+              "A Drum cannot go into a Kit bank: kits and drums never mix.");
+    EXPECT_EQ(other->GetCell(5, CFrmBankEditor::eColEmpty), "empty");
+    // A kit file lands.
+    const wxString kit = m_strFolder + "/Kit 033.kxrk";
+    WriteBytes(kit.ToStdString(), MakeBin({"kxrk", 0, 33, 2, KitBody(99)}));
+    ASSERT_TRUE(DropFiles(*other, wxArrayString(1, &kit), 5));
+    EXPECT_EQ(other->GetCell(5, CFrmBankEditor::eColVersion), "2");
+
+    // Undo in the first editor brings the program back to its slot; redo moves it again.
+    Menu(*editor, wxID_UNDO);
+    EXPECT_EQ(editor->GetCell(2, CFrmBankEditor::eColChecksum), moved);
+    EXPECT_EQ(editor->GetCell(10, CFrmBankEditor::eColEmpty), "empty");
+    EXPECT_EQ(editor->GetTitle(), "Kit Bank B.kxr_kitbank - Bank Editor");
+    Menu(*editor, wxID_REDO);
+    EXPECT_EQ(editor->GetCell(10, CFrmBankEditor::eColChecksum), moved);
+
+    // Save As writes a new archive: the moved program under its new slot, headed by it.
+    editor->savePath = m_strFolder + "/arranged.kxr_kitbank";
+    Menu(*editor, wxID_SAVEAS);
+    EXPECT_EQ(editor->GetTitle(), "arranged.kxr_kitbank - Bank Editor");
+    std::vector<std::pair<std::string, Bytes>> entries;
+    ASSERT_TRUE(ReadZip(editor->savePath.ToStdString(), &entries));
+    std::vector<std::string> names;
+    for (const auto& entry : entries)
+        names.push_back(entry.first);
+    EXPECT_EQ(names, (std::vector<std::string>{"Kit 000.kxrk", "Kit 001.kxrk", "Kit 003.kxrk",
+                                               "Kit 010.kxrk"}));
+    SBinFile header;
+    std::string why;
+    ASSERT_TRUE(ParseBin(entries.back().second, &header, &why)) << why;
+    EXPECT_EQ(header.entry, 10u);
+    EXPECT_EQ(header.body, KitBody(2));
+    EXPECT_EQ(boxes.shown.size(), 1u) << "no other box: " << boxes.shown.back().message;
+
+    // Closing an editor with changes asks first; Cancel keeps it open.
+    CDialogAnswerer keep(*m_frame, [](const SShown&) { return wxID_CANCEL; });
+    EXPECT_FALSE(other->Close());
+    ASSERT_EQ(keep.shown.size(), 1u);
+    EXPECT_EQ(keep.shown[0].message, "Save changes to New Kit Bank?");
+    editor->Destroy();
+    other->Destroy();
+}
+
+TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndNoOther)
+{
+    Sim::CSimulator& sim = *m_pSim;
+    std::vector<std::optional<Sim::SProgram>> before;
+    for (unsigned slot = 0; slot < 50; ++slot)
+        before.push_back(sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot));
+
+    CTestEditor* editor =
+        Editor(Bank::eKit, KitArchive("gathered.kxr_kitbank", {3, 7, 8, 30}, 100));
+    editor->SelectSlots({3, 7});
+    // The Send dialog is confirmed as it comes (Bank A, safety copy and verify on).
+    CDialogAnswerer answerer(*m_frame, Confirm);
+    Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Send Selected..."));
+    ASSERT_TRUE(PumpUntil([this] { return Status().Contains("sent to Bank A"); }, 60s)) << Status();
+    EXPECT_EQ(Status(), "2 Kits sent to Bank A and verified.");
+    ASSERT_FALSE(answerer.shown.empty());
+    EXPECT_EQ(answerer.shown[0].kind, "send");
+    EXPECT_EQ(answerer.shown.size(), 1u) << "no question about the slots left out";
+
+    for (unsigned slot = 0; slot < 50; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const auto now = sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot);
+        if (slot == 3 || slot == 7)
+        {
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(Bytes(now->data.begin(), now->data.begin() + 247),
+                      KitBody(static_cast<unsigned char>(slot + 100)));
+        }
+        else
+            EXPECT_EQ(now, before[slot]);
+    }
+    editor->Destroy();
+}
+} // namespace
