@@ -10,6 +10,8 @@ namespace Cli
 // Exit status.
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1; // the operation failed, or differences were found
+// diff: 0 the same, 1 they differ, 2 an archive that cannot be read, kits against drums (and
+// usage errors), 3 no instrument.
 constexpr int kExitUsage = 2;
 constexpr int kExitNoInstrument = 3; // no MIDI service, a port missing or in use, or no answer
 constexpr int kExitInterrupted = 130;
@@ -24,7 +26,8 @@ enum class ECommand
     eSend,
     eVerify,
     eBackup,
-    eUndo
+    eUndo,
+    eDiff
 };
 
 struct SArgs
@@ -36,6 +39,8 @@ struct SArgs
     std::string strKind; // "kit" or "drum"
     std::string strBank;
     std::string strFile;
+    std::string strSlot;  // get and send: one slot, "12" or "012" ("" for the whole bank)
+    std::string strOther; // diff: B, a bank archive or a bank of the instrument ("kit:C")
     std::string strDir;
     bool bJson = false;
     bool bForce = false;

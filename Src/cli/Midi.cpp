@@ -20,6 +20,8 @@
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 
+#include <nlohmann/json.hpp>
+
 #include <Oskel/Config.h>
 #include <Oskel/MIDI/Device.h>
 #include <Oskel/MIDI/Factory.h>
@@ -397,11 +399,25 @@ int RunOnBank(const SArgs& options, CCliListener& listener, Bank::EKind kind,
         return kExitUsage;
     start(connection.GetSession(), bank);
     const int result = connection.Wait();
-    // A Send that did not end well names the copy that puts the bank back.
+    // A Send that did not end well names the copy that puts the bank (or the slot) back.
     const CSession& session = connection.GetSession();
     if (session.GetResult() != CSession::eDone && !session.GetSafetyCopy().empty())
-        Error(Texts::RestoreHint(kind, bank, session.GetSafetyCopy()));
+    {
+        Safety::SCopy copy;
+        Safety::ParseFileName(wxFileName(session.GetSafetyCopy()).GetFullName(), copy);
+        Error(Texts::RestoreHint(kind, bank, session.GetSafetyCopy(), copy.nSlot));
+    }
     return result;
+}
+
+// A slot named on the command line ("12", "012"); false after telling why.
+bool ResolveSlot(Bank::EKind kind, const std::string& text, unsigned int& slot)
+{
+    wxString error;
+    if (Bank::ParseSlot(kind, Wide(text), slot, error))
+        return true;
+    Error(error);
+    return false;
 }
 
 int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind,
@@ -413,9 +429,16 @@ int CmdGet(const SArgs& options, CCliListener& listener, const std::string& kind
         Error(Texts::ExistsUseForce(file));
         return kExitFailed;
     }
+    if (options.strSlot.empty())
+        return RunOnBank(options, listener, KindOf(kind), bankText,
+                         [&](CSession& session, unsigned int bank)
+                         { session.Get(KindOf(kind), bank, Wide(file), force); });
+    unsigned int slot = 0;
+    if (!ResolveSlot(KindOf(kind), options.strSlot, slot))
+        return kExitUsage;
     return RunOnBank(options, listener, KindOf(kind), bankText,
                      [&](CSession& session, unsigned int bank)
-                     { session.Get(KindOf(kind), bank, Wide(file), force); });
+                     { session.GetProgram(KindOf(kind), bank, slot, Wide(file), force); });
 }
 
 // The archive is checked before any port is opened: nothing is sent from a damaged or
@@ -429,9 +452,78 @@ bool CheckArchive(const std::string& file, Bank::EKind kind)
     return false;
 }
 
+// One program named on the command line: a program file, or ARCHIVE:SLOT. False after telling
+// why it cannot be sent; otherwise source names it, its slot the one the program comes from.
+bool ResolveProgram(Bank::EKind kind, const std::string& file, CSession::SProgramSource& source)
+{
+    const wxString path = Wide(file);
+    const size_t colon = path.rfind(':');
+    if (!wxFileName::FileExists(path) && colon != wxString::npos)
+    {
+        unsigned int from = 0;
+        if (!ResolveSlot(kind, path.Mid(colon + 1).utf8_string(), from))
+            return false;
+        source.strFile = path.Left(colon);
+        source.nFrom = static_cast<int>(from);
+        source.nSlot = from;
+        const Bank::SArchive archive = Bank::ReadArchive(source.strFile);
+        const wxString problem = Bank::CheckForSend(archive, kind);
+        if (!problem.empty())
+        {
+            Error(source.strFile + ": " + problem);
+            return false;
+        }
+        if (std::none_of(archive.programs.begin(), archive.programs.end(),
+                         [&](const Bank::SProgram& program) { return program.nEntry == from; }))
+        {
+            Error(Texts::NotInArchive(source.strFile, kind, from));
+            return false;
+        }
+        return true;
+    }
+    const Bank::SProgram program = Bank::ReadProgramFile(kind, path);
+    if (!program.strProblem.empty())
+    {
+        Error(file + ": " + program.strProblem);
+        return false;
+    }
+    source.strFile = path;
+    source.nSlot = program.nEntry;
+    return true;
+}
+
+// Whether FILE names one program rather than a bank archive: a program file of the kind's
+// extension, or ARCHIVE:SLOT.
+bool NamesOneProgram(Bank::EKind kind, const std::string& file)
+{
+    const wxString path = Wide(file);
+    if (wxFileName(path).GetExt().Lower() == Bank::GetProgramExt(kind))
+        return true;
+    const size_t colon = path.rfind(':');
+    return !wxFileName::FileExists(path) && colon != wxString::npos &&
+           wxFileName::FileExists(path.Left(colon));
+}
+
+int CmdSendProgram(const SArgs& options, CCliListener& listener, Bank::EKind kind,
+                   const std::string& file, const std::string& bankText, bool verify,
+                   bool safetyCopy)
+{
+    CSession::SProgramSource source;
+    if (!ResolveProgram(kind, file, source))
+        return kExitFailed;
+    if (!options.strSlot.empty() && !ResolveSlot(kind, options.strSlot, source.nSlot))
+        return kExitUsage;
+    const wxString safetyDir = safetyCopy ? Safety::GetDefaultDir() : wxString();
+    return RunOnBank(options, listener, kind, bankText,
+                     [&](CSession& session, unsigned int bank)
+                     { session.SendPrograms(kind, {source}, bank, verify, safetyDir); });
+}
+
 int CmdSend(const SArgs& options, CCliListener& listener, const std::string& kind,
             const std::string& file, const std::string& bankText, bool verify, bool safetyCopy)
 {
+    if (!options.strSlot.empty() || NamesOneProgram(KindOf(kind), file))
+        return CmdSendProgram(options, listener, KindOf(kind), file, bankText, verify, safetyCopy);
     if (!CheckArchive(file, KindOf(kind)))
         return kExitFailed;
     const wxString safetyDir = safetyCopy ? Safety::GetDefaultDir() : wxString();
@@ -475,6 +567,114 @@ int CmdVerify(const SArgs& options, CCliListener& listener, const std::string& k
     return RunOnBank(options, listener, KindOf(kind), bankText,
                      [&](CSession& session, unsigned int bank)
                      { session.Verify(KindOf(kind), Wide(file), bank); });
+}
+
+// A bank of the instrument named as diff's B ("kit:C", "drum:U2"): true with kind and bank's
+// text set. A file of that name is a file.
+bool NamesBank(const std::string& text, Bank::EKind& kind, std::string& bank)
+{
+    for (const Bank::EKind candidate : {Bank::eKit, Bank::eDrum})
+    {
+        const std::string prefix = candidate == Bank::eKit ? "kit:" : "drum:";
+        if (text.compare(0, prefix.size(), prefix) == 0 && !wxFileName::FileExists(Wide(text)))
+        {
+            kind = candidate;
+            bank = text.substr(prefix.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// Prints the differences, one line per slot or as JSON; the exit status of a diff.
+int ReportDifferences(Bank::EKind kind, const std::vector<Bank::SSlotDifference>& differences,
+                      bool json)
+{
+    if (json)
+    {
+        nlohmann::json out;
+        out["kind"] = kind == Bank::eKit ? "kit" : "drum";
+        out["differences"] = nlohmann::json::array();
+        for (const Bank::SSlotDifference& difference : differences)
+            out["differences"].push_back(
+                {{"slot", difference.nSlot},
+                 {"state", difference.eState == Bank::ESlotState::eChanged ? "changed"
+                           : difference.eState == Bank::ESlotState::eOnlyA ? "only-a"
+                                                                           : "only-b"}});
+        std::printf("%s\n", out.dump(2).c_str());
+    }
+    else
+        for (const Bank::SSlotDifference& difference : differences)
+            std::printf("%s: %s\n", Narrow(Texts::SlotName(kind, difference.nSlot)).c_str(),
+                        Narrow(Texts::SlotState(difference.eState)).c_str());
+    std::fflush(stdout);
+    return differences.empty() ? kExitDone : kExitFailed;
+}
+
+int CmdDiff(const SArgs& options, const std::string& a, const std::string& b)
+{
+    // A bank of the instrument may be either side; the archive is read first in any case.
+    Bank::EKind bankKind = Bank::eKit;
+    std::string bankText;
+    const bool bankIsA = NamesBank(a, bankKind, bankText);
+    const bool bankIsB = !bankIsA && NamesBank(b, bankKind, bankText);
+    if (bankIsA && NamesBank(b, bankKind, bankText))
+    {
+        Error(Texts::DiffNeedsAnArchive());
+        return kExitUsage;
+    }
+    const std::string& archivePath = bankIsA ? b : a;
+    const Bank::SArchive archive = Bank::ReadArchive(Wide(archivePath));
+    if (!archive.bOk)
+    {
+        Error(archivePath + ": " + archive.strError);
+        return kExitUsage;
+    }
+    if (!bankIsA && !bankIsB)
+    {
+        const Bank::SArchive other = Bank::ReadArchive(Wide(b));
+        if (!other.bOk)
+        {
+            Error(b + ": " + other.strError);
+            return kExitUsage;
+        }
+        if (other.eKind != archive.eKind)
+        {
+            Error(Texts::KindsNeverMix(Wide(a), archive.eKind, Wide(b), other.eKind));
+            return kExitUsage;
+        }
+        return ReportDifferences(
+            archive.eKind, Bank::CompareArchives(archive.eKind, archive, other), options.bJson);
+    }
+    if (archive.eKind != bankKind)
+    {
+        const wxString bank = Wide(bankIsA ? a : b);
+        Error(bankIsA ? Texts::KindsNeverMix(bank, bankKind, Wide(archivePath), archive.eKind)
+                      : Texts::KindsNeverMix(Wide(archivePath), archive.eKind, bank, bankKind));
+        return kExitUsage;
+    }
+    // The session's own words stay quiet: stdout is the differences' alone.
+    CCliListener quiet(true);
+    CConnection connection(options, quiet);
+    int status = connection.Open();
+    if (status != kExitDone)
+        return status;
+    unsigned int bank = 0;
+    if (!ResolveBank(connection.GetEngine().GetModel(), bankKind, bankText, bank))
+        return kExitUsage;
+    connection.GetSession().Compare(bankKind, Wide(archivePath), bank);
+    status = connection.Wait();
+    if (status != kExitDone)
+        return status == kExitFailed ? kExitUsage : status;
+    // The session compares the archive (its A) with the bank (its B).
+    std::vector<Bank::SSlotDifference> differences = connection.GetSession().GetSlotDifferences();
+    if (bankIsA)
+        for (Bank::SSlotDifference& difference : differences)
+            if (difference.eState != Bank::ESlotState::eChanged)
+                difference.eState = difference.eState == Bank::ESlotState::eOnlyA
+                                        ? Bank::ESlotState::eOnlyB
+                                        : Bank::ESlotState::eOnlyA;
+    return ReportDifferences(bankKind, differences, options.bJson);
 }
 
 int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& dir)
@@ -558,6 +758,9 @@ int main(int argc, char** argv)
         break;
     case ECommand::eUndo:
         status = CmdUndo(args, listener, args.strKind, args.strBank);
+        break;
+    case ECommand::eDiff:
+        status = CmdDiff(args, args.strFile, args.strOther);
         break;
     case ECommand::eShow: // kettro-cli answers it itself
         break;

@@ -1,14 +1,20 @@
 #include "BankArchive.h"
 
+#include <wx/file.h>
 #include <wx/filename.h>
 
 #include <algorithm>
 #include <map>
 
 #include <Oskel/FileStream/BINFileStream.h>
+#include <Oskel/FileStream/BINHeader.h>
+#include <Oskel/Zip/Archive.h>
 
 #include "Product.h"
+#include "Protocol/ProgDump.h"
+#include "Queue/Entries.h"
 #include "Texts.h"
+#include "UniqueDir.h"
 
 namespace Bank
 {
@@ -160,6 +166,7 @@ SArchive ReadArchive(const wxString& path)
         program.nBank = file.nBank;
         program.nCategory = file.nCategory;
         program.data = std::move(file.data);
+        program.file = std::move(file.file);
         program.strProblem = Wide(file.problem);
         program.bChecksumOk = file.bChecksumOk;
         archive.programs.push_back(std::move(program));
@@ -213,6 +220,159 @@ std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SA
     }
     return differences;
 }
+
+wxString GetProgramFileName(EKind kind, unsigned int slot)
+{
+    return Texts::SlotName(kind, slot) + "." + GetProgramExt(kind);
+}
+
+bool ParseSlot(EKind kind, const wxString& text, unsigned int& slot, wxString& error)
+{
+    unsigned long number = 0;
+    const unsigned int count = GetEntryCnt(kind);
+    if (!text.empty() && text.find_first_not_of("0123456789") == wxString::npos &&
+        text.ToULong(&number) && number < count)
+    {
+        slot = static_cast<unsigned int>(number);
+        return true;
+    }
+    error = Texts::NoSuchSlot(kind, text, count);
+    return false;
+}
+
+bool SameProgram(EKind kind, const SProgram& a, const SProgram& b)
+{
+    return a.nVersion == b.nVersion && GetSentBytes(kind, a.data) == GetSentBytes(kind, b.data);
+}
+
+bool MoveProgram(EKind kind, SProgram& program, unsigned int entry, wxString& why, int bank)
+{
+    FS::SBINHeader header;
+    FS::EResult result = FS::ReadBIN(program.file.data(), program.file.size(), false, header);
+    if (result != FS::eSuccess)
+    {
+        why = Texts::UnableToOpenFile(program.strName, FS::GetResultText(result));
+        return false;
+    }
+    const auto bankField =
+        bank < 0 ? header.m_nBank
+                 : static_cast<std::uint16_t>(Protocol::ProgDump::CProgDump::TranslateBank(
+                       static_cast<unsigned int>(bank)));
+    result = FS::RetargetBIN(program.file.data(), program.file.size(), bankField,
+                             static_cast<std::uint16_t>(entry));
+    if (result != FS::eSuccess)
+    {
+        why = Texts::UnableToOpenFile(program.strName, FS::GetResultText(result));
+        return false;
+    }
+    program.nEntry = entry;
+    program.strName = GetProgramFileName(kind, entry);
+    return true;
+}
+
+SProgram ReadProgramFile(EKind kind, const wxString& path)
+{
+    SProgram program;
+    program.strName = wxFileName(path).GetFullName();
+    program.nEntry = kNoEntry;
+    if (!wxFileName::FileExists(path))
+    {
+        program.strProblem = Texts::ProgramFileNotFound(path);
+        program.bChecksumOk = false;
+        return program;
+    }
+    CDestCheck check(GetEntryCnt(kind));
+    const SProgramCheck read = CheckProgram(FS::CInputSource(path), check, &program.data);
+    program.bChecksumOk = read.bOpened;
+    program.nVersion = read.nVersion;
+    if (read.bOpened)
+        program.nEntry = read.nEntry;
+    if (read.eProblem == SProgramCheck::eUnreadable)
+        program.strProblem = Texts::UnableToOpenFile(program.strName, read.strReason);
+    else if (read.eProblem == SProgramCheck::eTooLarge)
+        program.strProblem = Texts::TooLarge(program.strName, read.nSize);
+    else if (read.eProblem == SProgramCheck::eDestination)
+        program.strProblem = Texts::ArchiveProblem(read.strReason);
+    else if (wxFileName(path).GetExt().Lower() != GetProgramExt(kind))
+        program.strProblem = program.strName + " is " + Texts::NotAProgram(kind);
+    if (program.strProblem.empty())
+    {
+        wxFile in(path);
+        program.file.resize(static_cast<size_t>(in.Length()));
+        if (!in.IsOpened() || in.Read(program.file.data(), program.file.size()) !=
+                                  static_cast<ssize_t>(program.file.size()))
+            program.strProblem =
+                Texts::UnableToOpenFile(program.strName, FS::GetErrorString(FS::eStreamReadError));
+    }
+    return program;
+}
+
+bool WriteArchive(const wxString& path, const std::vector<SProgram>& programs, bool replace,
+                  wxString& why)
+{
+    const CUniqueDir folder;
+    if (!folder.IsOk())
+    {
+        why = Texts::NoWorkingFolder();
+        return false;
+    }
+    wxArrayString files;
+    for (const SProgram& program : programs)
+    {
+        const wxString file = folder.GetPath(program.strName);
+        if (wxFileName::Exists(file))
+        {
+            why = Texts::ArchiveProblem(program.strName);
+            return false;
+        }
+        wxFile out;
+        if (!out.Create(file, false, wxS_IRUSR | wxS_IWUSR) ||
+            out.Write(program.file.data(), program.file.size()) != program.file.size() ||
+            !out.Close())
+        {
+            why = Texts::FileWriteError();
+            return false;
+        }
+        files.Add(file);
+    }
+    files.Sort();
+    Oskel::Zip::CArchive archive(path, Queue::s_dummyProgress);
+    archive.SetLimits(kMaxEntryBytes, kMaxArchiveBytes);
+    if (archive.Zip(files, folder.GetDir(),
+                    replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused) !=
+        Oskel::Zip::CArchive::s_kDone)
+    {
+        why = archive.GetErrorString();
+        return false;
+    }
+    return true;
+}
+
+std::vector<SSlotDifference> CompareArchives(EKind kind, const SArchive& a, const SArchive& b)
+{
+    std::map<unsigned int, const SProgram*> inA;
+    std::map<unsigned int, const SProgram*> inB;
+    for (const SProgram& program : a.programs)
+        inA[program.nEntry] = &program;
+    for (const SProgram& program : b.programs)
+        inB[program.nEntry] = &program;
+    std::vector<SSlotDifference> differences;
+    for (unsigned int slot = 0; slot < GetEntryCnt(kind); ++slot)
+    {
+        const auto itA = inA.find(slot);
+        const auto itB = inB.find(slot);
+        const bool hasA = itA != inA.end();
+        const bool hasB = itB != inB.end();
+        if (hasA && hasB && !SameProgram(kind, *itA->second, *itB->second))
+            differences.push_back({slot, ESlotState::eChanged});
+        else if (hasA && !hasB)
+            differences.push_back({slot, ESlotState::eOnlyA});
+        else if (!hasA && hasB)
+            differences.push_back({slot, ESlotState::eOnlyB});
+    }
+    return differences;
+}
+
 std::vector<unsigned int> MissingSlots(const SArchive& archive, EKind kind)
 {
     std::vector<bool> held(GetEntryCnt(kind), false);

@@ -50,6 +50,7 @@ struct SProgram
     unsigned int nBank = 0;          // the bank its header names
     unsigned int nCategory = 0;      // the header's category field
     std::vector<unsigned char> data; // the program's bytes (the file's body)
+    std::vector<unsigned char> file; // the whole program file (header, body, footer)
     // Why this program cannot be sent (a damaged container, a bad destination, too large);
     // empty when it can. A program whose header cannot be read has nEntry kNoEntry.
     wxString strProblem;
@@ -123,4 +124,48 @@ struct SDifference
     wxString strText; // "Kit 012 (Kit 012.kxrk): version 1 sent, version 2 in the bank"
 };
 std::vector<SDifference> CompareBanks(EKind kind, const SArchive& sent, const SArchive& got);
+
+// ---- Single programs ----------------------------------------------------------------------
+
+// The name a program file of the slot has in a bank archive and as a single file:
+// "Kit 012.kxrk", "Drum 007.kxrd".
+wxString GetProgramFileName(EKind kind, unsigned int slot);
+
+// A slot given by a user, counted from 0 as the window and the archives count: "12" or "012".
+// True and slot set, or false with error set (also for a slot beyond the bank's entries).
+bool ParseSlot(EKind kind, const wxString& text, unsigned int& slot, wxString& error);
+
+// Whether two programs of the kind count as the same: same version and the same bytes as a
+// Send puts them on the wire. So a 248-byte kit program equals one that is one trailing byte
+// shorter or differs in its last byte only (the instrument gives one byte more than it got).
+bool SameProgram(EKind kind, const SProgram& a, const SProgram& b);
+
+// Moves a program to another slot: its header then names entry (and, with bank >= 0, the bank
+// counted from 0, written as a Get writes it), its checksum is made to match again, and
+// nEntry and strName (GetProgramFileName) follow. False with why (nothing changed) when the
+// program file is damaged.
+bool MoveProgram(EKind kind, SProgram& program, unsigned int entry, wxString& why, int bank = -1);
+
+// One program file read and checked as an archive's program is (container, checksum, size, a
+// program of the kind); nEntry is the slot its header names. strProblem says why it is unfit,
+// empty when it can be sent.
+SProgram ReadProgramFile(EKind kind, const wxString& path);
+
+// Writes programs (each by its file bytes, named by strName inside the archive) as a bank
+// archive at path, atomically: an existing file is replaced only with replace, and a failure
+// leaves it as it was. Two programs for one slot are refused. False with why on failure.
+bool WriteArchive(const wxString& path, const std::vector<SProgram>& programs, bool replace,
+                  wxString& why);
+
+// ---- Comparing two banks ---------------------------------------------------------------------
+
+// How a slot differs between bank A and bank B (ESlotState: eChanged means not SameProgram).
+struct SSlotDifference
+{
+    unsigned int nSlot = 0;
+    ESlotState eState = ESlotState::eChanged;
+};
+// Slot by slot, in slot order; empty when the banks hold the same programs. Both archives must
+// be readable archives of the kind (CheckForSend); damaged programs compare by their bytes.
+std::vector<SSlotDifference> CompareArchives(EKind kind, const SArchive& a, const SArchive& b);
 } // namespace Bank

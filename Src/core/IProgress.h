@@ -24,7 +24,8 @@ struct STransferOutcome
         eWrite = 4,     // the bank archive or a program file could not be written
         eBankRange = 5, // the bank is not on this instrument
         eTempDir = 6,   // no private working folder
-        eBusy = 7       // another transfer runs
+        eBusy = 7,      // another transfer runs
+        eEmpty = 8      // a Get of chosen slots found no program in them
     };
 
     EResult eResult = eDone;

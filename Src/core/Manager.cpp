@@ -28,24 +28,47 @@ CManager::~CManager()
     m_pProgDump.reset();
 }
 
+namespace
+{
+std::vector<unsigned int> AllSlots(Bank::EKind kind)
+{
+    std::vector<unsigned int> slots(Bank::GetEntryCnt(kind));
+    for (unsigned int i = 0; i < slots.size(); ++i)
+        slots[i] = i;
+    return slots;
+}
+} // namespace
+
 void CManager::PerfBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eKit, bank, file, replace);
+    BankUpload(Bank::eKit, bank, file, replace, AllSlots(Bank::eKit), false, false);
 }
 
 void CManager::PatchBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eDrum, bank, file, replace);
+    BankUpload(Bank::eDrum, bank, file, replace, AllSlots(Bank::eDrum), false, false);
 }
 
 void CManager::PerfBankDownload(const wxString& file, unsigned int bank)
 {
-    BankDownload(Bank::eKit, file, bank);
+    BankDownload(Bank::eKit, file, bank, false);
 }
 
 void CManager::PatchBankDownload(const wxString& file, unsigned int bank)
 {
-    BankDownload(Bank::eDrum, file, bank);
+    BankDownload(Bank::eDrum, file, bank, false);
+}
+
+void CManager::SlotsUpload(Bank::EKind kind, unsigned int bank,
+                           const std::vector<unsigned int>& slots, const wxString& file,
+                           bool replace, bool allowEmpty, bool programFile)
+{
+    BankUpload(kind, bank, file, replace, slots, allowEmpty, programFile);
+}
+
+void CManager::SlotsDownload(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    BankDownload(kind, file, bank, true);
 }
 
 wxString CManager::GetBankName() const
@@ -79,7 +102,8 @@ wxString CheckBankInRange(const Product::SModel& model, Bank::EKind kind, unsign
 }
 } // namespace
 
-void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
+void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace,
+                          const std::vector<unsigned int>& slots, bool allowEmpty, bool programFile)
 {
     if (m_eState != eIdle)
     {
@@ -96,22 +120,34 @@ void CManager::BankUpload(Bank::EKind kind, unsigned int bank, const wxString& f
         return;
     m_pProgress->SetStatusLabel(Texts::Getting(kind));
 
-    QueueCreate(Texts::GetCaption(), Texts::SavedToFile(kind, bank, wxFileName(file).GetName()));
+    m_bProgramFile = programFile && slots.size() == 1;
+    m_bChosen = slots.size() != Bank::GetEntryCnt(kind);
+    const wxString fileName = wxFileName(file).GetName();
+    QueueCreate(Texts::GetCaption(), m_bProgramFile
+                                         ? Texts::ProgramSavedToFile(kind, slots[0], bank, fileName)
+                                         : Texts::SavedToFile(kind, bank, fileName));
     m_eKind = kind;
     m_nBank = bank;
-    m_nPrograms = Bank::GetEntryCnt(kind);
+    m_nPrograms = static_cast<unsigned int>(slots.size());
+    m_nFirstSlot = slots.empty() ? 0 : slots[0];
     const wxString folder = m_pTempDir->GetDir();
-    for (unsigned int i = 0; i < m_nPrograms; ++i)
+    for (const unsigned int slot : slots)
     {
         const wxString path =
-            wxFileName(folder, Texts::SlotName(kind, i), Bank::GetProgramExt(kind)).GetFullPath();
+            wxFileName(folder, Bank::GetProgramFileName(kind, slot)).GetFullPath();
         if (kind == Bank::eKit)
-            QueueAdd(std::make_unique<Queue::CPerfUpload>(*m_pProgDump, *this, bank, i, path));
+            QueueAdd(std::make_unique<Queue::CPerfUpload>(*m_pProgDump, *this, bank, slot, path));
         else
-            QueueAdd(std::make_unique<Queue::CPatchUpload>(*m_pProgDump, *this, bank, i, path));
+            QueueAdd(std::make_unique<Queue::CPatchUpload>(*m_pProgDump, *this, bank, slot, path));
     }
-    QueueAdd(std::make_unique<Queue::CFolderZip>(
-        folder, file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused));
+    const auto replaceMode =
+        replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused;
+    if (m_bProgramFile)
+        QueueAdd(std::make_unique<Queue::CProgramPlace>(
+            wxFileName(folder, Bank::GetProgramFileName(kind, slots[0])).GetFullPath(), file,
+            replaceMode, allowEmpty));
+    else
+        QueueAdd(std::make_unique<Queue::CFolderZip>(folder, file, replaceMode, allowEmpty));
     QueueStart(kind == Bank::eKit ? ePerfUpload : ePatchUpload);
 }
 
@@ -154,7 +190,7 @@ bool CManager::CheckArchive(Bank::EKind kind, const wxString& file, const wxArra
     return true;
 }
 
-void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank)
+void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank, bool chosen)
 {
     if (m_eState != eIdle)
     {
@@ -230,9 +266,16 @@ void CManager::BankDownload(Bank::EKind kind, const wxString& file, unsigned int
     }
 
     // The protocol cannot clear a slot: the ones the archive leaves out keep what they hold.
+    // Chosen programs leave the other slots alone by intent: nothing to say of them.
     const auto missing =
         static_cast<unsigned int>(std::count(covered.begin(), covered.end(), false));
-    m_strEmptyNote = missing == 0 ? wxString() : Texts::SlotsKept(missing);
+    m_strEmptyNote = missing == 0 || chosen ? wxString() : Texts::SlotsKept(missing);
+    if (chosen && count == 1)
+        m_strSuccess = Texts::ProgramSent(
+            kind,
+            static_cast<unsigned int>(std::find(covered.begin(), covered.end(), true) -
+                                      covered.begin()),
+            bank);
     m_eKind = kind;
     m_nBank = bank;
     m_nPrograms = count;
@@ -301,6 +344,17 @@ void CManager::QueueProcess()
         if (result == Queue::eQueueEmpty)
         {
             QueueCompleted(STransferOutcome::eDone, STransferOutcome::eNone, m_strSuccess);
+            return;
+        }
+        if (result != Queue::eSuccess && !IsSending() && m_bChosen && m_nCount == 0 &&
+            m_pQueue->GetStarted() == m_nPrograms + 1)
+        {
+            // The chosen slots held no program: nothing to write.
+            QueueCompleted(
+                STransferOutcome::eFailed, STransferOutcome::eEmpty,
+                Texts::Failed(m_strTitle, m_nPrograms == 1
+                                              ? Texts::SlotEmpty(m_eKind, m_nFirstSlot, m_nBank)
+                                              : Texts::BankHasNoFiles()));
             return;
         }
         if (result != Queue::eSuccess)
@@ -446,7 +500,7 @@ void CManager::Upload_OnCompleted(Queue::EResult result)
     if (result != Queue::eSuccess)
         return;
     ++m_nCount;
-    if (m_eState == ePerfUpload || m_eState == ePatchUpload)
+    if ((m_eState == ePerfUpload || m_eState == ePatchUpload) && !m_bProgramFile)
     {
         m_strSuccess = Texts::Stored(m_eKind, m_nCount);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <wx/string.h>
 
@@ -52,6 +53,16 @@ public:
     // outcome's text says so. Whoever wants the user to agree to that asks before.
     void PerfBankDownload(const wxString& file, unsigned int bank);
     void PatchBankDownload(const wxString& file, unsigned int bank);
+    // Get of chosen slots (from 0, each once): file is a bank archive of their programs, or,
+    // with programFile and one slot, that one program file, written atomically. Each program
+    // file is the one a Get of the whole bank writes. An empty slot gives no program; with
+    // allowEmpty a Get that found none succeeds and writes nothing, else it fails (eEmpty).
+    void SlotsUpload(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                     const wxString& file, bool replace, bool allowEmpty, bool programFile);
+    // Send of chosen programs: the archive's programs into the slots their headers name, as a
+    // bank Send checks and sends them; its outcome counts the programs and says nothing of
+    // the slots the archive leaves out (they were not chosen).
+    void SlotsDownload(Bank::EKind kind, const wxString& file, unsigned int bank);
 
     // Ends the running transfer at once as cancelled, also while a request waits for its
     // answer; that answer is dropped should it still come. Nothing happens when idle.
@@ -82,8 +93,9 @@ public:
     Protocol::ProgDump::CProgDump& GetProgDump() { return *m_pProgDump; }
 
 private:
-    void BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace);
-    void BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank);
+    void BankUpload(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace,
+                    const std::vector<unsigned int>& slots, bool allowEmpty, bool programFile);
+    void BankDownload(Bank::EKind kind, const wxString& file, unsigned int bank, bool chosen);
 
     void QueueCreate(const wxString& title, const wxString& success);
     void QueueAdd(std::unique_ptr<Queue::CQueueEntryBase> entry);
@@ -124,4 +136,7 @@ private:
     bool m_bWritten = false;       // a Send's program was acknowledged as stored
     bool m_bWriteInFlight = false; // a Send's program is on the wire, its fate unknown
     wxString m_strEmptyNote;       // a Send's closing words on the slots the archive leaves out
+    bool m_bChosen = false;        // a Get of chosen slots, not of the whole bank
+    bool m_bProgramFile = false;   // a Get of one slot into a program file
+    unsigned int m_nFirstSlot = 0; // the first slot a Get fetches
 };

@@ -35,33 +35,54 @@ wxString GetFileName(Bank::EKind kind, unsigned int bank, const wxDateTime& when
            Bank::GetArchiveExt(kind);
 }
 
+wxString GetProgramFileName(Bank::EKind kind, unsigned int bank, unsigned int slot,
+                            const wxDateTime& when)
+{
+    return wxString::Format("%s %03u %s.%s", Texts::BankLabel(kind, bank), slot,
+                            when.Format(kTimeFormat), Bank::GetProgramExt(kind));
+}
+
 bool ParseFileName(const wxString& name, SCopy& copy)
 {
     for (Bank::EKind kind : {Bank::eKit, Bank::eDrum})
-    {
-        const wxString ext = "." + Bank::GetArchiveExt(kind);
-        if (!name.EndsWith(ext))
-            continue;
-        const wxString stem = name.Left(name.length() - ext.length());
-        if (stem.length() < kTimeLength + 2 || stem[stem.length() - kTimeLength - 1] != ' ')
-            return false;
-        const wxString label = stem.Left(stem.length() - kTimeLength - 1);
-        const wxString time = stem.Right(kTimeLength);
-        for (unsigned int bank = 0; bank < Bank::GetBankCnt(Product::SModel(), kind); ++bank)
+        for (const bool program : {false, true})
         {
-            if (label != Texts::BankLabel(kind, bank))
+            const wxString ext =
+                "." + (program ? Bank::GetProgramExt(kind) : Bank::GetArchiveExt(kind));
+            if (!name.EndsWith(ext))
                 continue;
-            wxDateTime when;
-            wxString::const_iterator end;
-            if (!when.ParseFormat(time, kTimeFormat, &end) || end != time.end())
+            const wxString stem = name.Left(name.length() - ext.length());
+            if (stem.length() < kTimeLength + 2 || stem[stem.length() - kTimeLength - 1] != ' ')
                 return false;
-            copy.eKind = kind;
-            copy.nBank = bank;
-            copy.when = when;
-            return true;
+            wxString label = stem.Left(stem.length() - kTimeLength - 1);
+            const wxString time = stem.Right(kTimeLength);
+            unsigned long slot = 0;
+            if (program)
+            {
+                // "Kit Bank B 012": the slot, three digits, after the bank's label.
+                const wxString digits = label.Right(3);
+                if (label.length() < 5 || label[label.length() - 4] != ' ' ||
+                    digits.find_first_not_of("0123456789") != wxString::npos ||
+                    !digits.ToULong(&slot) || slot >= Bank::GetEntryCnt(kind))
+                    return false;
+                label = label.Left(label.length() - 4);
+            }
+            for (unsigned int bank = 0; bank < Bank::GetBankCnt(Product::SModel(), kind); ++bank)
+            {
+                if (label != Texts::BankLabel(kind, bank))
+                    continue;
+                wxDateTime when;
+                wxString::const_iterator end;
+                if (!when.ParseFormat(time, kTimeFormat, &end) || end != time.end())
+                    return false;
+                copy.eKind = kind;
+                copy.nBank = bank;
+                copy.nSlot = program ? static_cast<int>(slot) : -1;
+                copy.when = when;
+                return true;
+            }
+            return false;
         }
-        return false;
-    }
     return false;
 }
 

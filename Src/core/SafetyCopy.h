@@ -26,11 +26,17 @@ struct SCopy
     wxString strPath; // full path
     Bank::EKind eKind = Bank::eKit;
     unsigned int nBank = 0;
+    // The slot of a copy of one program (a program file); -1 for a bank archive, which holds
+    // the whole bank or the slots a Send of chosen programs wrote.
+    int nSlot = -1;
     wxDateTime when; // local time the copy was made, to the second
 };
 
 // "Kit Bank B 2026-12-15 21-04-33.kxr_kitbank".
 wxString GetFileName(Bank::EKind kind, unsigned int bank, const wxDateTime& when);
+// "Kit Bank B 012 2026-12-15 21-04-33.kxrk": the copy of one slot's program.
+wxString GetProgramFileName(Bank::EKind kind, unsigned int bank, unsigned int slot,
+                            const wxDateTime& when);
 // The copy a file name describes; false for any other name (also a bank outside the
 // instrument's bank count).
 bool ParseFileName(const wxString& name, SCopy& copy);

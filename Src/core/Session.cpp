@@ -37,7 +37,8 @@ struct CSession::SStep
     {
         eGet,
         eSend,
-        eCompare // the archive file against the bank fetched into fetched
+        eCompare,     // the archive file against the bank fetched into fetched (verify)
+        eCompareSlots // the same, slot by slot in both directions (Compare)
     };
     EType eType = eGet;
     Bank::EKind eKind = Bank::eKit;
@@ -52,6 +53,12 @@ struct CSession::SStep
     bool bReplace = true;       // a fetch may replace an existing archive
     bool bRestore = false;      // a Send of a safety copy back to its bank
     unsigned int nPrograms = 0; // the programs a Send moves
+    // A Get of these slots only (empty: the whole bank); a Send of chosen programs.
+    std::vector<unsigned int> slots;
+    bool bChosen = false;
+    bool bAllowEmpty = false;  // a Get of chosen slots that all hold nothing succeeds
+    bool bProgramFile = false; // a Get of one slot into a program file
+    wxString strShown;         // the file the user gave, when strFile is one made from it
 };
 
 namespace
@@ -72,6 +79,8 @@ CSession::EReason ReasonOf(STransferOutcome::EReason reason)
         return CSession::eWrite;
     case STransferOutcome::eBankRange:
         return CSession::eBankRange;
+    case STransferOutcome::eEmpty:
+        return CSession::eEmptySlot;
     case STransferOutcome::eTempDir:
     case STransferOutcome::eBusy:
         break;
@@ -159,7 +168,8 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
     steps.push_back(send);
     if (verify)
     {
-        for (SStep& step : ReadBackSteps(kind, file, bank))
+        m_pScratch = std::make_unique<CUniqueDir>();
+        for (SStep& step : ReadBackSteps(kind, file, bank, {}))
             steps.push_back(step);
         steps.back().bAfterSend = true;
     }
@@ -169,7 +179,189 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
 
 void CSession::Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify)
 {
+    // The copy of one slot goes back to the slot its header names.
+    if (wxFileName(copy).GetExt() == Bank::GetProgramExt(kind))
+    {
+        SProgramSource source;
+        source.strFile = copy;
+        const Bank::SProgram program = Bank::ReadProgramFile(kind, copy);
+        source.nSlot = program.strProblem.empty() ? program.nEntry : 0;
+        StartSendPrograms(kind, {source}, bank, verify, wxEmptyString, true);
+        return;
+    }
     StartSend(kind, copy, bank, verify, wxEmptyString, true);
+}
+
+void CSession::GetProgram(Bank::EKind kind, unsigned int bank, unsigned int slot,
+                          const wxString& file, bool replace)
+{
+    GetInto(kind, bank, {slot}, file, replace, true);
+}
+
+void CSession::GetSlots(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                        const wxString& file, bool replace)
+{
+    GetInto(kind, bank, slots, file, replace, false);
+}
+
+void CSession::GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                       const wxString& file, bool replace, bool programFile)
+{
+    wxString why;
+    if (!Oskel::Zip::CheckArchiveTarget(
+            file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
+    {
+        FailAtOnce(eTarget, Texts::Failed(Texts::GetCaption(), why));
+        return;
+    }
+    SStep step;
+    step.eType = SStep::eGet;
+    step.eKind = kind;
+    step.nBank = bank;
+    step.strFile = file;
+    step.bReplace = replace;
+    step.slots = slots;
+    step.bProgramFile = programFile;
+    Start({step});
+}
+
+void CSession::SendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& programs,
+                            unsigned int bank, bool verify, const wxString& safetyDir)
+{
+    StartSendPrograms(kind, programs, bank, verify, safetyDir, false);
+}
+
+void CSession::StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
+                                 unsigned int bank, bool verify, const wxString& safetyDir,
+                                 bool restore)
+{
+    m_strSafetyCopy.clear();
+    m_bSent = false;
+    // Every program is read, checked and given its target slot before anything is fetched.
+    std::vector<Bank::SProgram> programs;
+    std::vector<unsigned int> slots;
+    for (const SProgramSource& source : sources)
+    {
+        Bank::SProgram program;
+        if (source.nFrom < 0)
+            program = Bank::ReadProgramFile(kind, source.strFile);
+        else
+        {
+            const Bank::SArchive archive = Bank::ReadArchive(source.strFile);
+            wxString problem = Bank::CheckForSend(archive, kind);
+            const auto it = std::find_if(archive.programs.begin(), archive.programs.end(),
+                                         [&](const Bank::SProgram& held)
+                                         { return held.nEntry == unsigned(source.nFrom); });
+            if (problem.empty() && it == archive.programs.end())
+                problem = Texts::NotInArchive(wxFileName(source.strFile).GetFullName(), kind,
+                                              unsigned(source.nFrom));
+            if (!problem.empty())
+            {
+                FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), problem));
+                return;
+            }
+            program = *it;
+        }
+        wxString why = program.strProblem;
+        if (why.empty() && std::find(slots.begin(), slots.end(), source.nSlot) != slots.end())
+            why = Texts::TwoForOneSlot(kind, source.nSlot);
+        if (why.empty() && source.nSlot >= Bank::GetEntryCnt(kind))
+            why = Texts::NoSuchSlot(kind, wxString::Format("%u", source.nSlot),
+                                    Bank::GetEntryCnt(kind));
+        if (why.empty())
+            Bank::MoveProgram(kind, program, source.nSlot, why, static_cast<int>(bank));
+        if (!why.empty())
+        {
+            FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), why));
+            return;
+        }
+        slots.push_back(source.nSlot);
+        programs.push_back(std::move(program));
+    }
+    if (programs.empty())
+    {
+        FailAtOnce(eArchive, Texts::Failed(Texts::SendCaption(), Texts::NoProgramsInIt()));
+        return;
+    }
+    std::sort(slots.begin(), slots.end());
+
+    // The programs go out as an archive of their own, in a private folder.
+    m_pScratch = std::make_unique<CUniqueDir>();
+    const wxString chosen = m_pScratch->GetPath("chosen." + Bank::GetArchiveExt(kind));
+    wxString why;
+    if (!m_pScratch->IsOk() || !Bank::WriteArchive(chosen, programs, true, why))
+    {
+        FailAtOnce(eOther, Texts::Failed(Texts::SendCaption(),
+                                         why.empty() ? Texts::NoWorkingFolder() : why));
+        return;
+    }
+
+    std::vector<SStep> steps;
+    SStep send;
+    send.eType = SStep::eSend;
+    send.eKind = kind;
+    send.nBank = bank;
+    send.strFile = chosen;
+    send.nPrograms = static_cast<unsigned int>(programs.size());
+    send.bChosen = true;
+    send.bQuiet = verify; // the comparison tells the outcome
+    if (restore && sources.size() == 1)
+        send.strShown = sources[0].strFile;
+    if (!safetyDir.empty())
+    {
+        if ((!wxFileName::DirExists(safetyDir) &&
+             !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
+            !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
+        {
+            FailAtOnce(eTarget,
+                       Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(safetyDir)));
+            return;
+        }
+        SStep safety = send;
+        safety.eType = SStep::eGet;
+        safety.bQuiet = true;
+        safety.bSafety = true;
+        safety.bAllowEmpty = true; // an empty slot has nothing to keep
+        safety.slots = slots;
+        safety.bProgramFile = slots.size() == 1;
+        const wxDateTime now = wxDateTime::Now();
+        safety.strFile =
+            wxFileName(safetyDir, slots.size() == 1
+                                      ? Safety::GetProgramFileName(kind, bank, slots[0], now)
+                                      : Safety::GetFileName(kind, bank, now))
+                .GetFullPath();
+        steps.push_back(safety);
+    }
+    steps.push_back(send);
+    if (verify)
+    {
+        for (SStep& step : ReadBackSteps(kind, chosen, bank, slots))
+        {
+            step.strShown = send.strShown;
+            steps.push_back(step);
+        }
+        steps.back().bAfterSend = true;
+    }
+    steps.back().bRestore = restore;
+    Start(std::move(steps));
+}
+
+void CSession::Compare(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
+    if (!problem.empty())
+    {
+        FailAtOnce(eArchive, problem);
+        return;
+    }
+    m_pScratch = std::make_unique<CUniqueDir>();
+    std::vector<unsigned int> every(Bank::GetEntryCnt(kind));
+    for (unsigned int slot = 0; slot < every.size(); ++slot)
+        every[slot] = slot;
+    std::vector<SStep> steps = ReadBackSteps(kind, file, bank, every);
+    steps.front().bAllowEmpty = true; // a bank of empty slots is compared too
+    steps.back().eType = SStep::eCompareSlots;
+    Start(std::move(steps));
 }
 
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
@@ -181,17 +373,19 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
         FailAtOnce(eArchive, problem);
         return;
     }
-    Start(ReadBackSteps(kind, file, bank));
+    m_pScratch = std::make_unique<CUniqueDir>();
+    Start(ReadBackSteps(kind, file, bank, {}));
 }
 
 std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxString& file,
-                                                     unsigned int bank)
+                                                     unsigned int bank,
+                                                     const std::vector<unsigned int>& slots)
 {
-    m_pScratch = std::make_unique<CUniqueDir>();
     SStep fetch;
     fetch.eType = SStep::eGet;
     fetch.eKind = kind;
     fetch.nBank = bank;
+    fetch.slots = slots;
     fetch.bQuiet = true;
     fetch.strFile = m_pScratch->GetPath("fetched." + Bank::GetArchiveExt(kind));
     SStep compare = fetch;
@@ -324,6 +518,7 @@ void CSession::Start(std::vector<SStep> steps)
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();
+    m_slotDifferences.clear();
     m_bCancel = false;
     m_eReason = eNone;
     m_eResult = eRunning;
@@ -361,6 +556,11 @@ void CSession::RunStep(SStep& step)
         Compare(step);
         return;
     }
+    if (step.eType == SStep::eCompareSlots)
+    {
+        CompareSlots(step);
+        return;
+    }
 
     unsigned int index = 0;
     unsigned int count = 0;
@@ -386,7 +586,14 @@ void CSession::RunStep(SStep& step)
     m_bOutcome = false;
     manager->ReportTo(*this);
     const bool kit = step.eKind == Bank::eKit;
-    if (step.eType == SStep::eGet)
+    if (step.eType == SStep::eGet && !step.slots.empty())
+    {
+        m_nPrograms = static_cast<unsigned int>(step.slots.size());
+        m_nSteps = m_nPrograms + 1; // every slot, then the file
+        manager->SlotsUpload(step.eKind, step.nBank, step.slots, step.strFile, step.bReplace,
+                             step.bAllowEmpty, step.bProgramFile);
+    }
+    else if (step.eType == SStep::eGet)
     {
         m_nPrograms = Bank::GetEntryCnt(step.eKind);
         m_nSteps = m_nPrograms + 1; // every entry, then the archive
@@ -400,7 +607,9 @@ void CSession::RunStep(SStep& step)
         // The bank manager checks the whole archive before it sends anything.
         m_nPrograms = step.nPrograms;
         m_nSteps = m_nPrograms;
-        if (kit)
+        if (step.bChosen)
+            manager->SlotsDownload(step.eKind, step.strFile, step.nBank);
+        else if (kit)
             manager->PerfBankDownload(step.strFile, step.nBank);
         else
             manager->PatchBankDownload(step.strFile, step.nBank);
@@ -446,6 +655,29 @@ void CSession::Compare(const SStep& step)
                                          differences.size(), sent.programs.size()));
 }
 
+void CSession::CompareSlots(const SStep& step)
+{
+    const Bank::SArchive archive = Bank::ReadArchive(step.strFile);
+    // A bank whose slots are all empty was fetched into no archive at all.
+    Bank::SArchive got;
+    got.bOk = true;
+    if (wxFileName::FileExists(step.strFetched))
+        got = Bank::ReadArchive(step.strFetched);
+    wxString problem = Bank::CheckForSend(archive, step.eKind);
+    if (problem.empty() && !got.bOk)
+        problem = Texts::FetchedUnreadable(got.strError);
+    if (!problem.empty())
+    {
+        EndStep(eArchive, problem);
+        return;
+    }
+    m_slotDifferences = Bank::CompareArchives(step.eKind, archive, got);
+    const wxString name = wxFileName(step.strFile).GetFullName();
+    EndStep(eNone, m_slotDifferences.empty()
+                       ? Texts::SameBanks(name, m_strLabel)
+                       : Texts::BanksDiffer(name, m_strLabel, m_slotDifferences.size()));
+}
+
 void CSession::EndStep(EReason reason, const wxString& message, const wxString& detail)
 {
     const bool failed = reason != eNone;
@@ -454,12 +686,15 @@ void CSession::EndStep(EReason reason, const wxString& message, const wxString& 
     wxString text = step.bNameBank ? m_strLabel + ": " + message : message;
     wxString said = detail;
     if (!failed && step.bRestore)
-        text = Texts::Restored(m_strLabel, wxFileName(step.strFile).GetFullName());
+        text = Texts::Restored(
+            m_strLabel,
+            wxFileName(step.strShown.empty() ? step.strFile : step.strShown).GetFullName());
     else if (!failed && step.eType == SStep::eGet && !step.bNameBank)
         said = Texts::WrittenTo(step.strFile);
     if (failed && step.bSafety)
         text = Texts::NoSafetyCopy(m_strLabel, message);
-    if (!failed && step.bSafety)
+    // A copy of chosen slots that were all empty was never written: there is nothing to keep.
+    if (!failed && step.bSafety && wxFileName::FileExists(step.strFile))
     {
         m_strSafetyCopy = step.strFile;
         Safety::Prune(wxFileName(step.strFile).GetPath(), step.eKind, step.nBank);
@@ -501,6 +736,7 @@ void CSession::FailAtOnce(EReason reason, const wxString& problem)
     m_written.clear();
     m_differences.clear();
     m_differingSlots.clear();
+    m_slotDifferences.clear();
     m_errors.push_back(problem);
     m_eReason = reason;
     m_listener.Session_OnStatus(problem, true, wxString());

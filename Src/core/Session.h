@@ -76,7 +76,17 @@ public:
         eDiffers = 7,      // the bank differs from the archive (verify)
         eNotConnected = 8, // no handshake has succeeded on the connection
         eGone = 9,         // the instrument's ports went away (Lose)
-        eOther = 10        // no working folder, a transfer already running
+        eOther = 10,       // no working folder, a transfer already running
+        eEmptySlot = 11    // the slot to get holds no program (GetProgram)
+    };
+
+    // One program to send (SendPrograms): a program file (nFrom -1) or the program in slot
+    // nFrom of a bank archive, and the slot of the bank it goes to.
+    struct SProgramSource
+    {
+        wxString strFile;
+        int nFrom = -1;
+        unsigned int nSlot = 0;
     };
 
     // engine (the front end's connection) and listener are borrowed. The engine must outlive
@@ -104,8 +114,39 @@ public:
               const wxString& safetyDir = wxEmptyString);
     // Sends a safety copy back to its bank (the window's Undo Last Send, kettro-cli undo): a
     // Send that makes no safety copy of its own (a second undo would send back what the first
-    // replaced), read back and compared with verify, whose success says "restored".
+    // replaced), read back and compared with verify, whose success says "restored". A copy
+    // that is a program file (the safety copy of one slot) goes back to the slot its header
+    // names; a bank archive of chosen slots writes those slots only.
     void Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify);
+
+    // ---- Single programs and chosen slots ----
+    // One program of the bank into a program file (.kxrk / .kxrd), byte for byte as a Get of
+    // the bank stores that program in its archive: its header names the bank and the slot it
+    // came from. An empty slot writes nothing and fails with eEmptySlot. replace as for Get.
+    void GetProgram(Bank::EKind kind, unsigned int bank, unsigned int slot, const wxString& file,
+                    bool replace);
+    // The chosen slots (from 0, each once) of the bank into a bank archive that holds only
+    // them, each program as a Get of the whole bank stores it; empty slots are left out (all
+    // empty fails with eEmptySlot). replace as for Get.
+    void GetSlots(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                  const wxString& file, bool replace);
+    // The programs into their slots of the bank, and nothing else is written. Every source is
+    // read and checked before anything is fetched or sent (a damaged file, one of the other
+    // kind, a slot an archive leaves empty, two programs for one slot: eArchive, nothing
+    // sent); each goes out under a header that names its target slot. With safetyDir the old
+    // programs of those slots are first fetched into a safety copy there (GetSafetyCopy): one
+    // slot as a program file ("Kit Bank B 012 2026-12-15 21-04-33.kxrk"), several as a bank
+    // archive of those slots only; empty slots have nothing to keep (no copy when all are),
+    // and a failed fetch sends nothing. With verify the slots are read back and compared as
+    // Verify compares (a kit program that comes back one trailing byte longer is the same);
+    // differences in GetDifferences() and GetDifferingSlots().
+    void SendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& programs,
+                      unsigned int bank, bool verify, const wxString& safetyDir = wxEmptyString);
+    // Compares the bank archive (A) with a bank of the instrument (B, fetched into a private
+    // folder) slot by slot: eDone once compared, whether or not they differ; the differences
+    // in GetSlotDifferences(). An unfit archive or one of the other kind fails with eArchive
+    // before the first request.
+    void Compare(Bank::EKind kind, const wxString& file, unsigned int bank);
     // Fetches the bank into a private folder and compares it with the archive.
     void Verify(Bank::EKind kind, const wxString& file, unsigned int bank);
     // Every kit and every drum bank of the instrument into dir, named by GetBackupFileName. A
@@ -134,6 +175,11 @@ public:
     // their slots.
     const std::vector<wxString>& GetDifferences() const { return m_differences; }
     const std::vector<unsigned int>& GetDifferingSlots() const { return m_differingSlots; }
+    // The last Compare's differences, in slot order (empty when the same).
+    const std::vector<Bank::SSlotDifference>& GetSlotDifferences() const
+    {
+        return m_slotDifferences;
+    }
     // The safety copy the last Send made, full path; "" when it made none.
     const wxString& GetSafetyCopy() const { return m_strSafetyCopy; }
     // True when the last Send may have stored at least one program.
@@ -156,10 +202,17 @@ private:
     void OnOutcome(const STransferOutcome& outcome) override;
     void OnReady() override;
 
-    // A fetch of the bank into a private folder and its comparison with the archive file.
-    std::vector<SStep> ReadBackSteps(Bank::EKind kind, const wxString& file, unsigned int bank);
+    // A fetch of the bank (or of the slots only, when given) into the private folder
+    // m_pScratch, which the caller makes first, and its comparison with the archive file.
+    std::vector<SStep> ReadBackSteps(Bank::EKind kind, const wxString& file, unsigned int bank,
+                                     const std::vector<unsigned int>& slots);
     void StartSend(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
                    const wxString& safetyDir, bool restore);
+    void StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
+                           unsigned int bank, bool verify, const wxString& safetyDir, bool restore);
+    void CompareSlots(const SStep& step);
+    void GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
+                 const wxString& file, bool replace, bool programFile);
     void Start(std::vector<SStep> steps);
     void RunNext();
     void RunStep(SStep& step);
@@ -180,6 +233,7 @@ private:
     std::vector<wxString> m_written;
     std::vector<wxString> m_differences;
     std::vector<unsigned int> m_differingSlots;
+    std::vector<Bank::SSlotDifference> m_slotDifferences;
     wxString m_strSafetyCopy;
     bool m_bSent = false;
     unsigned int m_nBackupBanks = 0; // banks the last Backup planned

@@ -76,6 +76,7 @@ bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes, std::
 std::string ReadProgram(const std::vector<unsigned char>& file, SProgramFile& program,
                         CDestCheck& check)
 {
+    program.file = file;
     FS::SBINHeader header;
     const FS::EResult result = FS::ReadBIN(file.data(), file.size(), true, header);
     if (result != FS::eSuccess)

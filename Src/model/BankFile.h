@@ -37,6 +37,7 @@ struct SProgramFile
     unsigned int nBank = 0;          // the bank its header names
     unsigned int nCategory = 0;      // the header's category field
     std::vector<unsigned char> data; // the program's bytes (the file's body)
+    std::vector<unsigned char> file; // the whole program file as the archive holds it
     // Why this program cannot be sent (a damaged container, a bad destination, too large);
     // empty when it can. A program whose header cannot be read has nEntry kNoEntry.
     std::string problem;
@@ -59,6 +60,14 @@ struct SArchiveFile
     unsigned int nEntryCnt = 0;
     // Every program file, the damaged ones too (with problem set).
     std::vector<SProgramFile> programs;
+};
+
+// How a slot differs between two banks A and B (kettro-cli diff, the window's Compare With).
+enum class ESlotState
+{
+    eChanged, // both hold a program there, not the same one
+    eOnlyA,   // only A holds a program there
+    eOnlyB    // only B holds a program there
 };
 
 // Unpacks the archive at path in memory (nothing is written to disk) and checks every program

@@ -382,6 +382,80 @@ wxString Differs(const wxString& label, const wxString& file, size_t differing, 
                             programs);
 }
 
+wxString NoSuchSlot(Bank::EKind kind, const wxString& given, unsigned int count)
+{
+    return wxString::Format("No %s slot \"%s\": slots count from 0, 000 to %03u",
+                            KindName(kind).Lower(), given, count - 1);
+}
+
+wxString ProgramFileNotFound(const wxString& path)
+{
+    return "Program file not found: " + path;
+}
+
+wxString SlotEmpty(Bank::EKind kind, unsigned int slot, unsigned int bank)
+{
+    return SlotName(kind, slot) + " of " + BankLabel(kind, bank) + " holds no program";
+}
+
+wxString ProgramSavedToFile(Bank::EKind kind, unsigned int slot, unsigned int bank,
+                            const wxString& file)
+{
+    return wxString::Format("%s of Bank %s saved to file %s.", SlotName(kind, slot),
+                            BankName(kind, bank), file);
+}
+
+wxString ProgramSent(Bank::EKind kind, unsigned int slot, unsigned int bank)
+{
+    return wxString::Format("%s sent to Bank %s.", SlotName(kind, slot), BankName(kind, bank));
+}
+
+wxString NotInArchive(const wxString& archive, Bank::EKind kind, unsigned int slot)
+{
+    return archive + " holds no " + SlotName(kind, slot);
+}
+
+wxString TwoForOneSlot(Bank::EKind kind, unsigned int slot)
+{
+    return "Two programs for " + SlotName(kind, slot);
+}
+
+wxString SlotState(Bank::ESlotState state)
+{
+    switch (state)
+    {
+    case Bank::ESlotState::eChanged:
+        return "changed";
+    case Bank::ESlotState::eOnlyA:
+        return "only in A";
+    case Bank::ESlotState::eOnlyB:
+        return "only in B";
+    }
+    return UnknownError();
+}
+
+wxString SameBanks(const wxString& a, const wxString& b)
+{
+    return a + " and " + b + " hold the same programs.";
+}
+
+wxString BanksDiffer(const wxString& a, const wxString& b, size_t slots)
+{
+    return wxString::Format("%s and %s differ in %zu slot%s.", a, b, slots, Plural(slots));
+}
+
+wxString KindsNeverMix(const wxString& a, Bank::EKind kindA, const wxString& b, Bank::EKind kindB)
+{
+    return "Kits and drums never mix: " + a + " holds " + KindName(kindA).Lower() + " programs, " +
+           b + " " + KindName(kindB).Lower() + " programs";
+}
+
+wxString DiffNeedsAnArchive()
+{
+    return "diff compares a bank archive with a bank archive or with a bank of the instrument "
+           "(kit:C, drum:U2)";
+}
+
 wxString GettingBank(const wxString& label)
 {
     return "Getting " + label + "...";
@@ -650,13 +724,16 @@ wxString NoMidiService()
            "JACK_DEFAULT_SERVER) and try again.";
 }
 
-wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy)
+wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy, int slot)
 {
     const wxString kindWord = kind == Bank::eKit ? "kit" : "drum";
-    return "The safety copy of " + BankLabel(kind, bank) + " is " + copy +
-           "\nTo restore it: kettro-cli undo " + kindWord + " " + BankName(kind, bank) +
-           "\n    (or: kettro-cli send " + kindWord + " '" + copy + "' " + BankName(kind, bank) +
-           ")";
+    const wxString what = slot < 0
+                              ? BankLabel(kind, bank)
+                              : SlotName(kind, unsigned(slot)) + " of " + BankLabel(kind, bank);
+    const wxString slotWord = slot < 0 ? wxString() : wxString::Format(" %03d", slot);
+    return "The safety copy of " + what + " is " + copy + "\nTo restore it: kettro-cli undo " +
+           kindWord + " " + BankName(kind, bank) + "\n    (or: kettro-cli send " + kindWord + " '" +
+           copy + "' " + BankName(kind, bank) + slotWord + ")";
 }
 
 wxString NoSafetyCopyToUndo(const wxString& label, const wxString& dir)

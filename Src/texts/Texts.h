@@ -112,6 +112,33 @@ wxString DiffersAfterSending(Bank::EKind kind, unsigned int entry);
 wxString Matches(const wxString& label, const wxString& file, size_t programs);
 wxString Differs(const wxString& label, const wxString& file, size_t differing, size_t programs);
 
+// ---- Single programs and comparing two banks ----------------------------------------------------
+// `No kit slot "77": slots count from 0, 000 to 049`.
+wxString NoSuchSlot(Bank::EKind kind, const wxString& given, unsigned int count);
+wxString ProgramFileNotFound(const wxString& path); // "Program file not found: <path>"
+// "Kit 012 of Kit Bank B holds no program"
+wxString SlotEmpty(Bank::EKind kind, unsigned int slot, unsigned int bank);
+// "Kit 012 of Bank B saved to file <file>."
+wxString ProgramSavedToFile(Bank::EKind kind, unsigned int slot, unsigned int bank,
+                            const wxString& file);
+// "Kit 012 sent to Bank B."
+wxString ProgramSent(Bank::EKind kind, unsigned int slot, unsigned int bank);
+// "<archive> holds no Kit 012"
+wxString NotInArchive(const wxString& archive, Bank::EKind kind, unsigned int slot);
+// "Two programs for Kit 012"
+wxString TwoForOneSlot(Bank::EKind kind, unsigned int slot);
+// "changed", "only in A", "only in B".
+wxString SlotState(Bank::ESlotState state);
+// "Kit Bank C and mine.kxr_kitbank hold the same programs."
+wxString SameBanks(const wxString& a, const wxString& b);
+// "Kit Bank C and mine.kxr_kitbank differ in 3 slots."
+wxString BanksDiffer(const wxString& a, const wxString& b, size_t slots);
+// "Kits and drums never mix: <a> holds kit programs, <b> drum programs"
+wxString KindsNeverMix(const wxString& a, Bank::EKind kindA, const wxString& b, Bank::EKind kindB);
+// diff of two banks of the instrument: "diff compares a bank archive with a bank archive or with
+// a bank of the instrument (kit:C, drum:U2)".
+wxString DiffNeedsAnArchive();
+
 // ---- Operations of several transfers ------------------------------------------------------------
 wxString GettingBank(const wxString& label); // "Getting Kit Bank A..."
 wxString KeepingSafetyCopy(const wxString& label);
@@ -181,8 +208,8 @@ wxString OutputNotFound(const wxString& out);
 // No MIDI service (ALSA sequencer or JACK server) answers.
 wxString NoMidiService();
 // Where the safety copy of the bank is after a Send that failed or was stopped, and the two
-// commands that put it back.
-wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy);
+// commands that put it back; slot (from 0) for the copy of one slot's program, else -1.
+wxString RestoreHint(Bank::EKind kind, unsigned int bank, const wxString& copy, int slot = -1);
 // `undo` without a copy to send: "No safety copy of Kit Bank B in <dir>".
 wxString NoSafetyCopyToUndo(const wxString& label, const wxString& dir);
 // "Kit Bank B restored from Kit Bank B 2026-12-15 21-04-33.kxr_kitbank." (an Undo's result).

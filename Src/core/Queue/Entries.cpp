@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <wx/dir.h>
+#include <wx/file.h>
 #include <wx/filename.h>
 
 #include <Oskel/FileStream/BINFileStream.h>
@@ -161,8 +162,8 @@ Protocol::ProgDump::EResult CPatchDownload::Download(const unsigned char* data, 
 // ---- archives ----------------------------------------------------------------------------
 
 CFolderZip::CFolderZip(const wxString& folder, const wxString& archive,
-                       Oskel::Zip::EReplace replace)
-    : m_strFolder(folder), m_strArchive(archive), m_eReplace(replace)
+                       Oskel::Zip::EReplace replace, bool emptyOk)
+    : m_strFolder(folder), m_strArchive(archive), m_eReplace(replace), m_bEmptyOk(emptyOk)
 {
 }
 
@@ -174,6 +175,8 @@ EResult CFolderZip::Execute()
         return eError;
     }
     const wxArrayString files = ListProgramFiles(m_strFolder);
+    if (files.IsEmpty() && m_bEmptyOk)
+        return eSuccess;
     if (files.IsEmpty())
     {
         SetResultString(Texts::BankHasNoFiles());
@@ -185,6 +188,35 @@ EResult CFolderZip::Execute()
     {
         SetResultString(Texts::UnableToCreateArchive());
         SetDetailString(m_strArchive + ": " + archive.GetErrorString());
+        return eError;
+    }
+    return eSuccess;
+}
+
+CProgramPlace::CProgramPlace(const wxString& program, const wxString& target,
+                             Oskel::Zip::EReplace replace, bool emptyOk)
+    : m_strProgram(program), m_strTarget(target), m_eReplace(replace), m_bEmptyOk(emptyOk)
+{
+}
+
+EResult CProgramPlace::Execute()
+{
+    if (!wxFileName::FileExists(m_strProgram))
+    {
+        if (m_bEmptyOk)
+            return eSuccess;
+        SetResultString(Texts::FileWasEmpty());
+        return eError;
+    }
+    wxFile in(m_strProgram);
+    std::vector<unsigned char> bytes(in.IsOpened() ? static_cast<size_t>(in.Length()) : 0);
+    wxString why;
+    if (!in.IsOpened() ||
+        in.Read(bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        !Oskel::Zip::StoreFile(m_strTarget, bytes.data(), bytes.size(), m_eReplace, why))
+    {
+        SetResultString(Texts::FileWriteError());
+        SetDetailString(why.empty() ? m_strProgram : why);
         return eError;
     }
     return eSuccess;

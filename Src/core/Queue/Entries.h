@@ -100,12 +100,13 @@ protected:
 
 // Packs every visible file below a folder into a bank archive. With EReplace::eRefused a file
 // at the archive's path, even one that appears while packing, is never replaced and the step
-// fails. What CFolderUnzip would refuse to unpack is not packed.
+// fails. What CFolderUnzip would refuse to unpack is not packed. An empty folder fails, or
+// with emptyOk writes nothing and succeeds.
 class CFolderZip : public CQueueEntryBase
 {
 public:
     CFolderZip(const wxString& folder, const wxString& archive,
-               Oskel::Zip::EReplace replace = Oskel::Zip::EReplace::eAllowed);
+               Oskel::Zip::EReplace replace = Oskel::Zip::EReplace::eAllowed, bool emptyOk = false);
     EResult Execute() override;
     bool IsSynchronous() const override { return true; }
 
@@ -113,6 +114,25 @@ private:
     wxString m_strFolder;
     wxString m_strArchive;
     Oskel::Zip::EReplace m_eReplace;
+    bool m_bEmptyOk;
+};
+
+// Puts one fetched program file (from the working folder) at its target path, byte for byte
+// and atomically (Oskel::Zip::StoreFile; replace as for CFolderZip). A program file that was
+// never written (an empty slot) fails, or with emptyOk writes nothing and succeeds.
+class CProgramPlace : public CQueueEntryBase
+{
+public:
+    CProgramPlace(const wxString& program, const wxString& target, Oskel::Zip::EReplace replace,
+                  bool emptyOk);
+    EResult Execute() override;
+    bool IsSynchronous() const override { return true; }
+
+private:
+    wxString m_strProgram;
+    wxString m_strTarget;
+    Oskel::Zip::EReplace m_eReplace;
+    bool m_bEmptyOk;
 };
 
 // Unpacks a bank archive into a folder and lists the files it holds. On failure the result

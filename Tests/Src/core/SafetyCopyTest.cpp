@@ -51,9 +51,16 @@ TEST(SafetyCopyTest, FileNamesGiveKindBankAndTimeAndNothingElseIsACopy)
         bool copy;
         Bank::EKind kind;
         unsigned int bank;
+        int slot = -1; // the copy of one slot's program
     };
     const SCase cases[] = {
         {"Kit Bank B 2026-12-15 21-04-33.kxr_kitbank", true, Bank::eKit, 1},
+        {"Kit Bank B 012 2026-12-15 21-04-33.kxrk", true, Bank::eKit, 1, 12},
+        {"Drum Bank U2 049 2026-12-15 21-04-33.kxrd", true, Bank::eDrum, 1, 49},
+        // a slot beyond the bank, one not written with three digits, a kit program as a drum
+        {"Kit Bank B 050 2026-12-15 21-04-33.kxrk", false, Bank::eKit, 0},
+        {"Kit Bank B 12 2026-12-15 21-04-33.kxrk", false, Bank::eKit, 0},
+        {"Kit Bank B 012 2026-12-15 21-04-33.kxrd", false, Bank::eKit, 0},
         {"Drum Bank U8 2026-01-02 03-04-05.kxr_drumbank", true, Bank::eDrum, 7},
         // a kit bank label on a drum archive, and the other way round
         {"Kit Bank B 2026-12-15 21-04-33.kxr_drumbank", false, Bank::eKit, 0},
@@ -77,7 +84,11 @@ TEST(SafetyCopyTest, FileNamesGiveKindBankAndTimeAndNothingElseIsACopy)
             continue;
         EXPECT_EQ(copy.eKind, c.kind);
         EXPECT_EQ(copy.nBank, c.bank);
-        EXPECT_EQ(Safety::GetFileName(copy.eKind, copy.nBank, copy.when), c.name);
+        EXPECT_EQ(copy.nSlot, c.slot);
+        EXPECT_EQ(c.slot < 0 ? Safety::GetFileName(copy.eKind, copy.nBank, copy.when)
+                             : Safety::GetProgramFileName(copy.eKind, copy.nBank, unsigned(c.slot),
+                                                          copy.when),
+                  c.name);
     }
 }
 

@@ -3,6 +3,7 @@
 // cancel, and detecting the instrument among ports that never answer. The core alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -362,4 +363,120 @@ TEST_F(SessionMidiTest, DetectFindsTheInstrumentAmongPortsThatNeverAnswer)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(seconds, 1.0 * double(detect.GetProbed().size()) + 3.0);
+}
+
+TEST_F(SessionMidiTest, OneProgramComesOutAsTheBankArchiveHoldsItAndGoesIntoAnySlotAlone)
+{
+    ASSERT_TRUE(link.IsOpen());
+    ASSERT_TRUE(Connect());
+    FillKitBank(2, {4});
+    FillKitBank(6, {});
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    session->Get(Bank::eKit, 2, archive, false);
+    ASSERT_EQ(Run(), CSession::eDone);
+
+    // Byte for byte the archive's own file, its header naming bank C and slot 12.
+    const std::string one = scratch / "one.kxrk";
+    session->GetProgram(Bank::eKit, 2, 12, one, false);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    std::vector<std::pair<std::string, Bytes>> files;
+    ASSERT_TRUE(ReadZip(archive, &files));
+    const auto inArchive = std::find_if(
+        files.begin(), files.end(), [](const auto& file) { return file.first == "Kit 012.kxrk"; });
+    ASSERT_NE(inArchive, files.end());
+    EXPECT_EQ(ReadBytes(one), inArchive->second);
+    SBinFile header;
+    std::string error;
+    ASSERT_TRUE(ParseBin(ReadBytes(one), &header, &error)) << error;
+    EXPECT_EQ(header.entry, 12u);
+    EXPECT_EQ(header.bank, 0x42u);
+
+    // An empty slot writes nothing.
+    session->GetProgram(Bank::eKit, 2, 4, scratch / "empty.kxrk", false);
+    EXPECT_EQ(Run(), CSession::eFailed);
+    EXPECT_EQ(session->GetReason(), CSession::eEmptySlot);
+    EXPECT_FALSE(Exists(scratch / "empty.kxrk"));
+
+    // Into slot 30 of bank G, kept first, read back: that slot alone changes.
+    const auto before = BankOf(link, EKind::eKit, 6);
+    const std::string safety = scratch / "safety";
+    CSession::SProgramSource source;
+    source.strFile = one;
+    source.nSlot = 30;
+    session->SendPrograms(Bank::eKit, {source}, 6, true, safety);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    auto expected = before;
+    const SProgram sent = *link.GetInstrument().GetProgram(EKind::eKit, 2, 12);
+    expected[30] = SProgram{sent.nVersion, Bank::GetSentBytes(Bank::eKit, sent.data)};
+    EXPECT_EQ(BankOf(link, EKind::eKit, 6), expected);
+
+    // The copy is the slot's old program as a program file of that slot.
+    const wxString copy = session->GetSafetyCopy();
+    EXPECT_TRUE(wxFileName(copy).GetFullName().StartsWith("Kit Bank G 030 ")) << copy;
+    const Bank::SProgram kept = Bank::ReadProgramFile(Bank::eKit, copy);
+    ASSERT_TRUE(kept.strProblem.empty()) << kept.strProblem;
+    EXPECT_EQ(kept.nEntry, 30u);
+    EXPECT_EQ(kept.data, before[30]->data);
+
+    // Fetched again, its header names the slot it was written to.
+    session->GetProgram(Bank::eKit, 6, 30, scratch / "back.kxrk", false);
+    ASSERT_EQ(Run(), CSession::eDone);
+    ASSERT_TRUE(ParseBin(ReadBytes(scratch / "back.kxrk"), &header, &error)) << error;
+    EXPECT_EQ(header.entry, 30u);
+    EXPECT_EQ(header.bank, 0x46u);
+
+    // One program out of the archive into slot 31; then the undo of the first Send.
+    source.strFile = archive;
+    source.nFrom = 12;
+    source.nSlot = 31;
+    session->SendPrograms(Bank::eKit, {source}, 6, false);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    expected[31] = expected[30];
+    EXPECT_EQ(BankOf(link, EKind::eKit, 6), expected);
+    session->Undo(Bank::eKit, copy, 6, true);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    // (the copy's 248 bytes go out as 247, as every Send of a kit does)
+    expected[30] = SProgram{before[30]->nVersion, Bank::GetSentBytes(Bank::eKit, before[30]->data)};
+    EXPECT_EQ(BankOf(link, EKind::eKit, 6), expected);
+}
+
+TEST_F(SessionMidiTest, CompareWithABankOfTheInstrumentNamesEachSlotThatDiffers)
+{
+    ASSERT_TRUE(link.IsOpen());
+    ASSERT_TRUE(Connect());
+    FillKitBank(2, {4});
+    const std::string archive = scratch / "bank.kxr_kitbank";
+    session->Get(Bank::eKit, 2, archive, false);
+    ASSERT_EQ(Run(), CSession::eDone);
+
+    // Sent, its 248-byte kits are stored as 247 bytes: still the same bank.
+    session->Send(Bank::eKit, archive, 5, false);
+    ASSERT_EQ(Run(), CSession::eDone);
+    session->Compare(Bank::eKit, archive, 5);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    EXPECT_TRUE(session->GetSlotDifferences().empty());
+
+    SProgram changed = *link.GetInstrument().GetProgram(EKind::eKit, 2, 17);
+    changed.data[10] ^= 1;
+    link.GetInstrument().SetProgram(EKind::eKit, 2, 17, changed);
+    link.GetInstrument().SetProgram(EKind::eKit, 2, 30, std::nullopt);
+    link.GetInstrument().SetProgram(EKind::eKit, 2, 4, changed);
+    session->Compare(Bank::eKit, archive, 2);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    std::vector<std::pair<unsigned int, Bank::ESlotState>> got;
+    for (const Bank::SSlotDifference& difference : session->GetSlotDifferences())
+        got.emplace_back(difference.nSlot, difference.eState);
+    const std::vector<std::pair<unsigned int, Bank::ESlotState>> expected = {
+        {4, Bank::ESlotState::eOnlyB},
+        {17, Bank::ESlotState::eChanged},
+        {30, Bank::ESlotState::eOnlyA}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(listener.statuses.back(), "bank.kxr_kitbank and Kit Bank C differ in 3 slots.");
+
+    // A kit archive against a drum bank is refused before the first request.
+    const unsigned requests = link.GetRequestCnt();
+    session->Compare(Bank::eDrum, archive, 0);
+    EXPECT_EQ(Run(), CSession::eFailed);
+    EXPECT_EQ(session->GetReason(), CSession::eArchive);
+    EXPECT_EQ(link.GetRequestCnt(), requests);
 }

@@ -23,6 +23,12 @@ and temporary folder). One scenario per run:
               pair for the window, and `ports` marks it
   backup      backup writes every bank of the instrument under the window's bank names
   backup-fail banks that fail (a slot lost twice) are named, the others are still written, exit 1
+  single      get one slot into a program file (as the archive holds it), send it into another
+              slot with --verify and --safety-copy (that slot alone changes), ARCHIVE:SLOT,
+              undo of the one slot
+  diff        diff of two archives and of an archive with a bank of the instrument, text and
+              JSON, exit 0 / 1 / 2; a kit moved into a slot of another bank shows as that slot
+              alone; kits against drums are refused
 
 Usage: with-jack.sh cli_test.py <kettro-cli> <kettro-sim> <kettro-midi-peer> <scenario>
 """
@@ -439,9 +445,146 @@ def backup_fail(home, work):
         sim.stop()
 
 
+def programs_of(listing):
+    """A stand-in's bank listing as {entry: (version, hex data)}."""
+    return {int(line.split()[0]): tuple(line.split()[1:]) for line in listing}
+
+
+def header_of(data):
+    """(bank, entry) as a program file's header names them."""
+    return int.from_bytes(data[12:14], "little"), int.from_bytes(data[14:16], "little")
+
+
+def single(home, work):
+    sim = StandIn(SIM, work, "--name", "SG")
+    try:
+        ports = ports_of("SG")
+        archive = os.path.join(work, "kits-a.kxr_kitbank")
+        cli(home, *ports, "get", "kit", "A", archive, expect=0)
+        one = os.path.join(work, "one.kxrk")
+        _, out, _ = cli(home, *ports, "get", "kit", "A", "012", one, expect=0)
+        if "Kit 012 of Bank A saved" not in out:
+            fail("get of one slot said %r" % out)
+        with zipfile.ZipFile(archive) as z, open(one, "rb") as f:
+            data = f.read()
+            if z.read("Kit 012.kxrk") != data:
+                fail("the program file differs from the archive's Kit 012.kxrk")
+        if header_of(data) != (0x40, 12):
+            fail("the program file's header names %s" % (header_of(data),))
+
+        # Into slot 30 of bank B: that slot alone changes, to what a Send delivers.
+        bank_a = programs_of(sent_form(sim.bank("kit:A")))
+        listing_b = sim.bank("kit:B")
+        before = programs_of(listing_b)
+        cli(home, *ports, "send", "kit", one, "B", "30", "--verify", "--safety-copy", expect=0)
+        expected = dict(before)
+        expected[30] = bank_a[12]
+        if programs_of(sim.bank("kit:B")) != expected:
+            fail("bank B after sending one program: %s" % sim.bank("kit:B"))
+        safety = os.path.join(home.data_home, "kettro-manager", "safety")
+        copies = os.listdir(safety)
+        if len(copies) != 1 or not copies[0].startswith("Kit Bank B 030 ") \
+                or not copies[0].endswith(".kxrk"):
+            fail("safety copies after sending one program: %s" % copies)
+        with open(os.path.join(safety, copies[0]), "rb") as f:
+            if header_of(f.read()) != (0x41, 30):
+                fail("the safety copy does not name slot 30 of bank B")
+
+        # One program out of the archive, into slot 31 (a slot number needs no zeros).
+        other = min(slot for slot in bank_a if slot != 12)
+        cli(home, *ports, "send", "kit", "%s:%d" % (archive, other), "B", "31", expect=0)
+        expected[31] = bank_a[other]
+        if programs_of(sim.bank("kit:B")) != expected:
+            fail("bank B after ARCHIVE:SLOT: %s" % sim.bank("kit:B"))
+
+        # Undo puts slot 30 back (as a Send delivers it) and leaves the rest.
+        cli(home, *ports, "undo", "kit", "B", expect=0)
+        expected[30] = programs_of(sent_form(listing_b))[30]
+        if programs_of(sim.bank("kit:B")) != expected:
+            fail("bank B after undo: %s" % sim.bank("kit:B"))
+
+        # A slot beyond the bank, and one the archive does not hold.
+        cli(home, *ports, "get", "kit", "A", "50", os.path.join(work, "x.kxrk"), expect=2)
+        short = os.path.join(work, "short.kxr_kitbank")
+        with zipfile.ZipFile(archive) as src, zipfile.ZipFile(short, "w") as dst:
+            dst.writestr("Kit 012.kxrk", src.read("Kit 012.kxrk"))
+        _, _, err = cli(home, *ports, "send", "kit", short + ":7", "B", "7", expect=1)
+        if "holds no Kit 007" not in err:
+            fail("a slot the archive does not hold: %r" % err)
+    finally:
+        sim.stop()
+
+
+def diff(home, work):
+    sim = StandIn(SIM, work, "--name", "DF")
+    try:
+        ports = ports_of("DF")
+        kits_a = os.path.join(work, "a.kxr_kitbank")
+        kits_b = os.path.join(work, "b.kxr_kitbank")
+        drums = os.path.join(work, "u1.kxr_drumbank")
+        cli(home, *ports, "get", "kit", "A", kits_a, expect=0)
+        cli(home, *ports, "get", "kit", "B", kits_b, expect=0)
+        cli(home, *ports, "get", "drum", "U1", drums, expect=0)
+
+        _, out, _ = cli(home, "diff", kits_a, kits_a, expect=0)
+        if out:
+            fail("diff of an archive with itself printed %r" % out)
+        _, out, _ = cli(home, "diff", "--json", kits_a, kits_a, expect=0)
+        if json.loads(out) != {"kind": "kit", "differences": []}:
+            fail("diff --json of the same archives: %r" % out)
+
+        # Kit 003 left out of a copy: only in A one way, only in B the other.
+        fewer = os.path.join(work, "fewer.kxr_kitbank")
+        with zipfile.ZipFile(kits_a) as src, zipfile.ZipFile(fewer, "w") as dst:
+            for name in src.namelist():
+                if name != "Kit 003.kxrk":
+                    dst.writestr(name, src.read(name))
+        _, out, _ = cli(home, "diff", kits_a, fewer, expect=1)
+        if out.splitlines() != ["Kit 003: only in A"]:
+            fail("diff with a program left out: %r" % out)
+        _, out, _ = cli(home, "diff", "--json", fewer, kits_a, expect=1)
+        if json.loads(out) != {"kind": "kit",
+                               "differences": [{"slot": 3, "state": "only-b"}]}:
+            fail("diff --json the other way: %r" % out)
+
+        # The archive sent whole to bank C is the same bank (248-byte kits come back as 247),
+        # but for the slots it leaves empty: a Send cannot clear them, so they are only in B.
+        bank_a = programs_of(sim.bank("kit:A"))
+        kept = sorted(set(programs_of(sim.bank("kit:C"))) - set(bank_a))
+        cli(home, *ports, "--quiet", "send", "kit", kits_a, "C", expect=0)
+        _, out, _ = cli(home, *ports, "diff", kits_a, "kit:C", expect=1 if kept else 0)
+        if out.splitlines() != ["Kit %03d: only in B" % slot for slot in kept]:
+            fail("diff with the bank it was sent to (slots %s kept): %r" % (kept, out))
+
+        # A kit of bank B moved into a slot of bank C, as a user does: only that slot differs.
+        target = min(slot for slot in bank_a if slot >= 5)
+        source = next(slot for slot, program in sorted(programs_of(sim.bank("kit:B")).items())
+                      if program != bank_a[target])
+        cli(home, *ports, "send", "kit", "%s:%d" % (kits_b, source), "C", str(target), expect=0)
+        _, out, _ = cli(home, *ports, "diff", kits_a, "kit:C", expect=1)
+        lines = sorted(["Kit %03d: changed" % target] + ["Kit %03d: only in B" % s for s in kept])
+        if out.splitlines() != lines:
+            fail("diff after moving one kit into slot %d: %r" % (target, out))
+        _, out, _ = cli(home, *ports, "diff", "--json", "kit:C", kits_a, expect=1)
+        states = [(d["slot"], d["state"]) for d in json.loads(out)["differences"]]
+        if json.loads(out)["kind"] != "kit" or states != sorted(
+                [(target, "changed")] + [(s, "only-a") for s in kept]):
+            fail("diff --json with the bank first: %r" % out)
+
+        # Kits and drums never mix; an archive that is none is trouble too.
+        for b in (drums, "drum:U1"):
+            _, out, err = cli(home, *ports, "diff", kits_a, b, expect=2)
+            if "never mix" not in err or out:
+                fail("diff of kits with drums (%s): %r %r" % (b, out, err))
+        cli(home, "diff", kits_a, os.path.join(work, "missing.kxr_kitbank"), expect=2)
+    finally:
+        sim.stop()
+
+
 SCENARIOS = {"roundtrip": roundtrip, "refusals": refusals, "interrupt": interrupt,
              "cut-send": cut_send, "names": names, "progress": progress,
-             "ports": ports, "detect": detect, "backup": backup, "backup-fail": backup_fail}
+             "ports": ports, "detect": detect, "backup": backup, "backup-fail": backup_fail,
+             "single": single, "diff": diff}
 
 
 def main():

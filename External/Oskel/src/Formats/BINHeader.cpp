@@ -103,4 +103,17 @@ EResult ReadBIN(const unsigned char* data, std::size_t size, bool verify, SBINHe
     return match ? eSuccess : eChecksumError;
 }
 
+EResult RetargetBIN(unsigned char* data, std::size_t size, std::uint16_t bank, std::uint16_t entry)
+{
+    SBINHeader header;
+    const EResult result = ReadBIN(data, size, true, header);
+    if (result != eSuccess)
+        return result;
+    WriteLE16(data + 12, bank);
+    WriteLE16(data + 14, entry);
+    if (header.m_nHeaderVersion == 0)
+        WriteLE16(data + size - 2, Tirra::CRC::CCRC16(data, static_cast<unsigned>(size - 2)).Get());
+    return eSuccess;
+}
+
 } // namespace Oskel::FileStream

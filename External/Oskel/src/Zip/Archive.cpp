@@ -202,17 +202,37 @@ int CArchive::Zip(const wxArrayString& files, const wxString& folder, EReplace r
 int CArchive::Store(const char* data, size_t size, const wxArrayString& files,
                     const wxString& folder, EReplace replace)
 {
-    const wxFileName target(m_strPath);
+    wxString why;
+    const auto readBack = [&](const wxString& temp)
+    {
+        return ReadBack(temp, files, folder)
+                   ? wxString()
+                   : wxString("the archive written does not read back as the programs");
+    };
+    if (!StoreFile(m_strPath, data, size, replace, why, readBack))
+        return Fail(why);
+    return s_kDone;
+}
+
+bool StoreFile(const wxString& path, const void* data, size_t size, EReplace replace, wxString& why,
+               const std::function<wxString(const wxString&)>& check)
+{
+    const auto fail = [&](const wxString& text)
+    {
+        why = text;
+        return false;
+    };
+    const wxFileName target(path);
     const wxString dir = target.GetPath().empty() ? wxString(".") : target.GetPath();
     CTempFile temp(std::string(dir.fn_str()) + "/." + std::string(target.GetFullName().fn_str()) +
                    ".XXXXXX");
     if (temp.Fd() < 0)
-        return Fail(wxString::Format("cannot write in %s: %s", dir, DescribeError(errno)));
+        return fail(wxString::Format("cannot write in %s: %s", dir, DescribeError(errno)));
 
-    // The new archive gets the mode of the one it replaces, else the usual mode of new files.
+    // The new file gets the mode of the one it replaces, else the usual mode of new files.
     struct stat st;
     mode_t mode = 0;
-    if (::stat(m_strPath.fn_str(), &st) == 0)
+    if (::stat(path.fn_str(), &st) == 0)
         mode = st.st_mode & 0777;
     else
     {
@@ -221,10 +241,11 @@ int CArchive::Store(const char* data, size_t size, const wxArrayString& files,
         mode = 0666 & ~mode;
     }
     int error = ::fchmod(temp.Fd(), mode) == 0 ? 0 : errno;
+    const auto* bytes = static_cast<const char*>(data);
     size_t written = 0;
     while (error == 0 && written < size)
     {
-        const ssize_t count = ::write(temp.Fd(), data + written, size - written);
+        const ssize_t count = ::write(temp.Fd(), bytes + written, size - written);
         if (count < 0)
         {
             if (errno != EINTR)
@@ -242,26 +263,30 @@ int CArchive::Store(const char* data, size_t size, const wxArrayString& files,
     if (error == 0)
         error = closeError;
     if (error != 0)
-        return Fail(wxString::Format("cannot write %s: %s", m_strPath, DescribeError(error)));
+        return fail(wxString::Format("cannot write %s: %s", path, DescribeError(error)));
 
-    if (!ReadBack(temp.Path(), files, folder))
-        return Fail("the archive written does not read back as the programs");
+    if (check)
+    {
+        const wxString problem = check(temp.Path());
+        if (!problem.empty())
+            return fail(problem);
+    }
 
     if (replace == EReplace::eRefused)
     {
-        error = MoveFileNoReplace(temp.Path(), m_strPath);
+        error = MoveFileNoReplace(temp.Path(), path);
         if (error == EEXIST)
-            return Fail(m_strPath + " already exists");
+            return fail(path + " already exists");
         if (error != 0)
-            return Fail(wxString::Format("cannot write %s: %s", m_strPath, DescribeError(error)));
+            return fail(wxString::Format("cannot write %s: %s", path, DescribeError(error)));
     }
-    else if (::rename(temp.PathBytes(), m_strPath.fn_str()) != 0)
+    else if (::rename(temp.PathBytes(), path.fn_str()) != 0)
     {
-        return Fail(wxString::Format("cannot replace %s: %s", m_strPath, DescribeError(errno)));
+        return fail(wxString::Format("cannot replace %s: %s", path, DescribeError(errno)));
     }
     temp.Moved();
     SyncFolder(dir);
-    return s_kDone;
+    return true;
 }
 
 int CArchive::WriteTo(wxOutputStream& out, const wxArrayString& files, const wxString& folder)

@@ -70,4 +70,9 @@ void WriteLE16(unsigned char* p, std::uint16_t value);
 // [header.HeaderSize(), size - header.FooterSize()).
 EResult ReadBIN(const unsigned char* data, std::size_t size, bool verify, SBINHeader& header);
 
+// Gives the whole BIN file in data (size bytes) another bank and entry in its header, in place,
+// and makes its checksum match again (the version-0 footer covers the header; version 1's body
+// CRC does not). The file is verified first: on any result but eSuccess nothing is changed.
+EResult RetargetBIN(unsigned char* data, std::size_t size, std::uint16_t bank, std::uint16_t entry);
+
 } // namespace Oskel::FileStream

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <wx/arrstr.h>
@@ -110,6 +111,15 @@ private:
     std::uint64_t m_nMaxTotalSize = s_kMaxTotalSize;
     wxString m_strError;
 };
+
+// Writes size bytes as the file at path, atomically: into a new temporary file beside it,
+// flushed to the disk, optionally checked (check gets the temporary file's path and answers
+// "" or why it is unfit), and only then moved to path. A file it replaces keeps its mode; with
+// EReplace::eRefused a file at path, even one that appears meanwhile, is never replaced
+// ("<path> already exists"). After a failure the file at path is untouched and no temporary
+// file is left; why says what failed (a full disk says so).
+bool StoreFile(const wxString& path, const void* data, size_t size, EReplace replace, wxString& why,
+               const std::function<wxString(const wxString&)>& check = {});
 
 // Checks, before anything is fetched or packed, whether CArchive::Zip can write an archive at
 // path: its folder exists and takes new files (tried for real with a probe file, so
