@@ -163,8 +163,6 @@ SArchive ReadArchive(const wxString& path)
         program.strName = Wide(file.name);
         program.nEntry = file.nEntry;
         program.nVersion = file.nVersion;
-        program.nBank = file.nBank;
-        program.nCategory = file.nCategory;
         program.data = std::move(file.data);
         program.file = std::move(file.file);
         program.strProblem = Wide(file.problem);

@@ -47,8 +47,6 @@ struct SProgram
     wxString strName;                // file name inside the archive
     unsigned int nEntry = 0;         // destination entry in the bank, 0-based
     unsigned int nVersion = 0;       // version of the program data
-    unsigned int nBank = 0;          // the bank its header names
-    unsigned int nCategory = 0;      // the header's category field
     std::vector<unsigned char> data; // the program's bytes (the file's body)
     std::vector<unsigned char> file; // the whole program file (header, body, footer)
     // Why this program cannot be sent (a damaged container, a bad destination, too large);

@@ -2,29 +2,23 @@
 
 #include <algorithm>
 
-#include <wx/ffile.h>
 #include <wx/filename.h>
 
-#include <Oskel/FileStream/BINFileStream.h>
-#include <Oskel/FileSystem/FileType.h>
-#include <Oskel/Zip/Archive.h>
-
-#include "Product.h"
-#include "Queue/Entries.h"
 #include "Texts.h"
-#include "UniqueDir.h"
 
 namespace Bank
 {
-namespace FS = Oskel::FileStream;
 
 namespace
 {
 // Undo steps kept; a bank is 50 programs of under 1 KiB, so a step is small.
 const size_t kMaxUndo = 200;
 
-bool KindOfExtension(const wxString& ext, EKind& kind)
+} // namespace
+
+bool KindOfProgramFile(const wxString& path, EKind& kind)
 {
+    const wxString ext = wxFileName(path).GetExt().Lower();
     for (const EKind candidate : {eKit, eDrum})
         if (ext == GetProgramExt(candidate))
         {
@@ -33,57 +27,14 @@ bool KindOfExtension(const wxString& ext, EKind& kind)
         }
     return false;
 }
-} // namespace
 
-bool SEditProgram::operator==(const SEditProgram& other) const
+bool CBankEdit::Same(const std::vector<Slot>& a, const std::vector<Slot>& b)
 {
-    return eKind == other.eKind && nBank == other.nBank && nVersion == other.nVersion &&
-           nCategory == other.nCategory && data == other.data && strProblem == other.strProblem;
-}
-
-bool ReadProgramFile(const wxString& path, SEditProgram& program, wxString& error)
-{
-    if (!KindOfExtension(wxFileName(path).GetExt(), program.eKind))
-    {
-        error = Texts::NotAProgramFile(path);
+    if (a.size() != b.size())
         return false;
-    }
-    wxFFile file(path, "rb");
-    const wxFileOffset length = file.IsOpened() ? file.Length() : -1;
-    // Anything much larger than one program is no program file.
-    if (length < 0 || length > static_cast<wxFileOffset>(kMaxEntryBytes))
-    {
-        error = Texts::UnusableProgramFile(path, length < 0 ? "cannot be read" : "too large");
-        return false;
-    }
-    std::vector<unsigned char> bytes(static_cast<size_t>(length));
-    if (!bytes.empty() && file.Read(bytes.data(), bytes.size()) != bytes.size())
-    {
-        error = Texts::UnusableProgramFile(path, "cannot be read");
-        return false;
-    }
-    FS::SBINHeader header;
-    const FS::EResult result = FS::ReadBIN(bytes.data(), bytes.size(), true, header);
-    if (result != FS::eSuccess)
-    {
-        error = Texts::UnusableProgramFile(path, FS::GetErrorString(result));
-        return false;
-    }
-    if (wxString(header.m_fileType, sizeof header.m_fileType) != GetProgramExt(program.eKind))
-    {
-        error = Texts::UnusableProgramFile(path, "its header names another kind of program");
-        return false;
-    }
-    program.nBank = header.m_nBank;
-    program.nVersion = header.m_nVersion;
-    program.nCategory = header.m_nCategory;
-    program.data.assign(bytes.begin() + header.HeaderSize(), bytes.end() - header.FooterSize());
-    program.strProblem.clear();
-    if (program.data.size() > Product::kMaxProgramSize)
-    {
-        error = Texts::UnusableProgramFile(path, "larger than one program");
-        return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].has_value() != b[i].has_value() || (a[i] && a[i]->file != b[i]->file))
+            return false;
     return true;
 }
 
@@ -109,13 +60,11 @@ bool CBankEdit::Load(const wxString& path, wxString& error, wxString& warning)
             leftOut += (leftOut.empty() ? "" : ", ") + read.strName;
             continue;
         }
-        SEditProgram program;
-        program.eKind = m_eKind;
-        program.nBank = read.nBank;
-        program.nVersion = read.nVersion;
-        program.nCategory = read.nCategory;
-        program.data = read.data;
-        program.strProblem = read.bChecksumOk ? wxString() : read.strProblem;
+        SProgram program = read;
+        // Only a damaged container keeps a program from being saved here; the destination
+        // problems of the archive are what the editor mends.
+        if (read.bChecksumOk)
+            program.strProblem.clear();
         m_slots[read.nEntry] = std::move(program);
     }
     warning = leftOut.empty() ? wxString() : Texts::LeftOutUnreadable(leftOut);
@@ -175,23 +124,22 @@ bool CBankEdit::Move(const std::vector<unsigned int>& from, unsigned int to, wxS
         slots[vacated[next]].reset();
     for (size_t i = 0; i < sources.size(); ++i)
         slots[to + i] = m_slots[sources[i]];
-    if (slots == m_slots)
+    if (Same(slots, m_slots))
         return false;
     Remember();
     m_slots = std::move(slots);
     return true;
 }
 
-bool CBankEdit::Place(unsigned int first, const std::vector<SEditProgram>& programs,
+bool CBankEdit::Place(unsigned int first, EKind kind, const std::vector<SProgram>& programs,
                       wxString& refused)
 {
     refused.clear();
-    for (const SEditProgram& program : programs)
-        if (program.eKind != m_eKind)
-        {
-            refused = Texts::KindsNeverMix(program.eKind, m_eKind);
-            return false;
-        }
+    if (kind != m_eKind && !programs.empty())
+    {
+        refused = Texts::KindsNeverMix(kind, m_eKind);
+        return false;
+    }
     if (programs.empty() || first >= m_slots.size())
         return false;
     const auto room = static_cast<unsigned int>(m_slots.size()) - first;
@@ -201,14 +149,35 @@ bool CBankEdit::Place(unsigned int first, const std::vector<SEditProgram>& progr
             Texts::DoesNotFit(m_eKind, first, room, static_cast<unsigned int>(programs.size()));
         return false;
     }
-    bool changes = false;
+    std::vector<Slot> slots = m_slots;
     for (size_t i = 0; i < programs.size(); ++i)
-        changes = changes || m_slots[first + i] != programs[i];
-    if (!changes)
+        slots[first + i] = programs[i];
+    if (Same(slots, m_slots))
         return false;
     Remember();
-    for (size_t i = 0; i < programs.size(); ++i)
-        m_slots[first + i] = programs[i];
+    m_slots = std::move(slots);
+    return true;
+}
+
+bool CBankEdit::PlaceEach(EKind kind, const std::vector<SProgram>& programs, wxString& refused)
+{
+    refused.clear();
+    if (kind != m_eKind && !programs.empty())
+    {
+        refused = Texts::KindsNeverMix(kind, m_eKind);
+        return false;
+    }
+    std::vector<Slot> slots = m_slots;
+    for (const SProgram& program : programs)
+    {
+        if (program.nEntry >= slots.size())
+            return false;
+        slots[program.nEntry] = program;
+    }
+    if (Same(slots, m_slots))
+        return false;
+    Remember();
+    m_slots = std::move(slots);
     return true;
 }
 
@@ -249,13 +218,28 @@ bool CBankEdit::Redo()
     return true;
 }
 
-std::vector<SEditProgram> CBankEdit::Programs(const std::vector<unsigned int>& slots) const
+std::vector<SProgram> CBankEdit::Programs(const std::vector<unsigned int>& slots) const
 {
-    std::vector<SEditProgram> programs;
+    std::vector<SProgram> programs;
     for (const unsigned int slot : slots)
         if (slot < m_slots.size() && m_slots[slot])
             programs.push_back(*m_slots[slot]);
     return programs;
+}
+
+SArchive CBankEdit::ToArchive() const
+{
+    SArchive archive;
+    archive.bOk = true;
+    archive.bKnownKind = true;
+    archive.eKind = m_eKind;
+    archive.nEntryCnt = GetSlotCnt();
+    for (const unsigned int slot : OccupiedSlots())
+    {
+        archive.programs.push_back(*m_slots[slot]);
+        archive.programs.back().nEntry = slot;
+    }
+    return archive;
 }
 
 std::vector<unsigned int> CBankEdit::OccupiedSlots() const
@@ -281,45 +265,17 @@ bool CBankEdit::Save(const wxString& path, bool replace, wxString& error)
             error = Texts::DamagedInBank(m_eKind, slot, m_slots[slot]->strProblem);
             return false;
         }
-    const CUniqueDir dir;
-    if (!dir.IsOk())
-    {
-        error = Texts::FileWriteError();
-        return false;
-    }
-    // Each program written as a Get writes it, its header naming the slot it now stands in.
-    wxArrayString files;
+    // Each program under the name and header of the slot it now stands in.
+    std::vector<SProgram> programs;
     for (const unsigned int slot : occupied)
     {
-        const SEditProgram& program = *m_slots[slot];
-        const wxString file =
-            dir.GetPath(Texts::SlotName(m_eKind, slot) + "." + GetProgramExt(m_eKind));
-        FS::CMetaData meta;
-        meta.SetBank(program.nBank);
-        meta.SetEntry(slot);
-        meta.SetVersion(program.nVersion);
-        meta.SetCategory(program.nCategory);
-        meta.SetFileType(Oskel::FileSystem::CFileType(GetProgramExt(m_eKind)));
-        FS::CBINFileOutputStream out(file, meta, FS::CBINFileOutputStream::eVersion0);
-        if (out.IsOk())
-            out.Write(program.data.data(), static_cast<unsigned long>(program.data.size()));
-        const bool written = out.IsOk() && out.LastWrite() == program.data.size();
-        if (!out.Close() || !written)
-        {
-            error = Texts::FileWriteError();
+        SProgram program = *m_slots[slot];
+        if (!MoveProgram(m_eKind, program, slot, error))
             return false;
-        }
-        files.Add(file);
+        programs.push_back(std::move(program));
     }
-    Oskel::Zip::CArchive archive(path, Queue::s_dummyProgress);
-    archive.SetLimits(Queue::CFolderUnzip::s_kMaxEntrySize, Queue::CFolderUnzip::s_kMaxTotalSize);
-    if (archive.Zip(files, dir.GetDir(),
-                    replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused) !=
-        Oskel::Zip::CArchive::s_kDone)
-    {
-        error = Texts::UnableToCreateArchive() + ": " + archive.GetErrorString();
+    if (!WriteArchive(path, programs, replace, error))
         return false;
-    }
     m_saved = m_slots;
     m_strPath = path;
     return true;

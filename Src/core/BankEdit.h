@@ -14,29 +14,13 @@
 namespace Bank
 {
 
-// One program as the editor holds it.
-struct SEditProgram
-{
-    EKind eKind = eKit;
-    unsigned int nBank = 0;          // bank its header names (the instrument's bank number)
-    unsigned int nVersion = 0;       // version of the program data
-    unsigned int nCategory = 0;      // header field kept as it was read
-    std::vector<unsigned char> data; // the program's bytes (the file's body)
-    // Why it cannot be saved or sent (a damaged container); empty when it can.
-    wxString strProblem;
-
-    bool operator==(const SEditProgram& other) const;
-    bool operator!=(const SEditProgram& other) const { return !(*this == other); }
-};
-
-// A program file (.kxrk / .kxrd) read whole and checked: its kind from the extension, which its
-// header's file type must agree with. False with error set when it cannot be used.
-bool ReadProgramFile(const wxString& path, SEditProgram& program, wxString& error);
+// The kind a program file's extension gives (.kxrk, .kxrd); false for any other name.
+bool KindOfProgramFile(const wxString& path, EKind& kind);
 
 class CBankEdit
 {
 public:
-    using Slot = std::optional<SEditProgram>;
+    using Slot = std::optional<SProgram>;
 
     // A new bank of kind: every slot empty, nothing to save yet.
     explicit CBankEdit(EKind kind);
@@ -52,11 +36,12 @@ public:
     // The file this bank was loaded from or last saved to; empty for a new bank.
     const wxString& GetPath() const { return m_strPath; }
     // Edited since loaded or saved.
-    bool IsModified() const { return m_slots != m_saved; }
+    bool IsModified() const { return !Same(m_slots, m_saved); }
 
     // The edits. Each is one step of undo; one that would change nothing, or that names a slot
     // outside the bank, changes nothing and returns false. A program of the other kind is never
     // placed: those return false with refused set (Texts::KindsNeverMix).
+    // Programs are kept with their file bytes (SProgram::file) and written so on saving.
     //
     // Moves the program in from to to; what to held goes to from (nothing is lost).
     bool Move(unsigned int from, unsigned int to);
@@ -64,9 +49,12 @@ public:
     // the programs they displace go to the slots left behind, in order (nothing is lost). All
     // of them or none (they must fit before the bank's end).
     bool Move(const std::vector<unsigned int>& from, unsigned int to, wxString& refused);
-    // Puts programs into consecutive slots from first, replacing what they held; all of them or
-    // none (they must fit before the bank's end).
-    bool Place(unsigned int first, const std::vector<SEditProgram>& programs, wxString& refused);
+    // Puts programs of kind into consecutive slots from first, replacing what they held; all of
+    // them or none (they must fit before the bank's end).
+    bool Place(unsigned int first, EKind kind, const std::vector<SProgram>& programs,
+               wxString& refused);
+    // Puts programs of kind each into the slot its nEntry names, replacing what they held.
+    bool PlaceEach(EKind kind, const std::vector<SProgram>& programs, wxString& refused);
     // Empties the slots.
     bool Clear(const std::vector<unsigned int>& slots);
 
@@ -76,19 +64,24 @@ public:
     bool Redo();
 
     // Writes the bank as a new archive at path (atomically, replacing a file there only with
-    // replace), one program file per occupied slot, named and headed by that slot. Refused
+    // replace), one program file per occupied slot, named and headed by that slot (the bank
+    // its header names stays). Refused
     // while a damaged program is in the bank, or when nothing is in it. On success path
     // becomes the bank's file and the bank counts as saved. False with error set otherwise.
     bool Save(const wxString& path, bool replace, wxString& error);
 
     // The programs in slots, in slot order, the empty ones left out.
-    std::vector<SEditProgram> Programs(const std::vector<unsigned int>& slots) const;
+    std::vector<SProgram> Programs(const std::vector<unsigned int>& slots) const;
     // Occupied slots, in order.
     std::vector<unsigned int> OccupiedSlots() const;
+    // The bank as an archive read from disk would be: every program with nEntry its slot.
+    SArchive ToArchive() const;
 
 private:
     // Keeps the state before an edit for undo.
     void Remember();
+    // The same programs in the same slots.
+    static bool Same(const std::vector<Slot>& a, const std::vector<Slot>& b);
 
     EKind m_eKind;
     std::vector<Slot> m_slots;

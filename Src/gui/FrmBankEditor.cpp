@@ -1,5 +1,6 @@
 #include "FrmBankEditor.h"
 
+#include "SafetyCopy.h"
 #include "Texts.h"
 
 #include <messaging/CRC.h>
@@ -21,6 +22,9 @@ namespace
 {
 const int kIdSendBank = wxID_HIGHEST + 1;
 const int kIdSendSelected = wxID_HIGHEST + 2;
+const int kIdCompare = wxID_HIGHEST + 3;
+const int kIdGetSelected = wxID_HIGHEST + 4;
+const int kIdHistory = wxID_HIGHEST + 100; // + the entry's index in the slot's history
 const wxSize kListSize(470, 560);
 
 // What a drag between editors carries: "<process id> <editor id> <slot> <slot> ...". The
@@ -32,10 +36,15 @@ const wxDataFormat& SlotsFormat()
 }
 
 // Cut and copied programs, shared by the editors of this run.
-std::vector<Bank::SEditProgram>& Clipboard()
+struct SClipboard
 {
-    static std::vector<Bank::SEditProgram> programs;
-    return programs;
+    Bank::EKind eKind = Bank::eKit;
+    std::vector<Bank::SProgram> programs;
+};
+SClipboard& Clipboard()
+{
+    static SClipboard clipboard;
+    return clipboard;
 }
 
 unsigned long g_nextId = 0;
@@ -77,6 +86,11 @@ void CFrmBankEditor::BuildMenu()
     file->Append(wxID_SAVE, "&Save\tCtrl+S", "Save the bank file");
     file->Append(wxID_SAVEAS, "Save &As...\tCtrl+Shift+S", "Save the bank under a new name");
     file->AppendSeparator();
+    file->Append(kIdCompare, "Compare &With...",
+                 "Mark the slots that differ from another bank file");
+    file->AppendSeparator();
+    file->Append(kIdGetSelected, "&Get Selected From Drum...",
+                 "Fetch the programs of the selected slots from the drum into them");
     file->Append(kIdSendBank, "Send &Bank...", "Send the whole bank to the drum");
     file->Append(kIdSendSelected, "Send Se&lected...", "Send only the selected slots to the drum");
     file->AppendSeparator();
@@ -96,6 +110,8 @@ void CFrmBankEditor::BuildMenu()
 
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSaveAs, this, wxID_SAVEAS);
+    Bind(wxEVT_MENU, &CFrmBankEditor::OnCompareWith, this, kIdCompare);
+    Bind(wxEVT_MENU, &CFrmBankEditor::OnGetSelected, this, kIdGetSelected);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSendBank, this, kIdSendBank);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSendSelected, this, kIdSendSelected);
     Bind(
@@ -119,7 +135,8 @@ void CFrmBankEditor::BuildTable()
     m_pList->AppendTextColumn("Version", wxDATAVIEW_CELL_INERT, 70, wxALIGN_RIGHT);
     m_pList->AppendTextColumn("Size", wxDATAVIEW_CELL_INERT, 60, wxALIGN_RIGHT);
     m_pList->AppendTextColumn("Checksum", wxDATAVIEW_CELL_INERT, 110);
-    m_pList->AppendTextColumn("Empty", wxDATAVIEW_CELL_INERT, 80);
+    m_pList->AppendTextColumn("Empty", wxDATAVIEW_CELL_INERT, 60);
+    m_pList->AppendTextColumn("Differs", wxDATAVIEW_CELL_INERT, 90);
     for (unsigned int slot = 0; slot < m_bank.GetSlotCnt(); ++slot)
     {
         wxVector<wxVariant> values(eColCount, wxVariant(wxString()));
@@ -165,7 +182,6 @@ wxString CFrmBankEditor::GetCell(unsigned int slot, unsigned int column) const
 
 void CFrmBankEditor::Refresh()
 {
-    const Bank::EKind kind = m_bank.GetKind();
     for (unsigned int slot = 0; slot < m_bank.GetSlotCnt(); ++slot)
     {
         const Bank::CBankEdit::Slot& program = m_bank.GetSlot(slot);
@@ -182,23 +198,145 @@ void CFrmBankEditor::Refresh()
         }
         else
             cells[eColEmpty] = "empty";
-        for (unsigned int column = 0; column < eColCount; ++column)
+        for (unsigned int column = 0; column < eColDiffers; ++column)
             if (m_pList->GetTextValue(slot, column) != cells[column])
                 m_pList->SetTextValue(cells[column], slot, column);
     }
-    const auto held = static_cast<unsigned int>(m_bank.OccupiedSlots().size());
-    m_pSummary->SetLabel(wxString::Format(
-        "%s bank: %u program%s, %u empty slot%s", Texts::KindName(kind), held, held == 1 ? "" : "s",
-        m_bank.GetSlotCnt() - held, m_bank.GetSlotCnt() - held == 1 ? "" : "s"));
+    UpdateMarks();
+    if (CFrmBankEditor* other = S_Find(m_nComparedWith))
+        other->UpdateMarks();
     UpdateTitle();
     UpdateCommands();
 }
 
+void CFrmBankEditor::UpdateMarks()
+{
+    const auto held = static_cast<unsigned int>(m_bank.OccupiedSlots().size());
+    wxString summary =
+        wxString::Format("%s bank: %u program%s, %u empty slot%s",
+                         Texts::KindName(m_bank.GetKind()), held, held == 1 ? "" : "s",
+                         m_bank.GetSlotCnt() - held, m_bank.GetSlotCnt() - held == 1 ? "" : "s");
+    std::vector<wxString> marks(m_bank.GetSlotCnt());
+    m_differing.clear();
+    const CFrmBankEditor* other = S_Find(m_nComparedWith);
+    if (other != nullptr && other->m_bank.GetKind() == m_bank.GetKind())
+    {
+        const Bank::EKind kind = m_bank.GetKind();
+        for (const Bank::SSlotDifference& difference :
+             Bank::CompareArchives(kind, m_bank.ToArchive(), other->m_bank.ToArchive()))
+        {
+            m_differing.push_back(difference.nSlot);
+            marks[difference.nSlot] = difference.eState == Bank::ESlotState::eChanged ? "changed"
+                                      : difference.eState == Bank::ESlotState::eOnlyA
+                                          ? "only here"
+                                          : "only there";
+        }
+        summary +=
+            Texts::DifferFrom(static_cast<unsigned int>(m_differing.size()), other->DisplayName());
+    }
+    else
+        m_nComparedWith = 0;
+    for (unsigned int slot = 0; slot < m_bank.GetSlotCnt(); ++slot)
+        if (m_pList->GetTextValue(slot, eColDiffers) != marks[slot])
+            m_pList->SetTextValue(marks[slot], slot, eColDiffers);
+    m_pSummary->SetLabel(summary);
+}
+
+void CFrmBankEditor::CompareWith(CFrmBankEditor& other)
+{
+    if (other.m_bank.GetKind() != m_bank.GetKind())
+    {
+        Tell(Texts::KindsNeverMix(other.m_bank.GetKind(), m_bank.GetKind()));
+        return;
+    }
+    // One comparison at a time for each: a third editor's marks go.
+    for (CFrmBankEditor* editor : {this, &other})
+        if (CFrmBankEditor* before = S_Find(editor->m_nComparedWith))
+        {
+            before->m_nComparedWith = 0;
+            before->UpdateMarks();
+        }
+    m_nComparedWith = other.m_nId;
+    other.m_nComparedWith = m_nId;
+    UpdateMarks();
+    other.UpdateMarks();
+}
+
+std::vector<unsigned int> CFrmBankEditor::GetDifferingSlots() const
+{
+    return m_differing;
+}
+
+wxString CFrmBankEditor::AskComparePath()
+{
+    const wxString ext = Bank::GetArchiveExt(m_bank.GetKind());
+    wxFileDialog dialog(
+        this, Texts::ChooseBankFile(), wxFileName(m_bank.GetPath()).GetPath(), wxEmptyString,
+        wxString::Format("%s bank files (*.%s)|*.%s", Texts::KindName(m_bank.GetKind()), ext, ext),
+        wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+void CFrmBankEditor::OnCompareWith(wxCommandEvent& /*event*/)
+{
+    const wxString path = AskComparePath();
+    if (path.empty())
+        return;
+    // The other bank in an editor of its own, beside this one.
+    auto* other = new CFrmBankEditor(GetParent(), m_pHost, m_bank.GetKind());
+    if (!other->Open(path))
+    {
+        other->Destroy();
+        return;
+    }
+    other->SetPosition(GetScreenRect().GetTopRight() + wxPoint(8, 0));
+    other->Show();
+    CompareWith(*other);
+}
+
+// ---- History of a slot ----------------------------------------------------------------------
+
+bool CFrmBankEditor::BankOfFile(unsigned int& bank) const
+{
+    const Product::SModel model =
+        m_pHost != nullptr ? m_pHost->BankEditor_Model() : Product::SModel();
+    return !m_bank.GetPath().empty() &&
+           Bank::BankNamedBy(model, m_bank.GetKind(), m_bank.GetPath(), bank);
+}
+
+std::vector<History::SEntry> CFrmBankEditor::GetHistory(unsigned int slot) const
+{
+    unsigned int bank = 0;
+    if (slot >= m_bank.GetSlotCnt() || !BankOfFile(bank))
+        return {};
+    const Bank::CBankEdit::Slot& current = m_bank.GetSlot(slot);
+    return History::SlotHistory(m_bank.GetKind(), bank, slot, current ? &*current : nullptr,
+                                Safety::GetDefaultDir(),
+                                m_pHost != nullptr ? m_pHost->BankEditor_BackupDir() : wxString());
+}
+
+bool CFrmBankEditor::Restore(unsigned int slot, const History::SEntry& entry)
+{
+    wxString refused;
+    const bool changed = m_bank.Place(slot, m_bank.GetKind(), {entry.program}, refused);
+    if (!refused.empty())
+        Tell(refused);
+    if (!changed)
+        return false;
+    Refresh();
+    SelectSlots({slot});
+    return true;
+}
+
+wxString CFrmBankEditor::DisplayName() const
+{
+    return m_bank.GetPath().empty() ? Texts::NewBankName(m_bank.GetKind())
+                                    : wxFileName(m_bank.GetPath()).GetFullName();
+}
+
 void CFrmBankEditor::UpdateTitle()
 {
-    const wxString name = m_bank.GetPath().empty() ? Texts::NewBankName(m_bank.GetKind())
-                                                   : wxFileName(m_bank.GetPath()).GetFullName();
-    SetTitle((m_bank.IsModified() ? "*" : "") + name + " - " + Texts::EditorCaption());
+    SetTitle((m_bank.IsModified() ? "*" : "") + DisplayName() + " - " + Texts::EditorCaption());
 }
 
 void CFrmBankEditor::UpdateCommands()
@@ -212,11 +350,12 @@ void CFrmBankEditor::UpdateCommands()
     bar->Enable(wxID_CUT, programs);
     bar->Enable(wxID_COPY, programs);
     bar->Enable(wxID_DELETE, programs);
-    bar->Enable(wxID_PASTE, !Clipboard().empty());
+    bar->Enable(wxID_PASTE, !Clipboard().programs.empty());
     bar->Enable(wxID_SAVE, !m_bank.OccupiedSlots().empty());
     bar->Enable(wxID_SAVEAS, !m_bank.OccupiedSlots().empty());
     bar->Enable(kIdSendBank, canSend && !m_bank.OccupiedSlots().empty());
     bar->Enable(kIdSendSelected, canSend && programs);
+    bar->Enable(kIdGetSelected, canSend && !selected.empty());
 }
 
 bool CFrmBankEditor::SlotOf(const wxDataViewItem& item, unsigned int& slot) const
@@ -274,8 +413,8 @@ bool CFrmBankEditor::DropSlots(const CFrmBankEditor& source, const std::vector<u
     }
     else
     {
-        const std::vector<Bank::SEditProgram> programs = source.GetBank().Programs(slots);
-        changed = m_bank.Place(target, programs, refused);
+        const std::vector<Bank::SProgram> programs = source.GetBank().Programs(slots);
+        changed = m_bank.Place(target, source.GetBank().GetKind(), programs, refused);
         for (size_t i = 0; i < programs.size(); ++i)
             landed.push_back(target + static_cast<unsigned int>(i));
     }
@@ -290,20 +429,31 @@ bool CFrmBankEditor::DropSlots(const CFrmBankEditor& source, const std::vector<u
 
 bool CFrmBankEditor::DropFiles(const wxArrayString& files, unsigned int target)
 {
-    std::vector<Bank::SEditProgram> programs;
+    std::vector<Bank::SProgram> programs;
+    const Bank::EKind kind = m_bank.GetKind();
     for (const wxString& file : files)
     {
-        Bank::SEditProgram program;
-        wxString error;
-        if (!Bank::ReadProgramFile(file, program, error))
+        Bank::EKind fileKind = kind;
+        if (!Bank::KindOfProgramFile(file, fileKind))
         {
-            Tell(error);
+            Tell(Texts::NotAProgramFile(file));
+            return false;
+        }
+        if (fileKind != kind)
+        {
+            Tell(Texts::KindsNeverMix(fileKind, kind));
+            return false;
+        }
+        Bank::SProgram program = Bank::ReadProgramFile(kind, file);
+        if (!program.strProblem.empty())
+        {
+            Tell(program.strProblem);
             return false;
         }
         programs.push_back(std::move(program));
     }
     wxString refused;
-    const bool changed = m_bank.Place(target, programs, refused);
+    const bool changed = m_bank.Place(target, kind, programs, refused);
     if (!refused.empty())
         Tell(refused);
     if (!changed)
@@ -330,10 +480,11 @@ void CFrmBankEditor::OnRedo(wxCommandEvent& /*event*/)
 
 void CFrmBankEditor::OnCopy(wxCommandEvent& /*event*/)
 {
-    std::vector<Bank::SEditProgram> programs = m_bank.Programs(GetSelectedSlots());
+    std::vector<Bank::SProgram> programs = m_bank.Programs(GetSelectedSlots());
     if (programs.empty())
         return;
-    Clipboard() = std::move(programs);
+    Clipboard().eKind = m_bank.GetKind();
+    Clipboard().programs = std::move(programs);
     UpdateCommands();
 }
 
@@ -345,10 +496,10 @@ void CFrmBankEditor::OnCut(wxCommandEvent& event)
 
 void CFrmBankEditor::OnPaste(wxCommandEvent& /*event*/)
 {
-    const std::vector<Bank::SEditProgram> programs = Clipboard();
+    const std::vector<Bank::SProgram> programs = Clipboard().programs;
     const unsigned int first = FirstSelected();
     wxString refused;
-    const bool changed = m_bank.Place(first, programs, refused);
+    const bool changed = m_bank.Place(first, Clipboard().eKind, programs, refused);
     if (!refused.empty())
         Tell(refused);
     if (!changed)
@@ -452,7 +603,34 @@ void CFrmBankEditor::OnContextMenu(wxDataViewEvent& event)
     menu.Enable(wxID_CUT, programs);
     menu.Enable(wxID_COPY, programs);
     menu.Enable(wxID_DELETE, programs);
-    menu.Enable(wxID_PASTE, !Clipboard().empty());
+    menu.Enable(wxID_PASTE, !Clipboard().programs.empty());
+    if (SlotOf(event.GetItem(), slot))
+    {
+        // The dates at which the slot held another program; one restores it here.
+        auto* history = new wxMenu;
+        const std::vector<History::SEntry> entries = GetHistory(slot);
+        unsigned int bank = 0;
+        if (!BankOfFile(bank))
+            history->Append(wxID_ANY, Texts::NoBankForHistory())->Enable(false);
+        else if (entries.empty())
+            history->Append(wxID_ANY, Texts::NoHistory())->Enable(false);
+        for (size_t i = 0; i < entries.size(); ++i)
+            history->Append(kIdHistory + static_cast<int>(i),
+                            Texts::HistoryEntry(entries[i].when.Format("%Y-%m-%d %H:%M:%S"),
+                                                entries[i].bSafetyCopy,
+                                                wxFileName(entries[i].strPath).GetFullName()));
+        menu.AppendSeparator();
+        menu.AppendSubMenu(history, Texts::HistoryOf(Texts::SlotName(m_bank.GetKind(), slot)));
+        menu.Bind(
+            wxEVT_MENU,
+            [this, slot, entries](wxCommandEvent& chosen)
+            {
+                const size_t index = static_cast<size_t>(chosen.GetId() - kIdHistory);
+                if (index < entries.size())
+                    Restore(slot, entries[index]);
+            },
+            kIdHistory, kIdHistory + static_cast<int>(entries.size()));
+    }
     PopupMenu(&menu);
 }
 
@@ -531,10 +709,28 @@ void CFrmBankEditor::OnSendSelected(wxCommandEvent& /*event*/)
     wxString refused;
     for (const unsigned int slot : GetSelectedSlots())
         if (m_bank.GetSlot(slot))
-            selection.Place(slot, {*m_bank.GetSlot(slot)}, refused);
+            selection.Place(slot, m_bank.GetKind(), {*m_bank.GetSlot(slot)}, refused);
     if (selection.OccupiedSlots().empty())
         return;
     m_pHost->BankEditor_SendSelected(selection);
+}
+
+void CFrmBankEditor::OnGetSelected(wxCommandEvent& /*event*/)
+{
+    const std::vector<unsigned int> slots = GetSelectedSlots();
+    if (m_pHost != nullptr && m_pHost->BankEditor_CanSend() && !slots.empty())
+        m_pHost->BankEditor_GetSelected(*this, slots);
+}
+
+bool CFrmBankEditor::PutFetched(const std::vector<Bank::SProgram>& programs)
+{
+    wxString refused;
+    const bool changed = m_bank.PlaceEach(m_bank.GetKind(), programs, refused);
+    if (!refused.empty())
+        Tell(refused);
+    if (changed)
+        Refresh();
+    return changed;
 }
 
 void CFrmBankEditor::OnClose(wxCloseEvent& event)
@@ -555,9 +751,7 @@ void CFrmBankEditor::OnClose(wxCloseEvent& event)
 
 int CFrmBankEditor::AskSaveChanges()
 {
-    const wxString name = m_bank.GetPath().empty() ? Texts::NewBankName(m_bank.GetKind())
-                                                   : wxFileName(m_bank.GetPath()).GetFullName();
-    wxMessageDialog box(this, Texts::SaveChangesTo(name), Texts::EditorCaption(),
+    wxMessageDialog box(this, Texts::SaveChangesTo(DisplayName()), Texts::EditorCaption(),
                         wxYES_NO | wxCANCEL | wxICON_QUESTION);
     box.SetYesNoLabels("&Save", "&Don't Save");
     const int answer = box.ShowModal();

@@ -7,11 +7,14 @@
 #pragma once
 
 #include "BankEdit.h"
+#include "Product.h"
+#include "SlotHistory.h"
 
 #include <wx/frame.h>
 
 #include <vector>
 
+class CFrmBankEditor;
 class wxDataViewEvent;
 class wxDataViewItem;
 class wxDataViewListCtrl;
@@ -32,6 +35,14 @@ public:
     // Send Selected: the programs of selection alone, each into its slot of the bank the Send
     // dialog chooses; the other slots are not written.
     virtual void BankEditor_SendSelected(Bank::CBankEdit& selection) = 0;
+    // Get Selected: the programs of slots of a bank the user chooses, fetched from the
+    // instrument into editor (PutFetched) once they came; nothing else changes.
+    virtual void BankEditor_GetSelected(CFrmBankEditor& editor,
+                                        const std::vector<unsigned int>& slots) = 0;
+    // The connected instrument's model (its banks), or the model's default while there is none.
+    virtual Product::SModel BankEditor_Model() const = 0;
+    // The backup folder chosen last; "" when none was.
+    virtual wxString BankEditor_BackupDir() const = 0;
 
 protected:
     IBankEditorHost() = default;
@@ -63,6 +74,21 @@ public:
                    unsigned int target);
     bool DropFiles(const wxArrayString& files, unsigned int target);
 
+    // Compare With: marks the slots in which this bank and other's differ, in both tables
+    // (the Differs column), and keeps the marks up to date while either is edited.
+    void CompareWith(CFrmBankEditor& other);
+    // The slots marked as differing, in order.
+    std::vector<unsigned int> GetDifferingSlots() const;
+
+    // History of a slot: the earlier programs of the slot of the bank this file's name names
+    // (safety copies and the backup folder chosen last), oldest first; empty when the name
+    // names no bank. Restore puts one of them into the slot (one undo step).
+    std::vector<History::SEntry> GetHistory(unsigned int slot) const;
+    bool Restore(unsigned int slot, const History::SEntry& entry);
+
+    // Programs fetched for Get Selected, each into its slot (one undo step).
+    bool PutFetched(const std::vector<Bank::SProgram>& programs);
+
     // Writes the bank to path; false after telling why.
     bool SaveTo(const wxString& path);
     // The commands on or off by selection, clipboard, undo steps and whether a Send can start.
@@ -82,12 +108,15 @@ public:
         eColSize,
         eColChecksum,
         eColEmpty,
+        eColDiffers,
         eColCount
     };
 
 protected:
     // The file the bank is saved as (Save As, a file dialog); "" when the user cancelled.
     virtual wxString AskSavePath();
+    // The bank file to compare with (a file dialog); "" when the user cancelled.
+    virtual wxString AskComparePath();
 
 private:
     // Message boxes of the editor. Unsaved changes before closing: wxID_YES (save them), wxID_NO
@@ -101,6 +130,12 @@ private:
     // Shows the bank's slots, the title and the commands' state.
     void Refresh();
     void UpdateTitle();
+    // The file's name, or "New Kit Bank" for a bank never saved.
+    wxString DisplayName() const;
+    // The Differs column and the summary from the comparison with the other editor, if any.
+    void UpdateMarks();
+    // The bank this file's name names; false when none.
+    bool BankOfFile(unsigned int& bank) const;
     // The slot of a table item; false for none.
     bool SlotOf(const wxDataViewItem& item, unsigned int& slot) const;
     // The first selected slot (0 when none): where a paste lands.
@@ -120,6 +155,8 @@ private:
     void OnDelete(wxCommandEvent& event);
     void OnSendBank(wxCommandEvent& event);
     void OnSendSelected(wxCommandEvent& event);
+    void OnGetSelected(wxCommandEvent& event);
+    void OnCompareWith(wxCommandEvent& event);
     void OnBeginDrag(wxDataViewEvent& event);
     void OnDropPossible(wxDataViewEvent& event);
     void OnDrop(wxDataViewEvent& event);
@@ -130,4 +167,6 @@ private:
     unsigned long m_nId;
     wxDataViewListCtrl* m_pList = nullptr; // belongs to the frame
     wxStaticText* m_pSummary = nullptr;    // "Kit bank: 47 programs, 3 empty slots"
+    unsigned long m_nComparedWith = 0;     // the editor Compare With chose; 0 for none
+    std::vector<unsigned int> m_differing; // slots that differ from it
 };

@@ -132,6 +132,10 @@ public:
     bool BankEditor_CanSend() const override;
     void BankEditor_SendBank(Bank::EKind kind, const wxString& path) override;
     void BankEditor_SendSelected(Bank::CBankEdit& selection) override;
+    void BankEditor_GetSelected(CFrmBankEditor& editor,
+                                const std::vector<unsigned int>& slots) override;
+    Product::SModel BankEditor_Model() const override;
+    wxString BankEditor_BackupDir() const override; // FrmMainSession.cpp
 
     // IPortFollow (FrmMainConnect.cpp)
     void PortFollow_OnGone(const wxString& missing) override;

@@ -3,11 +3,14 @@
 // safety copy and verify).
 #include "FrmMain.h"
 
+#include "Engine.h"
 #include "Texts.h"
 #include "UniqueDir.h"
 
 #include <wx/choicdlg.h>
 #include <wx/filedlg.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -54,6 +57,42 @@ CFrmBankEditor* CFrmMain::NewBankFile(Bank::EKind kind)
 bool CFrmMain::BankEditor_CanSend() const
 {
     return CanTransfer();
+}
+
+void CFrmMain::BankEditor_GetSelected(CFrmBankEditor& editor,
+                                      const std::vector<unsigned int>& slots)
+{
+    if (!CanTransfer())
+        return;
+    const Bank::EKind kind = editor.GetBank().GetKind();
+    wxArrayString banks;
+    for (unsigned int bank = 0; bank < Bank::GetBankCnt(m_pEngine->GetModel(), kind); ++bank)
+        banks.Add(Texts::BankLabel(kind, bank));
+    wxSingleChoiceDialog dialog(&editor, Texts::GetSelectedFrom(kind, Texts::JoinSlots(slots)),
+                                Texts::GetCaption(), banks);
+    dialog.SetSelection(static_cast<int>(std::min<size_t>(m_nBank, banks.size() - 1)));
+    if (dialog.ShowModal() != wxID_OK || !StillCanTransfer())
+        return;
+    const auto bank = static_cast<unsigned int>(dialog.GetSelection());
+    // Fetched into an archive of those slots, then into the editor if it is still open.
+    m_pSelectionDir = std::make_unique<CUniqueDir>();
+    const wxString file = m_pSelectionDir->GetPath("Fetched." + Bank::GetArchiveExt(kind));
+    const unsigned long id = editor.GetEditorId();
+    RunSession(
+        eOpGet, [=](CSession& session) { session.GetSlots(kind, bank, slots, file, false); },
+        [this, file, id](CSession& session)
+        {
+            CFrmBankEditor* target = CFrmBankEditor::S_Find(id);
+            if (session.GetResult() == CSession::eFailed)
+                ShowDialog(Texts::GetCaption(), session.GetErrors().back(), eDlgError);
+            else if (session.GetResult() == CSession::eDone && target != nullptr)
+                target->PutFetched(Bank::ReadArchive(file).programs);
+        });
+}
+
+Product::SModel CFrmMain::BankEditor_Model() const
+{
+    return m_pEngine ? m_pEngine->GetModel() : Product::SModel();
 }
 
 void CFrmMain::BankEditor_SendBank(Bank::EKind kind, const wxString& path)

@@ -32,8 +32,14 @@ void CFrmMain::ViewBankFile(const wxString& path)
     const Bank::SArchive archive = Bank::ReadArchive(path);
     const bool canSend = CanTransfer();
     CDialogBankView view(this, path, archive, canSend);
+    const int answer = view.ShowModal();
+    if (answer == wxID_EDIT)
+    {
+        EditBankFile(path);
+        return;
+    }
     // The connection may have gone, or a transfer begun, while the view was open.
-    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !StillCanTransfer())
+    if (answer != wxID_OK || !canSend || !archive.bOk || !StillCanTransfer())
         return;
     // The Send dialog of the archive's kind, with the file chosen; nothing goes out before
     // the user presses Send there.

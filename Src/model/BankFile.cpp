@@ -88,8 +88,6 @@ std::string ReadProgram(const std::vector<unsigned char>& file, SProgramFile& pr
         {
             program.nEntry = claimed.Entry();
             program.nVersion = claimed.m_nVersion;
-            program.nBank = claimed.m_nBank;
-            program.nCategory = claimed.m_nCategory;
             program.data.assign(file.begin() + claimed.HeaderSize(),
                                 file.end() - claimed.FooterSize());
         }
@@ -97,8 +95,6 @@ std::string ReadProgram(const std::vector<unsigned char>& file, SProgramFile& pr
     }
     program.nEntry = header.Entry();
     program.nVersion = header.m_nVersion;
-    program.nBank = header.m_nBank;
-    program.nCategory = header.m_nCategory;
     program.data.assign(file.begin() + header.HeaderSize(), file.end() - header.FooterSize());
     if (program.data.size() > Product::kMaxProgramSize)
         return TooLargeText(program.name, program.data.size());

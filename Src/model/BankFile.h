@@ -34,8 +34,6 @@ struct SProgramFile
     std::string name;                // file name inside the archive (UTF-8)
     unsigned int nEntry = 0;         // destination entry in the bank, 0-based
     unsigned int nVersion = 0;       // version of the program data
-    unsigned int nBank = 0;          // the bank its header names
-    unsigned int nCategory = 0;      // the header's category field
     std::vector<unsigned char> data; // the program's bytes (the file's body)
     std::vector<unsigned char> file; // the whole program file as the archive holds it
     // Why this program cannot be sent (a damaged container, a bad destination, too large);

@@ -787,11 +787,6 @@ wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsi
                             count);
 }
 
-wxString UnusableProgramFile(const wxString& path, const wxString& why)
-{
-    return "Unable to open file " + path + ": " + why;
-}
-
 wxString NotAProgramFile(const wxString& path)
 {
     return "Not a program file (.kxrk or .kxrd): " + path;
@@ -810,6 +805,40 @@ wxString EditorCaption()
 wxString NewBankName(Bank::EKind kind)
 {
     return "New " + KindName(kind) + " Bank";
+}
+
+wxString DifferFrom(unsigned int slots, const wxString& name)
+{
+    if (slots == 0)
+        return ", the same as " + name;
+    return wxString::Format(", %u slot%s differ%s from ", slots, slots == 1 ? "" : "s",
+                            slots == 1 ? "s" : "") +
+           name;
+}
+
+wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots)
+{
+    return "Get " + KindName(kind) + "s " + slots + " from which bank?";
+}
+
+wxString HistoryOf(const wxString& slot)
+{
+    return "History of " + slot;
+}
+
+wxString HistoryEntry(const wxString& when, bool safetyCopy, const wxString& file)
+{
+    return when + (safetyCopy ? ", safety copy" : ", " + file);
+}
+
+wxString NoHistory()
+{
+    return "No earlier program in the safety copies or the backup folder";
+}
+
+wxString NoBankForHistory()
+{
+    return "No history: the file's name names no bank";
 }
 
 wxString SaveChangesTo(const wxString& name)

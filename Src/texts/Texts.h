@@ -228,8 +228,6 @@ wxString DamagedInBank(Bank::EKind kind, unsigned int slot, const wxString& why)
 wxString NothingToSave();
 // "Only 3 programs fit from Kit 048 to the end of the bank, not 5."
 wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count);
-// A program file that cannot be used: "Unable to open file <path>: <why>".
-wxString UnusableProgramFile(const wxString& path, const wxString& why);
 // "Not a program file (.kxrk or .kxrd): <path>".
 wxString NotAProgramFile(const wxString& path);
 // "Left out, their slot cannot be read: Kit 3.kxrk, ...".
@@ -237,6 +235,16 @@ wxString LeftOutUnreadable(const wxString& names);
 // "Bank Editor" (the window's caption), "New Kit Bank" (a bank never saved).
 wxString EditorCaption();
 wxString NewBankName(Bank::EKind kind);
+// Compare With: ", 3 slots differ from <name>" (the end of the editor's summary line).
+wxString DifferFrom(unsigned int slots, const wxString& name);
+// History of a slot: the submenu "History of Kit 012"; an entry "2026-12-15 21:04:33, safety
+// copy" or "2026-12-15 21:04:33, Kit Bank C.kxr_kitbank"; and when there is none.
+wxString HistoryOf(const wxString& slot);
+wxString HistoryEntry(const wxString& when, bool safetyCopy, const wxString& file);
+wxString NoHistory();
+wxString NoBankForHistory();
+// Get Selected: "Get Kits 003 and 007 from which bank?"
+wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots);
 // "Save changes to <name>?"
 wxString SaveChangesTo(const wxString& name);
 // "Send Bank sends the bank as saved: save the changes first?"

@@ -113,6 +113,12 @@ CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
     auto* send = new wxButton(this, wxID_OK, "Send To Drum...");
     send->Enable(canSend && archive.bOk);
     buttons->Add(close, 0, wxALL, 5);
+    // The bank editor does the rest: moving, Compare With, the history of a slot, the selected
+    // slots alone.
+    auto* edit = new wxButton(this, wxID_EDIT, "Edit...");
+    edit->Enable(archive.bKnownKind);
+    edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_EDIT); });
+    buttons->Add(edit, 0, wxALL, 5);
     buttons->AddStretchSpacer();
     buttons->Add(send, 0, wxALL, 5);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);

@@ -32,12 +32,13 @@ std::pair<std::string, Bytes> Kit(unsigned entry, unsigned char seed, unsigned v
     return {name, MakeBin({"kxrk", 2, entry, version, Body(248, seed)})};
 }
 
-Bank::SEditProgram Program(Bank::EKind kind, unsigned char seed)
+// A program as an archive holds it (its header names slot 0), its body seeded by seed.
+Bank::SProgram Program(unsigned char seed)
 {
-    Bank::SEditProgram program;
-    program.eKind = kind;
+    Bank::SProgram program;
     program.nVersion = 1;
     program.data = Body(100, seed);
+    program.file = MakeBin({"kxrk", 0, 0, 1, program.data});
     return program;
 }
 
@@ -117,11 +118,8 @@ TEST_F(BankEditTest, UndoAndRedoWalkBackAndForthThroughEveryEdit)
         std::string after;
     } steps[] = {
         {"place three",
-         [&]
-         {
-             return bank.Place(
-                 3, {Program(Bank::eKit, 30), Program(Bank::eKit, 40), Program(Bank::eKit, 50)},
-                 refused);
+         [&] {
+             return bank.Place(3, Bank::eKit, {Program(30), Program(40), Program(50)}, refused);
          },
          "3:30 4:40 5:50 "},
         {"move onto an empty slot", [&] { return bank.Move(3, 9); }, "4:40 5:50 9:30 "},
@@ -136,7 +134,7 @@ TEST_F(BankEditTest, UndoAndRedoWalkBackAndForthThroughEveryEdit)
              return bank.Clear({6, 7});
          },
          "4:50 5:30 "},
-        {"place over a program", [&] { return bank.Place(5, {Program(Bank::eKit, 90)}, refused); },
+        {"place over a program", [&] { return bank.Place(5, Bank::eKit, {Program(90)}, refused); },
          "4:50 5:90 "},
     };
     std::vector<std::string> layouts{""};
@@ -171,7 +169,7 @@ TEST_F(BankEditTest, EditsThatChangeNothingOrDoNotFitAreNoUndoStep)
 {
     Bank::CBankEdit bank(Bank::eKit);
     wxString refused;
-    ASSERT_TRUE(bank.Place(48, {Program(Bank::eKit, 1)}, refused));
+    ASSERT_TRUE(bank.Place(48, Bank::eKit, {Program(1)}, refused));
     const std::string before = Layout(bank);
     ASSERT_TRUE(bank.Undo());
     ASSERT_TRUE(bank.Redo());
@@ -182,10 +180,9 @@ TEST_F(BankEditTest, EditsThatChangeNothingOrDoNotFitAreNoUndoStep)
     EXPECT_FALSE(bank.Move({47, 48}, 49, refused)) << "beyond the bank's end";
     EXPECT_EQ(refused, "Only 1 program fits from Kit 049 to the end of the bank, not 2.");
     EXPECT_FALSE(bank.Clear({0, 1})) << "already empty";
-    EXPECT_FALSE(bank.Place(48, {Program(Bank::eKit, 1)}, refused)) << "the same program";
+    EXPECT_FALSE(bank.Place(48, Bank::eKit, {Program(1)}, refused)) << "the same program";
     EXPECT_TRUE(refused.empty());
-    EXPECT_FALSE(bank.Place(
-        48, {Program(Bank::eKit, 5), Program(Bank::eKit, 6), Program(Bank::eKit, 7)}, refused));
+    EXPECT_FALSE(bank.Place(48, Bank::eKit, {Program(5), Program(6), Program(7)}, refused));
     EXPECT_EQ(refused, "Only 2 programs fit from Kit 048 to the end of the bank, not 3.");
     EXPECT_EQ(Layout(bank), before);
     ASSERT_TRUE(bank.Undo());
@@ -196,42 +193,32 @@ TEST_F(BankEditTest, KitsAndDrumsNeverMix)
 {
     Bank::CBankEdit kits(Bank::eKit);
     wxString refused;
-    EXPECT_FALSE(kits.Place(0, {Program(Bank::eKit, 1), Program(Bank::eDrum, 2)}, refused));
+    EXPECT_FALSE(kits.Place(0, Bank::eDrum, {Program(1)}, refused));
     EXPECT_EQ(refused, "A Drum cannot go into a Kit bank: kits and drums never mix.");
     EXPECT_TRUE(kits.OccupiedSlots().empty());
     EXPECT_FALSE(kits.CanUndo());
 
-    // A program file's kind is its extension, which its header must agree with.
-    const std::string drum = scratch / "Drum 007.kxrd";
-    WriteBytes(drum, MakeBin({"kxrd", 1, 7, 4, Body(120, 9)}));
-    Bank::SEditProgram program;
-    wxString error;
-    ASSERT_TRUE(Bank::ReadProgramFile(drum, program, error)) << error;
-    EXPECT_EQ(program.eKind, Bank::eDrum);
-    EXPECT_EQ(program.nVersion, 4u);
-    EXPECT_EQ(program.data, Body(120, 9));
-    EXPECT_FALSE(kits.Place(0, {program}, refused));
-    EXPECT_EQ(refused, "A Drum cannot go into a Kit bank: kits and drums never mix.");
-
+    // A program file's kind is its extension.
     const struct
     {
         const char* name;
-        Bytes bytes;
-        const char* error; // the end of the error
-    } bad[] = {
-        {"Kit 001.kxrk", MakeBin({"kxrd", 1, 1, 4, Body(120, 9)}),
-         "its header names another kind of program"},
-        {"Kit 002.kxr_kitbank", MakeBin({"kxrk", 1, 2, 4, Body(120, 9)}), ""},
-        {"Kit 003.kxrk", Body(40, 1), ""},
+        bool bProgram;
+        Bank::EKind eKind;
+    } files[] = {
+        {"Drum 007.kxrd", true, Bank::eDrum},
+        {"Kit 007.KXRK", true, Bank::eKit},
+        {"Kit Bank A.kxr_kitbank", false, Bank::eKit},
+        {"kxrk", false, Bank::eKit},
     };
-    for (const auto& file : bad)
+    for (const auto& file : files)
     {
         SCOPED_TRACE(file.name);
-        const std::string path = scratch / file.name;
-        WriteBytes(path, file.bytes);
-        EXPECT_FALSE(Bank::ReadProgramFile(path, program, error));
-        EXPECT_TRUE(error.EndsWith(file.error)) << error;
-        EXPECT_NE(error.find(file.name), wxString::npos) << error;
+        Bank::EKind kind = file.eKind == Bank::eKit ? Bank::eDrum : Bank::eKit;
+        EXPECT_EQ(Bank::KindOfProgramFile(file.name, kind), file.bProgram);
+        if (file.bProgram)
+        {
+            EXPECT_EQ(kind, file.eKind);
+        }
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "kettro-sim/Simulator.h"
 
+#include <wx/config.h>
 #include <wx/dataview.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
@@ -41,9 +42,11 @@ class CTestEditor : public CFrmBankEditor
 public:
     CTestEditor(CFrmMain& main, Bank::EKind kind) : CFrmBankEditor(&main, &main, kind) {}
     wxString savePath;
+    wxString comparePath;
 
 protected:
     wxString AskSavePath() override { return savePath; }
+    wxString AskComparePath() override { return comparePath; }
 };
 
 // A kit body of 247 bytes (what the instrument keeps of a kit) seeded by seed.
@@ -170,7 +173,8 @@ protected:
 TEST_F(BankEditorMidiTest,
        ProgramsMoveBetweenSlotsAndEditorsUndoAndSaveAsWithHeadersNamingTheirSlot)
 {
-    CDialogAnswerer boxes(*m_frame, [](const SShown&) { return wxID_OK; });
+    int answer = wxID_OK;
+    CDialogAnswerer boxes(*m_frame, [&answer](const SShown&) { return answer; });
     CTestEditor* editor = Editor(Bank::eKit, KitArchive("Kit Bank B.kxr_kitbank", {0, 1, 2, 3}, 0));
     CTestEditor* other = Editor(Bank::eKit);
     editor->SetPosition(wxPoint(0, 0));
@@ -237,12 +241,67 @@ TEST_F(BankEditorMidiTest,
     EXPECT_EQ(boxes.shown.size(), 1u) << "no other box: " << boxes.shown.back().message;
 
     // Closing an editor with changes asks first; Cancel keeps it open.
-    CDialogAnswerer keep(*m_frame, [](const SShown&) { return wxID_CANCEL; });
+    answer = wxID_CANCEL;
     EXPECT_FALSE(other->Close());
-    ASSERT_EQ(keep.shown.size(), 1u);
-    EXPECT_EQ(keep.shown[0].message, "Save changes to New Kit Bank?");
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].message, "Save changes to New Kit Bank?");
     editor->Destroy();
     other->Destroy();
+}
+
+// Compare With opens the other bank beside and marks the differing slots in both, and the marks
+// follow the edits; the history of a slot offers the backup's program, which restores it.
+TEST_F(BankEditorMidiTest, CompareWithMarksTheSlotsThatDifferAndHistoryRestoresTheBackupsProgram)
+{
+    CDialogAnswerer boxes(*m_frame, [](const SShown&) { return wxID_OK; });
+    // A backup of Kit Bank B from before: other programs in slots 0 to 2, and nothing in 3.
+    const wxString backups = MakeFolder("backups");
+    const wxString dated = MakeFolder("backups/2026-12-01");
+    const wxString backup = KitArchive("Kit Bank B.kxr_kitbank", {0, 1, 2}, 50);
+    ASSERT_TRUE(wxRenameFile(backup, dated + "/Kit Bank B.kxr_kitbank"));
+    wxConfigBase::Get()->Write("/Backup/Folder", backups);
+
+    CTestEditor* editor = Editor(Bank::eKit, KitArchive("Kit Bank B.kxr_kitbank", {0, 1, 2, 3}, 0));
+    editor->SetPosition(wxPoint(0, 0));
+    editor->comparePath = dated + "/Kit Bank B.kxr_kitbank";
+    Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Compare With..."));
+    CFrmBankEditor* other = CFrmBankEditor::S_Editors().back();
+    ASSERT_NE(other, editor);
+    PumpPending();
+    EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{0, 1, 2, 3}));
+    EXPECT_EQ(other->GetDifferingSlots(), editor->GetDifferingSlots());
+    // Each table from its own side.
+    const struct
+    {
+        unsigned slot;
+        const char* here;
+        const char* there;
+    } marks[] = {{0, "changed", "changed"}, {3, "only here", "only there"}, {4, "", ""}};
+    for (const auto& mark : marks)
+    {
+        SCOPED_TRACE(mark.slot);
+        EXPECT_EQ(editor->GetCell(mark.slot, CFrmBankEditor::eColDiffers), mark.here);
+        EXPECT_EQ(other->GetCell(mark.slot, CFrmBankEditor::eColDiffers), mark.there);
+    }
+
+    // The backup's program dragged over: that slot no longer differs, in either.
+    ASSERT_TRUE(Drag(*other, {0}, *editor, 0));
+    EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_EQ(other->GetCell(0, CFrmBankEditor::eColDiffers), "");
+    Shot("compare");
+
+    // Slot 1 held the backup's program before; restoring it makes slot 1 the same too.
+    const std::vector<History::SEntry> history = editor->GetHistory(1);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_FALSE(history[0].bSafetyCopy);
+    EXPECT_EQ(Bytes(history[0].program.data), KitBody(51));
+    ASSERT_TRUE(editor->Restore(1, history[0]));
+    EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{2, 3}));
+    Menu(*editor, wxID_UNDO);
+    EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{1, 2, 3}));
+    EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().message;
+    other->Destroy();
+    editor->Destroy();
 }
 
 TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndNoOther)
@@ -256,7 +315,9 @@ TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndN
         Editor(Bank::eKit, KitArchive("gathered.kxr_kitbank", {3, 7, 8, 30}, 100));
     editor->SelectSlots({3, 7});
     // The Send dialog is confirmed as it comes (Bank A, safety copy and verify on).
-    CDialogAnswerer answerer(*m_frame, Confirm);
+    // The bank chooser of Get Selected (a list) is confirmed too.
+    CDialogAnswerer answerer(*m_frame, [](const SShown& s)
+                             { return s.kind == "other" ? int(wxID_OK) : Confirm(s); });
     Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Send Selected..."));
     ASSERT_TRUE(PumpUntil([this] { return Status().Contains("sent to Bank A"); }, 60s)) << Status();
     EXPECT_EQ(Status(), "2 Kits sent to Bank A and verified.");
@@ -277,6 +338,22 @@ TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndN
         else
             EXPECT_EQ(now, before[slot]);
     }
+
+    // Get Selected brings a slot of the bank back into the editor (Bank A, as chosen first).
+    editor->SelectSlots({3});
+    Menu(*editor, wxID_DELETE);
+    ASSERT_EQ(editor->GetCell(3, CFrmBankEditor::eColEmpty), "empty");
+    editor->SelectSlots({3});
+    Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Get Selected From Drum..."));
+    ASSERT_EQ(answerer.shown.size(), 2u);
+    EXPECT_EQ(answerer.shown[1].kind, "other");
+    EXPECT_EQ(answerer.shown[1].title, "Get Bank");
+    ASSERT_TRUE(
+        PumpUntil([&] { return editor->GetCell(3, CFrmBankEditor::eColEmpty).empty(); }, 30s))
+        << Status();
+    EXPECT_EQ(editor->GetCell(3, CFrmBankEditor::eColVersion), "1");
+    Menu(*editor, wxID_UNDO);
+    EXPECT_EQ(editor->GetCell(3, CFrmBankEditor::eColEmpty), "empty");
     editor->Destroy();
 }
 } // namespace
