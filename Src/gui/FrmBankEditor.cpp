@@ -128,7 +128,11 @@ void CFrmBankEditor::BuildTable()
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     m_pSummary = new wxStaticText(this, wxID_ANY, wxEmptyString);
-    sizer->Add(m_pSummary, 0, wxALL, 8);
+    sizer->Add(m_pSummary, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    m_pCompared = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_MIDDLE | wxST_NO_AUTORESIZE);
+    m_pCompared->SetForegroundColour(wxColour(0xB0, 0x30, 0x00));
+    sizer->Add(m_pCompared, 0, wxEXPAND | wxALL, 8);
     m_pList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, kListSize,
                                      wxDV_ROW_LINES | wxDV_MULTIPLE);
     m_pList->AppendTextColumn("Slot", wxDATAVIEW_CELL_INERT, 60);
@@ -212,11 +216,12 @@ void CFrmBankEditor::Refresh()
 void CFrmBankEditor::UpdateMarks()
 {
     const auto held = static_cast<unsigned int>(m_bank.OccupiedSlots().size());
-    wxString summary =
+    const wxString summary =
         wxString::Format("%s bank: %u program%s, %u empty slot%s",
                          Texts::KindName(m_bank.GetKind()), held, held == 1 ? "" : "s",
                          m_bank.GetSlotCnt() - held, m_bank.GetSlotCnt() - held == 1 ? "" : "s");
     std::vector<wxString> marks(m_bank.GetSlotCnt());
+    wxString compared;
     m_differing.clear();
     const CFrmBankEditor* other = S_Find(m_nComparedWith);
     if (other != nullptr && other->m_bank.GetKind() == m_bank.GetKind())
@@ -231,8 +236,12 @@ void CFrmBankEditor::UpdateMarks()
                                           ? "only here"
                                           : "only there";
         }
-        summary +=
-            Texts::DifferFrom(static_cast<unsigned int>(m_differing.size()), other->DisplayName());
+        // Two backups of one bank share their name: the folder tells them apart.
+        const wxFileName file(other->m_bank.GetPath());
+        const wxString name = file.GetDirCount() > 0
+                                  ? file.GetDirs().Last() + "/" + file.GetFullName()
+                                  : other->DisplayName();
+        compared = Texts::DifferFrom(static_cast<unsigned int>(m_differing.size()), name);
     }
     else
         m_nComparedWith = 0;
@@ -240,6 +249,13 @@ void CFrmBankEditor::UpdateMarks()
         if (m_pList->GetTextValue(slot, eColDiffers) != marks[slot])
             m_pList->SetTextValue(marks[slot], slot, eColDiffers);
     m_pSummary->SetLabel(summary);
+    m_pCompared->SetLabel(compared);
+    m_pCompared->SetToolTip(compared);
+    if (m_pCompared->IsShown() != !compared.empty())
+    {
+        m_pCompared->Show(!compared.empty());
+        Layout();
+    }
 }
 
 void CFrmBankEditor::CompareWith(CFrmBankEditor& other)

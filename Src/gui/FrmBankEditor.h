@@ -167,6 +167,7 @@ private:
     unsigned long m_nId;
     wxDataViewListCtrl* m_pList = nullptr; // belongs to the frame
     wxStaticText* m_pSummary = nullptr;    // "Kit bank: 47 programs, 3 empty slots"
+    wxStaticText* m_pCompared = nullptr;   // "3 slots differ from ..."; "" when not comparing
     unsigned long m_nComparedWith = 0;     // the editor Compare With chose; 0 for none
     std::vector<unsigned int> m_differing; // slots that differ from it
 };

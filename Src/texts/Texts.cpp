@@ -810,8 +810,8 @@ wxString NewBankName(Bank::EKind kind)
 wxString DifferFrom(unsigned int slots, const wxString& name)
 {
     if (slots == 0)
-        return ", the same as " + name;
-    return wxString::Format(", %u slot%s differ%s from ", slots, slots == 1 ? "" : "s",
+        return "The same programs as " + name;
+    return wxString::Format("%u slot%s differ%s from ", slots, slots == 1 ? "" : "s",
                             slots == 1 ? "s" : "") +
            name;
 }

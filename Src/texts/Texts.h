@@ -235,7 +235,7 @@ wxString LeftOutUnreadable(const wxString& names);
 // "Bank Editor" (the window's caption), "New Kit Bank" (a bank never saved).
 wxString EditorCaption();
 wxString NewBankName(Bank::EKind kind);
-// Compare With: ", 3 slots differ from <name>" (the end of the editor's summary line).
+// Compare With: "3 slots differ from <name>", "The same programs as <name>".
 wxString DifferFrom(unsigned int slots, const wxString& name);
 // History of a slot: the submenu "History of Kit 012"; an entry "2026-12-15 21:04:33, safety
 // copy" or "2026-12-15 21:04:33, Kit Bank C.kxr_kitbank"; and when there is none.

@@ -160,12 +160,15 @@ protected:
     }
 
     // The screen, when the run asks for screenshots.
+    // (A window manager draws the windows' titles for them.)
     static void Shot(const char* name)
     {
         const char* dir = std::getenv("KETTRO_EDITOR_SHOTS");
         if (dir == nullptr)
             return;
-        PumpFor(300ms);
+        static const long manager = wxExecute("openbox", wxEXEC_ASYNC);
+        (void)manager;
+        PumpFor(1500ms);
         wxExecute(wxString::Format("import -window root \"%s/%s.png\"", dir, name), wxEXEC_SYNC);
     }
 };
