@@ -557,10 +557,20 @@ void CFrmBankEditor::OnBeginDrag(wxDataViewEvent& event)
     event.SetDragFlags(wxDrag_AllowMove);
 }
 
+bool CFrmBankEditor::DropSlotOf(const wxDataViewEvent& event, unsigned int& slot) const
+{
+    // The toolkit's drop events on GTK name the first row for a drop onto any row of a list;
+    // the row under the pointer is the one the user chose.
+    wxDataViewItem hit;
+    wxDataViewColumn* column = nullptr;
+    m_pList->HitTest(m_pList->ScreenToClient(wxGetMousePosition()), hit, column);
+    return SlotOf(hit, slot) || SlotOf(event.GetItem(), slot);
+}
+
 void CFrmBankEditor::OnDropPossible(wxDataViewEvent& event)
 {
     unsigned int slot = 0;
-    if (!SlotOf(event.GetItem(), slot))
+    if (!DropSlotOf(event, slot))
         event.Veto();
     else
         event.SetDropEffect(event.GetDataFormat() == SlotsFormat() ? wxDragMove : wxDragCopy);
@@ -569,7 +579,7 @@ void CFrmBankEditor::OnDropPossible(wxDataViewEvent& event)
 void CFrmBankEditor::OnDrop(wxDataViewEvent& event)
 {
     unsigned int target = 0;
-    if (!SlotOf(event.GetItem(), target))
+    if (!DropSlotOf(event, target))
     {
         event.Veto();
         return;

@@ -138,6 +138,8 @@ private:
     bool BankOfFile(unsigned int& bank) const;
     // The slot of a table item; false for none.
     bool SlotOf(const wxDataViewItem& item, unsigned int& slot) const;
+    // The slot a drop lands on.
+    bool DropSlotOf(const wxDataViewEvent& event, unsigned int& slot) const;
     // The first selected slot (0 when none): where a paste lands.
     unsigned int FirstSelected() const;
 

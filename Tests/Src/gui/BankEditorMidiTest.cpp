@@ -1,8 +1,8 @@
 // The bank editor driven through its widgets, in-process under Xvfb, beside the main window
 // connected to the stand-in: programs dragged between slots and between two editors (the
 // table's begin-drag event gives the dragged data, the drop event hands it over, as the toolkit
-// does when the pointer lets go), files dropped on a slot, undo, Save As, Send Selected. Every
-// message box is answered by a hook and recorded.
+// does when the pointer lets go over the row), files dropped on a slot, undo, Save As, Send
+// Selected. Every message box is answered by a hook and recorded.
 //
 // With KETTRO_EDITOR_SHOTS naming a folder, the screen is written there at a few moments
 // (import -window root), for the user guide.
@@ -20,6 +20,7 @@
 #include <wx/dataview.h>
 #include <wx/dnd.h>
 #include <wx/menu.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -138,6 +139,14 @@ protected:
     {
         wxDataViewListCtrl* list = to.GetList();
         const wxDataViewItem item = list->RowToItem(static_cast<int>(target));
+        // The pointer lets go over the row, as a user's would.
+        list->EnsureVisible(item);
+        PumpPending();
+        const wxRect row = list->GetItemRect(item);
+        const wxPoint over = list->ClientToScreen(wxPoint(row.x + 20, row.y + row.height / 2));
+        wxUIActionSimulator().MouseMove(over);
+        EXPECT_TRUE(PumpUntil([&] { return wxGetMousePosition() == over; }, 2s))
+            << "pointer at " << wxGetMousePosition().x << "," << wxGetMousePosition().y;
         for (const wxEventType type : {wxEVT_DATAVIEW_ITEM_DROP_POSSIBLE, wxEVT_DATAVIEW_ITEM_DROP})
         {
             wxDataViewEvent event(type, list, item);
