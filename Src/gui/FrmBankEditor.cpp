@@ -72,7 +72,7 @@ CFrmBankEditor::CFrmBankEditor(wxWindow* parent, IBankEditorHost* host, Bank::EK
     BuildMenu();
     BuildTable();
     Bind(wxEVT_CLOSE_WINDOW, &CFrmBankEditor::OnClose, this);
-    Refresh();
+    ShowBank();
 }
 
 CFrmBankEditor::~CFrmBankEditor()
@@ -173,7 +173,7 @@ bool CFrmBankEditor::Open(const wxString& path)
     }
     // A bank of the other kind has as many slots; the table stays.
     m_bank = std::move(bank);
-    Refresh();
+    ShowBank();
     if (!warning.empty())
         Tell(warning);
     return true;
@@ -184,7 +184,7 @@ wxString CFrmBankEditor::GetCell(unsigned int slot, unsigned int column) const
     return m_pList->GetTextValue(slot, column);
 }
 
-void CFrmBankEditor::Refresh()
+void CFrmBankEditor::ShowBank()
 {
     for (unsigned int slot = 0; slot < m_bank.GetSlotCnt(); ++slot)
     {
@@ -331,7 +331,7 @@ std::vector<History::SEntry> CFrmBankEditor::GetHistory(unsigned int slot) const
                                 m_pHost != nullptr ? m_pHost->BankEditor_BackupDir() : wxString());
 }
 
-bool CFrmBankEditor::Restore(unsigned int slot, const History::SEntry& entry)
+bool CFrmBankEditor::RestoreFromHistory(unsigned int slot, const History::SEntry& entry)
 {
     wxString refused;
     const bool changed = m_bank.Place(slot, m_bank.GetKind(), {entry.program}, refused);
@@ -339,7 +339,7 @@ bool CFrmBankEditor::Restore(unsigned int slot, const History::SEntry& entry)
         Tell(refused);
     if (!changed)
         return false;
-    Refresh();
+    ShowBank();
     SelectSlots({slot});
     return true;
 }
@@ -438,7 +438,7 @@ bool CFrmBankEditor::DropSlots(const CFrmBankEditor& source, const std::vector<u
         Tell(refused);
     if (!changed)
         return false;
-    Refresh();
+    ShowBank();
     SelectSlots(landed);
     return true;
 }
@@ -474,7 +474,7 @@ bool CFrmBankEditor::DropFiles(const wxArrayString& files, unsigned int target)
         Tell(refused);
     if (!changed)
         return false;
-    Refresh();
+    ShowBank();
     std::vector<unsigned int> landed;
     for (size_t i = 0; i < programs.size(); ++i)
         landed.push_back(target + static_cast<unsigned int>(i));
@@ -485,13 +485,13 @@ bool CFrmBankEditor::DropFiles(const wxArrayString& files, unsigned int target)
 void CFrmBankEditor::OnUndo(wxCommandEvent& /*event*/)
 {
     if (m_bank.Undo())
-        Refresh();
+        ShowBank();
 }
 
 void CFrmBankEditor::OnRedo(wxCommandEvent& /*event*/)
 {
     if (m_bank.Redo())
-        Refresh();
+        ShowBank();
 }
 
 void CFrmBankEditor::OnCopy(wxCommandEvent& /*event*/)
@@ -520,7 +520,7 @@ void CFrmBankEditor::OnPaste(wxCommandEvent& /*event*/)
         Tell(refused);
     if (!changed)
         return;
-    Refresh();
+    ShowBank();
     std::vector<unsigned int> landed;
     for (size_t i = 0; i < programs.size(); ++i)
         landed.push_back(first + static_cast<unsigned int>(i));
@@ -530,7 +530,7 @@ void CFrmBankEditor::OnPaste(wxCommandEvent& /*event*/)
 void CFrmBankEditor::OnDelete(wxCommandEvent& /*event*/)
 {
     if (m_bank.Clear(GetSelectedSlots()))
-        Refresh();
+        ShowBank();
 }
 
 // ---- Drag and drop --------------------------------------------------------------------------
@@ -653,7 +653,7 @@ void CFrmBankEditor::OnContextMenu(wxDataViewEvent& event)
             {
                 const size_t index = static_cast<size_t>(chosen.GetId() - kIdHistory);
                 if (index < entries.size())
-                    Restore(slot, entries[index]);
+                    RestoreFromHistory(slot, entries[index]);
             },
             kIdHistory, kIdHistory + static_cast<int>(entries.size()));
     }
@@ -755,7 +755,7 @@ bool CFrmBankEditor::PutFetched(const std::vector<Bank::SProgram>& programs)
     if (!refused.empty())
         Tell(refused);
     if (changed)
-        Refresh();
+        ShowBank();
     return changed;
 }
 

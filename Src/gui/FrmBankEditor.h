@@ -84,7 +84,7 @@ public:
     // (safety copies and the backup folder chosen last), oldest first; empty when the name
     // names no bank. Restore puts one of them into the slot (one undo step).
     std::vector<History::SEntry> GetHistory(unsigned int slot) const;
-    bool Restore(unsigned int slot, const History::SEntry& entry);
+    bool RestoreFromHistory(unsigned int slot, const History::SEntry& entry);
 
     // Programs fetched for Get Selected, each into its slot (one undo step).
     bool PutFetched(const std::vector<Bank::SProgram>& programs);
@@ -128,7 +128,7 @@ private:
     void BuildMenu();
     void BuildTable();
     // Shows the bank's slots, the title and the commands' state.
-    void Refresh();
+    void ShowBank();
     void UpdateTitle();
     // The file's name, or "New Kit Bank" for a bank never saved.
     wxString DisplayName() const;

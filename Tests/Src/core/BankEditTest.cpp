@@ -56,7 +56,7 @@ class BankEditTest : public ::testing::Test
 protected:
     std::string Archive(const std::vector<std::pair<std::string, Bytes>>& files)
     {
-        const std::string path = scratch / ("bank" + std::to_string(++m_nArchives) + ".zip");
+        std::string path = scratch / ("bank" + std::to_string(++m_nArchives) + ".zip");
         EXPECT_TRUE(MakeZip(path, files));
         return path;
     }

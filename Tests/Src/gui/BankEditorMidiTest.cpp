@@ -81,6 +81,7 @@ protected:
                         unsigned char seed)
     {
         std::vector<std::pair<std::string, Bytes>> files;
+        files.reserve(slots.size());
         for (const unsigned slot : slots)
             files.emplace_back(
                 wxString::Format("Kit %03u.kxrk", slot).ToStdString(),
@@ -241,6 +242,7 @@ TEST_F(BankEditorMidiTest,
     std::vector<std::pair<std::string, Bytes>> entries;
     ASSERT_TRUE(ReadZip(editor->savePath.ToStdString(), &entries));
     std::vector<std::string> names;
+    names.reserve(entries.size());
     for (const auto& entry : entries)
         names.push_back(entry.first);
     EXPECT_EQ(names, (std::vector<std::string>{"Kit 000.kxrk", "Kit 001.kxrk", "Kit 003.kxrk",
@@ -307,7 +309,7 @@ TEST_F(BankEditorMidiTest, CompareWithMarksTheSlotsThatDifferAndHistoryRestoresT
     ASSERT_EQ(history.size(), 1u);
     EXPECT_FALSE(history[0].bSafetyCopy);
     EXPECT_EQ(Bytes(history[0].program.data), KitBody(51));
-    ASSERT_TRUE(editor->Restore(1, history[0]));
+    ASSERT_TRUE(editor->RestoreFromHistory(1, history[0]));
     EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{2, 3}));
     Menu(*editor, wxID_UNDO);
     EXPECT_EQ(editor->GetDifferingSlots(), (std::vector<unsigned>{1, 2, 3}));

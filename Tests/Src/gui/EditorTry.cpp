@@ -34,9 +34,8 @@ public:
 };
 } // namespace
 
-wxIMPLEMENT_APP_NO_MAIN(CTryApp);
-
 int main(int argc, char** argv)
 {
+    wxApp::SetInstance(new CTryApp); // the toolkit owns the application object
     return wxEntry(argc, argv);
 }
