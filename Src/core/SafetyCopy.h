@@ -1,5 +1,6 @@
 // Safety copies: the bank a Send is about to overwrite, fetched first into a bank archive of its
-// own, so that the Send can be undone. One folder holds the copies of every bank, each named by
+// own (or, for a Send of one program, that slot's program into a program file), so that the
+// Send can be undone. One folder holds the copies of every bank, each named by
 // its bank and the local time it was made ("Kit Bank B 2026-12-15 21-04-33.kxr_kitbank"); the
 // newest copies of each bank are kept. Core layer: toolkit base only.
 #pragma once
@@ -45,7 +46,7 @@ bool ParseFileName(const wxString& name, SCopy& copy);
 std::vector<SCopy> List(const wxString& dir);
 // The newest copy in dir, of any bank; false when there is none.
 bool FindNewest(const wxString& dir, SCopy& copy);
-// Removes all but the newest keep copies of the bank from dir. Files that are no copy of this
-// bank are left alone.
+// Removes all but the newest keep copies of the bank from dir, its copies of single slots
+// counted among them. Files that are no copy of this bank are left alone.
 void Prune(const wxString& dir, Bank::EKind kind, unsigned int bank, unsigned int keep = s_kKeep);
 } // namespace Safety

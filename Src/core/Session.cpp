@@ -103,20 +103,7 @@ CSession::~CSession()
 
 void CSession::Get(Bank::EKind kind, unsigned int bank, const wxString& file, bool replace)
 {
-    wxString why;
-    if (!Oskel::Zip::CheckArchiveTarget(
-            file, replace ? Oskel::Zip::EReplace::eAllowed : Oskel::Zip::EReplace::eRefused, why))
-    {
-        FailAtOnce(eTarget, Texts::Failed(Texts::GetCaption(), why));
-        return;
-    }
-    SStep step;
-    step.eType = SStep::eGet;
-    step.eKind = kind;
-    step.nBank = bank;
-    step.strFile = file;
-    step.bReplace = replace;
-    Start({step});
+    GetInto(kind, bank, {}, file, replace, false);
 }
 
 void CSession::Send(Bank::EKind kind, const wxString& file, unsigned int bank, bool verify,
@@ -148,15 +135,8 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
     send.bQuiet = verify; // the comparison tells the outcome
     if (!safetyDir.empty())
     {
-        wxString why;
-        if ((!wxFileName::DirExists(safetyDir) &&
-             !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
-            !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
-        {
-            FailAtOnce(eTarget,
-                       Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(safetyDir)));
+        if (!MakeSafetyDir(safetyDir))
             return;
-        }
         SStep safety = send;
         safety.eType = SStep::eGet;
         safety.bQuiet = true;
@@ -175,6 +155,19 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
     }
     steps.back().bRestore = restore; // the step whose success tells the outcome
     Start(std::move(steps));
+}
+
+bool CSession::MakeSafetyDir(const wxString& dir)
+{
+    wxString why;
+    if ((!wxFileName::DirExists(dir) &&
+         !wxFileName::Mkdir(dir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
+        !Oskel::FileSystem::CheckWritableFolder(dir, why))
+    {
+        FailAtOnce(eTarget, Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(dir)));
+        return false;
+    }
+    return true;
 }
 
 void CSession::Undo(Bank::EKind kind, const wxString& copy, unsigned int bank, bool verify)
@@ -309,14 +302,8 @@ void CSession::StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSou
         send.strShown = sources[0].strFile;
     if (!safetyDir.empty())
     {
-        if ((!wxFileName::DirExists(safetyDir) &&
-             !wxFileName::Mkdir(safetyDir, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) ||
-            !Oskel::FileSystem::CheckWritableFolder(safetyDir, why))
-        {
-            FailAtOnce(eTarget,
-                       Texts::Failed(Texts::SendCaption(), Texts::UnableToCreateFolder(safetyDir)));
+        if (!MakeSafetyDir(safetyDir))
             return;
-        }
         SStep safety = send;
         safety.eType = SStep::eGet;
         safety.bQuiet = true;

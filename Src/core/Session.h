@@ -139,7 +139,8 @@ public:
     // archive of those slots only; empty slots have nothing to keep (no copy when all are),
     // and a failed fetch sends nothing. With verify the slots are read back and compared as
     // Verify compares (a kit program that comes back one trailing byte longer is the same);
-    // differences in GetDifferences() and GetDifferingSlots().
+    // differences in GetDifferences() and GetDifferingSlots(). Send Selected of an archive is
+    // one source {archive, slot, slot} per chosen slot.
     void SendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& programs,
                       unsigned int bank, bool verify, const wxString& safetyDir = wxEmptyString);
     // Compares the bank archive (A) with a bank of the instrument (B, fetched into a private
@@ -211,6 +212,9 @@ private:
     void StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
                            unsigned int bank, bool verify, const wxString& safetyDir, bool restore);
     void CompareSlots(const SStep& step);
+    // Makes the safety folder when missing; false (the operation failed at once) when it cannot
+    // take a copy.
+    bool MakeSafetyDir(const wxString& dir);
     void GetInto(Bank::EKind kind, unsigned int bank, const std::vector<unsigned int>& slots,
                  const wxString& file, bool replace, bool programFile);
     void Start(std::vector<SStep> steps);

@@ -17,19 +17,11 @@ namespace
 using namespace Kettro::Test;
 const auto& g_wx = UseWx();
 
-Bytes Body(size_t size, unsigned char seed)
-{
-    Bytes body(size);
-    for (size_t i = 0; i < size; ++i)
-        body[i] = static_cast<unsigned char>(seed + i * 7);
-    return body;
-}
-
 std::pair<std::string, Bytes> Program(const char* name, const char* type, unsigned entry,
                                       size_t size, unsigned version = 3)
 {
-    return {name,
-            MakeBin({type, 0, entry, version, Body(size, static_cast<unsigned char>(entry))})};
+    return {name, MakeBin({type, 0, entry, version,
+                           SampleBody(size, static_cast<unsigned char>(entry))})};
 }
 
 class BankArchiveTest : public ::testing::Test
@@ -58,7 +50,7 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
     ASSERT_EQ(kits.programs.size(), 2u);
     EXPECT_EQ(kits.programs[0].nEntry, 2u);
     EXPECT_EQ(kits.programs[0].nVersion, 9u);
-    EXPECT_EQ(kits.programs[0].data, Body(100, 2));
+    EXPECT_EQ(kits.programs[0].data, SampleBody(100, 2));
     EXPECT_EQ(kits.programs[1].strName, "Kit 007.kxrk");
     EXPECT_EQ(Bank::CheckForSend(kits, Bank::eKit), "");
     EXPECT_NE(Bank::CheckForSend(kits, Bank::eDrum).Find("not drum programs"), wxNOT_FOUND);
@@ -73,7 +65,7 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
         std::vector<std::pair<std::string, Bytes>> files;
         const char* error; // a part of the reason
     };
-    Bytes damaged = MakeBin({"kxrk", 0, 4, 1, Body(50, 4)});
+    Bytes damaged = MakeBin({"kxrk", 0, 4, 1, SampleBody(50, 4)});
     damaged[30] ^= 0xFF; // a body byte: the footer's checksum no longer matches
     const SCase cases[] = {
         {"a damaged program is named",
@@ -128,7 +120,7 @@ TEST_F(BankArchiveTest, ArchivesAreReadInEntryOrderWithTheirKindOrRefusedNamingT
 
 TEST_F(BankArchiveTest, AProblemOfOneProgramIsNotedOnItAndTheOthersAreStillRead)
 {
-    Bytes damaged = MakeBin({"kxrk", 0, 4, 6, Body(50, 4)});
+    Bytes damaged = MakeBin({"kxrk", 0, 4, 6, SampleBody(50, 4)});
     damaged[30] ^= 0xFF; // a body byte: the footer's checksum no longer matches
     const Bank::SArchive archive = Read({Program("Kit 009.kxrk", "kxrk", 9, 60),
                                          {"Kit 004.kxrk", damaged},
@@ -258,11 +250,11 @@ TEST_F(BankArchiveTest, ABankMatchesWhatWasSentUpToTheTrimmedKitByteAndOneTraili
         p.data = std::move(data);
         return p;
     };
-    const Bytes kit248 = Body(248, 1);
+    const Bytes kit248 = SampleBody(248, 1);
     const Bytes kit247(kit248.begin(), kit248.end() - 1);
     Bytes kit247Plus = kit247;
     kit247Plus.push_back(0x55);
-    Bytes drum = Body(288, 2);
+    Bytes drum = SampleBody(288, 2);
     Bytes drumPlus = drum;
     drumPlus.push_back(0);
     Bytes changed = kit247;
@@ -315,7 +307,7 @@ TEST_F(BankArchiveTest, ABankMatchesWhatWasSentUpToTheTrimmedKitByteAndOneTraili
         {"other programs of the bank do not count",
          Bank::eKit,
          program(3, kit248),
-         {program(1, Body(10, 9)), program(3, kit247), program(4, Body(10, 8))},
+         {program(1, SampleBody(10, 9)), program(3, kit247), program(4, SampleBody(10, 8))},
          true},
     };
     for (const SCase& c : cases)

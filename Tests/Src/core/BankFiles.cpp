@@ -134,3 +134,11 @@ bool ReadZip(const std::string& archive, std::vector<std::pair<std::string, Byte
     fs::remove_all(dir, ignored);
     return true;
 }
+
+Bytes SampleBody(size_t size, unsigned char seed)
+{
+    Bytes body(size);
+    for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<unsigned char>(seed + i * 7);
+    return body;
+}

@@ -12,6 +12,9 @@
 // CScratchDir of its own with CScratchDir::eAsTmpDir).
 std::vector<std::string> WorkDirs();
 
+// A program body of size bytes, a pattern that differs for each seed.
+Bytes SampleBody(size_t size, unsigned char seed);
+
 // A program file as the program writes it: BIN container, header version 0.
 struct SBinFile
 {

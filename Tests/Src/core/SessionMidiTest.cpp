@@ -438,6 +438,29 @@ TEST_F(SessionMidiTest, OneProgramComesOutAsTheBankArchiveHoldsItAndGoesIntoAnyS
     // (the copy's 248 bytes go out as 247, as every Send of a kit does)
     expected[30] = SProgram{before[30]->nVersion, Bank::GetSentBytes(Bank::eKit, before[30]->data)};
     EXPECT_EQ(BankOf(link, EKind::eKit, 6), expected);
+
+    // Two slots of the archive into the same slots of bank H: those two change, and the
+    // safety copy is an archive of their old programs only.
+    FillKitBank(7, {});
+    for (unsigned int slot : {20u, 21u})
+        link.GetInstrument().SetProgram(EKind::eKit, 7, slot, SProgram{2, Bytes(100, slot)});
+    auto bankH = BankOf(link, EKind::eKit, 7);
+    std::vector<CSession::SProgramSource> chosen(2);
+    for (unsigned int i = 0; i < 2; ++i)
+        chosen[i] = {wxString(archive), int(20 + i), 20 + i};
+    session->SendPrograms(Bank::eKit, chosen, 7, true, safety);
+    ASSERT_EQ(Run(), CSession::eDone) << (listener.errors.empty() ? "" : listener.errors[0]);
+    const Bank::SArchive kept2 = Bank::ReadArchive(session->GetSafetyCopy());
+    ASSERT_TRUE(kept2.bOk) << kept2.strError;
+    ASSERT_EQ(kept2.programs.size(), 2u);
+    for (unsigned int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(kept2.programs[i].nEntry, 20 + i);
+        EXPECT_EQ(kept2.programs[i].data, bankH[20 + i]->data);
+        const SProgram source = *link.GetInstrument().GetProgram(EKind::eKit, 2, 20 + i);
+        bankH[20 + i] = SProgram{source.nVersion, Bank::GetSentBytes(Bank::eKit, source.data)};
+    }
+    EXPECT_EQ(BankOf(link, EKind::eKit, 7), bankH);
 }
 
 TEST_F(SessionMidiTest, CompareWithABankOfTheInstrumentNamesEachSlotThatDiffers)
@@ -449,7 +472,9 @@ TEST_F(SessionMidiTest, CompareWithABankOfTheInstrumentNamesEachSlotThatDiffers)
     session->Get(Bank::eKit, 2, archive, false);
     ASSERT_EQ(Run(), CSession::eDone);
 
-    // Sent, its 248-byte kits are stored as 247 bytes: still the same bank.
+    // Sent, its 248-byte kits are stored as 247 bytes: still the same bank (slot 4 is empty
+    // there too: a Send cannot empty a slot).
+    FillKitBank(5, {4});
     session->Send(Bank::eKit, archive, 5, false);
     ASSERT_EQ(Run(), CSession::eDone);
     session->Compare(Bank::eKit, archive, 5);

@@ -20,14 +20,6 @@ namespace
 using namespace Kettro::Test;
 const auto& g_wx = UseWx();
 
-Bytes Body(size_t size, unsigned char seed)
-{
-    Bytes body(size);
-    for (size_t i = 0; i < size; ++i)
-        body[i] = static_cast<unsigned char>(seed + i * 7);
-    return body;
-}
-
 Bank::SProgram Program(unsigned entry, Bytes data, unsigned version = 1)
 {
     Bank::SProgram program;
@@ -80,13 +72,13 @@ TEST(SingleProgramTest, SlotsCountFromZeroWithinTheBank)
 TEST(SingleProgramTest, TwoBanksCompareSlotBySlotAndTheTrimmedKitByteCountsAsTheSame)
 {
     using S = Bank::ESlotState;
-    const Bytes kit248 = Body(248, 1);
+    const Bytes kit248 = SampleBody(248, 1);
     const Bytes kit247(kit248.begin(), kit248.end() - 1);
     Bytes kit248Other = kit248;
     kit248Other.back() ^= 0x55; // the trimmed byte alone differs
     Bytes changed = kit248;
     changed[10] ^= 1;
-    const Bytes drum248 = Body(248, 2);
+    const Bytes drum248 = SampleBody(248, 2);
     const Bytes drum247(drum248.begin(), drum248.end() - 1);
 
     struct SCase
@@ -149,9 +141,10 @@ TEST(SingleProgramTest, AProgramMovedToAnotherSlotNamesItInItsHeaderAndTheArchiv
 {
     CEventLoop loop;
     CScratchDir scratch;
-    const Bytes body = Body(248, 3);
+    const Bytes body = SampleBody(248, 3);
     const std::string source = scratch / "source.kxr_kitbank";
-    ASSERT_TRUE(MakeZip(source, {File(Bank::eKit, 3, body), File(Bank::eKit, 9, Body(20, 9))}));
+    ASSERT_TRUE(
+        MakeZip(source, {File(Bank::eKit, 3, body), File(Bank::eKit, 9, SampleBody(20, 9))}));
     Bank::SArchive archive = Bank::ReadArchive(source);
     ASSERT_TRUE(archive.bOk) << archive.strError;
 
@@ -206,10 +199,10 @@ TEST(SingleProgramTest, ASlotsHistoryListsEachOtherProgramOnceFromSafetyCopiesAn
     const std::string backups = scratch / "backups";
     ASSERT_TRUE(wxFileName::Mkdir(safety) &&
                 wxFileName::Mkdir(backups + "/2026-12-14", wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL));
-    const Bytes first = Body(100, 1);
-    const Bytes second = Body(100, 2);
-    const Bytes third = Body(100, 3);
-    const Bytes current = Body(100, 4);
+    const Bytes first = SampleBody(100, 1);
+    const Bytes second = SampleBody(100, 2);
+    const Bytes third = SampleBody(100, 3);
+    const Bytes current = SampleBody(100, 4);
     auto copy = [&](Bank::EKind kind, unsigned bank, int day)
     { return safety + "/" + std::string(Safety::GetFileName(kind, bank, Day(day)).utf8_str()); };
     // Kit Bank B, slot 5.
@@ -220,10 +213,10 @@ TEST(SingleProgramTest, ASlotsHistoryListsEachOtherProgramOnceFromSafetyCopiesAn
     // the same program once more: nothing new
     ASSERT_TRUE(MakeZip(copy(Bank::eKit, 1, 12), {File(Bank::eKit, 5, second)}));
     // another bank, and another slot of the bank
-    ASSERT_TRUE(MakeZip(copy(Bank::eKit, 2, 12), {File(Bank::eKit, 5, Body(100, 7))}));
+    ASSERT_TRUE(MakeZip(copy(Bank::eKit, 2, 12), {File(Bank::eKit, 5, SampleBody(100, 7))}));
     WriteBytes(safety + "/" +
                    std::string(Safety::GetProgramFileName(Bank::eKit, 1, 6, Day(13)).utf8_str()),
-               File(Bank::eKit, 6, Body(100, 8)).second);
+               File(Bank::eKit, 6, SampleBody(100, 8)).second);
     // A backup, dated by its file's time, and one that holds what the slot holds now.
     const std::string backup = backups + "/2026-12-14/Kit Bank B.kxr_kitbank";
     ASSERT_TRUE(MakeZip(backup, {File(Bank::eKit, 5, third)}));
