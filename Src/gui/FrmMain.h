@@ -210,9 +210,7 @@ private:
     void BankGet(Bank::EKind kind);
     // Send: the Send dialog (with file chosen when not empty), the question about slots the
     // archive leaves out, then the operation with its safety copy and verify as chosen.
-    // askMissing false: the archive is a selection of slots, and the slots it leaves out are
-    // known to keep what they hold.
-    void BankSend(Bank::EKind kind, const wxString& file, bool askMissing = true);
+    void BankSend(Bank::EKind kind, const wxString& file);
     // Runs op on a new session on the engine; done runs once it ended, after the window is
     // ready again. False when no operation can start.
     enum EOperation

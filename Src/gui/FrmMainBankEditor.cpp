@@ -4,6 +4,7 @@
 #include "FrmMain.h"
 
 #include "Engine.h"
+#include "SafetyCopy.h"
 #include "Texts.h"
 #include "UniqueDir.h"
 
@@ -102,8 +103,10 @@ void CFrmMain::BankEditor_SendBank(Bank::EKind kind, const wxString& path)
 
 void CFrmMain::BankEditor_SendSelected(Bank::CBankEdit& selection)
 {
-    // The selection goes out as an archive of its own, which lives until the next selection:
-    // the Send reads it after its safety copy.
+    if (!CanTransfer())
+        return;
+    // The selection as an archive of its own, which lives until the next one: the Send dialog
+    // shows it, and the operation reads it after its safety copy.
     m_pSelectionDir = std::make_unique<CUniqueDir>();
     const Bank::EKind kind = selection.GetKind();
     const wxString path = m_pSelectionDir->GetPath("Selected " + Texts::KindName(kind) + "s." +
@@ -115,5 +118,29 @@ void CFrmMain::BankEditor_SendSelected(Bank::CBankEdit& selection)
                    eDlgError);
         return;
     }
-    BankSend(kind, path, false);
+    SConfig config;
+    if (!ChooseBank(kind, true, path, config))
+        return;
+    // Each program into its own slot, and nothing else written; the safety copy and the
+    // read-back cover those slots alone.
+    std::vector<CSession::SProgramSource> sources;
+    for (const unsigned int slot : selection.OccupiedSlots())
+    {
+        CSession::SProgramSource source;
+        source.strFile = path;
+        source.nFrom = static_cast<int>(slot);
+        source.nSlot = slot;
+        sources.push_back(source);
+    }
+    const unsigned int bank = config.nBank;
+    const bool verify = config.bVerify;
+    const wxString safetyDir = config.bSafetyCopy ? Safety::GetDefaultDir() : wxString();
+    RunSession(
+        eOpSend,
+        [=](CSession& session) { session.SendPrograms(kind, sources, bank, verify, safetyDir); },
+        [this](CSession& session)
+        {
+            if (session.GetResult() == CSession::eFailed)
+                ReportFailedSend(session);
+        });
 }

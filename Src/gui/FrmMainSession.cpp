@@ -115,7 +115,7 @@ void CFrmMain::BankGet(Bank::EKind kind)
         });
 }
 
-void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen, bool askMissing)
+void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen)
 {
     SConfig config;
     if (!CanTransfer() || !ChooseBank(kind, true, chosen, config))
@@ -125,7 +125,7 @@ void CFrmMain::BankSend(Bank::EKind kind, const wxString& chosen, bool askMissin
     // Asked before anything is fetched or sent: slots the archive leaves out keep what they
     // hold. An archive unfit for the bank is the session's to refuse, with what is wrong.
     const Bank::SArchive archive = Bank::ReadArchive(file);
-    if (askMissing && Bank::CheckForSend(archive, kind).empty())
+    if (Bank::CheckForSend(archive, kind).empty())
     {
         const std::vector<unsigned int> missing = Bank::MissingSlots(archive, kind);
         if (!missing.empty())
