@@ -150,7 +150,9 @@ protected:
             << "pointer at " << wxGetMousePosition().x << "," << wxGetMousePosition().y;
         for (const wxEventType type : {wxEVT_DATAVIEW_ITEM_DROP_POSSIBLE, wxEVT_DATAVIEW_ITEM_DROP})
         {
-            wxDataViewEvent event(type, list, item);
+            // As GTK delivers it: a drop onto any row of a list names the first row (a drop that
+            // went there instead of under the pointer was a fault).
+            wxDataViewEvent event(type, list, list->RowToItem(0));
             event.SetEventObject(list);
             event.SetDataFormat(format);
             event.SetDataSize(bytes.size());
