@@ -373,3 +373,64 @@ TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndN
     editor->Destroy();
 }
 } // namespace
+
+namespace
+{
+// Answers the bank-file view with Send Selected of some of its rows, and confirms the Send
+// dialog that follows.
+class CViewSendsRows : public wxModalDialogHook
+{
+public:
+    explicit CViewSendsRows(std::vector<int> rows) : m_rows(std::move(rows)) { Register(); }
+    ~CViewSendsRows() override { Unregister(); }
+
+    std::vector<wxString> titles;
+    std::vector<unsigned> selected; // the view's selected slots when it ended
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        titles.push_back(dialog->GetTitle());
+        auto* view = dynamic_cast<CDialogBankView*>(dialog);
+        if (view == nullptr)
+            return 0; // the Send dialog: Send
+        for (wxWindow* child : view->GetChildren())
+            if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
+                for (const int row : m_rows)
+                    list->SelectRow(static_cast<unsigned>(row));
+        selected = view->GetSelectedSlots();
+        return CDialogBankView::s_kSendSelected;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<int> m_rows;
+};
+
+TEST_F(BankEditorMidiTest, SendSelectedOfTheBankFileViewWritesOnlyTheSelectedSlots)
+{
+    Sim::CSimulator& sim = *m_pSim;
+    std::vector<std::optional<Sim::SProgram>> before;
+    for (unsigned slot = 0; slot < 50; ++slot)
+        before.push_back(sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot));
+
+    CViewSendsRows hook({1});
+    m_frame->ViewBankFile(KitArchive("viewed.kxr_kitbank", {8, 30}, 200));
+    EXPECT_EQ(hook.selected, (std::vector<unsigned>{30}));
+    ASSERT_TRUE(PumpUntil([this] { return Status().Contains("sent to Bank A"); }, 60s)) << Status();
+    EXPECT_EQ(Status(), "1 Kit sent to Bank A and verified.");
+    EXPECT_EQ(hook.titles.size(), 2u) << "the view, the Send dialog and nothing more";
+    for (unsigned slot = 0; slot < 50; ++slot)
+    {
+        SCOPED_TRACE(slot);
+        const auto now = sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot);
+        if (slot == 30)
+        {
+            ASSERT_TRUE(now.has_value());
+            EXPECT_EQ(Bytes(now->data.begin(), now->data.begin() + 247), KitBody(230));
+        }
+        else
+            EXPECT_EQ(now, before[slot]);
+    }
+}
+} // namespace
