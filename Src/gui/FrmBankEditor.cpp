@@ -24,6 +24,7 @@ const int kIdSendBank = wxID_HIGHEST + 1;
 const int kIdSendSelected = wxID_HIGHEST + 2;
 const int kIdCompare = wxID_HIGHEST + 3;
 const int kIdGetSelected = wxID_HIGHEST + 4;
+const int kIdCompareDrum = wxID_HIGHEST + 5;
 const int kIdHistory = wxID_HIGHEST + 100; // + the entry's index in the slot's history
 const wxSize kListSize(470, 560);
 
@@ -88,6 +89,8 @@ void CFrmBankEditor::BuildMenu()
     file->AppendSeparator();
     file->Append(kIdCompare, "Compare &With...",
                  "Mark the slots that differ from another bank file");
+    file->Append(kIdCompareDrum, "Compare With &Drum...",
+                 "Mark the slots that differ from a bank of the drum");
     file->AppendSeparator();
     file->Append(kIdGetSelected, "&Get Selected From Drum...",
                  "Fetch the programs of the selected slots from the drum into them");
@@ -111,6 +114,7 @@ void CFrmBankEditor::BuildMenu()
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSaveAs, this, wxID_SAVEAS);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnCompareWith, this, kIdCompare);
+    Bind(wxEVT_MENU, &CFrmBankEditor::OnCompareWithDrum, this, kIdCompareDrum);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnGetSelected, this, kIdGetSelected);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSendBank, this, kIdSendBank);
     Bind(wxEVT_MENU, &CFrmBankEditor::OnSendSelected, this, kIdSendSelected);
@@ -206,6 +210,9 @@ void CFrmBankEditor::ShowBank()
             if (m_pList->GetTextValue(slot, column) != cells[column])
                 m_pList->SetTextValue(cells[column], slot, column);
     }
+    // Differences from the instrument's bank hold for the bank as it was compared.
+    m_strDrumBank.clear();
+    m_drumDifferences.clear();
     UpdateMarks();
     if (CFrmBankEditor* other = S_Find(m_nComparedWith))
         other->UpdateMarks();
@@ -245,6 +252,19 @@ void CFrmBankEditor::UpdateMarks()
     }
     else
         m_nComparedWith = 0;
+    if (!m_strDrumBank.empty())
+    {
+        for (const Bank::SSlotDifference& difference : m_drumDifferences)
+        {
+            m_differing.push_back(difference.nSlot);
+            marks[difference.nSlot] = difference.eState == Bank::ESlotState::eChanged ? "changed"
+                                      : difference.eState == Bank::ESlotState::eOnlyA
+                                          ? "only here"
+                                          : "only in drum";
+        }
+        compared = Texts::DifferFrom(static_cast<unsigned int>(m_drumDifferences.size()),
+                                     m_strDrumBank + " of the drum");
+    }
     for (unsigned int slot = 0; slot < m_bank.GetSlotCnt(); ++slot)
         if (m_pList->GetTextValue(slot, eColDiffers) != marks[slot])
             m_pList->SetTextValue(marks[slot], slot, eColDiffers);
@@ -258,8 +278,34 @@ void CFrmBankEditor::UpdateMarks()
     }
 }
 
+void CFrmBankEditor::ShowDrumDifferences(const wxString& label,
+                                         const std::vector<Bank::SSlotDifference>& differences)
+{
+    // One comparison at a time: another editor's marks go.
+    if (CFrmBankEditor* before = S_Find(m_nComparedWith))
+    {
+        m_nComparedWith = 0;
+        before->m_nComparedWith = 0;
+        before->UpdateMarks();
+    }
+    m_strDrumBank = label;
+    m_drumDifferences = differences;
+    UpdateMarks();
+}
+
+void CFrmBankEditor::OnCompareWithDrum(wxCommandEvent& /*event*/)
+{
+    if (m_pHost != nullptr && m_pHost->BankEditor_CanSend())
+        m_pHost->BankEditor_CompareWithDrum(*this);
+}
+
 void CFrmBankEditor::CompareWith(CFrmBankEditor& other)
 {
+    for (CFrmBankEditor* editor : {this, &other})
+    {
+        editor->m_strDrumBank.clear();
+        editor->m_drumDifferences.clear();
+    }
     if (other.m_bank.GetKind() != m_bank.GetKind())
     {
         Tell(Texts::KindsNeverMix(other.m_bank.GetKind(), m_bank.GetKind()));
@@ -372,6 +418,7 @@ void CFrmBankEditor::UpdateCommands()
     bar->Enable(kIdSendBank, canSend && !m_bank.OccupiedSlots().empty());
     bar->Enable(kIdSendSelected, canSend && programs);
     bar->Enable(kIdGetSelected, canSend && !selected.empty());
+    bar->Enable(kIdCompareDrum, canSend);
 }
 
 bool CFrmBankEditor::SlotOf(const wxDataViewItem& item, unsigned int& slot) const

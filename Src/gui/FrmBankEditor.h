@@ -39,6 +39,9 @@ public:
     // instrument into editor (PutFetched) once they came; nothing else changes.
     virtual void BankEditor_GetSelected(CFrmBankEditor& editor,
                                         const std::vector<unsigned int>& slots) = 0;
+    // Compare With Drum: the editor's bank as it is now against a bank of the instrument the
+    // user chooses; the differences come back through ShowDrumDifferences.
+    virtual void BankEditor_CompareWithDrum(CFrmBankEditor& editor) = 0;
     // The connected instrument's model (its banks), or the model's default while there is none.
     virtual Product::SModel BankEditor_Model() const = 0;
     // The backup folder chosen last; "" when none was.
@@ -77,6 +80,10 @@ public:
     // Compare With: marks the slots in which this bank and other's differ, in both tables
     // (the Differs column), and keeps the marks up to date while either is edited.
     void CompareWith(CFrmBankEditor& other);
+    // The differences from a bank of the instrument (label "Kit Bank A"), slot by slot (A this
+    // bank, B the instrument's), marked until the next edit.
+    void ShowDrumDifferences(const wxString& label,
+                             const std::vector<Bank::SSlotDifference>& differences);
     // The slots marked as differing, in order.
     std::vector<unsigned int> GetDifferingSlots() const;
 
@@ -159,6 +166,7 @@ private:
     void OnSendSelected(wxCommandEvent& event);
     void OnGetSelected(wxCommandEvent& event);
     void OnCompareWith(wxCommandEvent& event);
+    void OnCompareWithDrum(wxCommandEvent& event);
     void OnBeginDrag(wxDataViewEvent& event);
     void OnDropPossible(wxDataViewEvent& event);
     void OnDrop(wxDataViewEvent& event);
@@ -172,4 +180,7 @@ private:
     wxStaticText* m_pCompared = nullptr;   // "3 slots differ from ..."; "" when not comparing
     unsigned long m_nComparedWith = 0;     // the editor Compare With chose; 0 for none
     std::vector<unsigned int> m_differing; // slots that differ from it
+    // Compare With Drum's differences and the bank's label; empty label when none are shown.
+    std::vector<Bank::SSlotDifference> m_drumDifferences;
+    wxString m_strDrumBank;
 };

@@ -134,6 +134,7 @@ public:
     void BankEditor_SendSelected(Bank::CBankEdit& selection) override;
     void BankEditor_GetSelected(CFrmBankEditor& editor,
                                 const std::vector<unsigned int>& slots) override;
+    void BankEditor_CompareWithDrum(CFrmBankEditor& editor) override;
     Product::SModel BankEditor_Model() const override;
     wxString BankEditor_BackupDir() const override; // FrmMainSession.cpp
 
@@ -263,6 +264,11 @@ private:
     wxString m_strPendingBank; // the file OpenBankWhenReady still has to open
     // Holds the archive of an editor's Send Selected until the next one.
     std::unique_ptr<CUniqueDir> m_pSelectionDir;
+
+    // A bank of kind on the instrument, chosen in a list over parent; false when cancelled or
+    // when no operation can start any more.
+    bool ChooseDrumBank(wxWindow* parent, Bank::EKind kind, const wxString& question,
+                        unsigned int& bank);
 
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();

@@ -66,15 +66,9 @@ void CFrmMain::BankEditor_GetSelected(CFrmBankEditor& editor,
     if (!CanTransfer())
         return;
     const Bank::EKind kind = editor.GetBank().GetKind();
-    wxArrayString banks;
-    for (unsigned int bank = 0; bank < Bank::GetBankCnt(m_pEngine->GetModel(), kind); ++bank)
-        banks.Add(Texts::BankLabel(kind, bank));
-    wxSingleChoiceDialog dialog(&editor, Texts::GetSelectedFrom(kind, Texts::JoinSlots(slots)),
-                                Texts::GetCaption(), banks);
-    dialog.SetSelection(static_cast<int>(std::min<size_t>(m_nBank, banks.size() - 1)));
-    if (dialog.ShowModal() != wxID_OK || !StillCanTransfer())
+    unsigned int bank = 0;
+    if (!ChooseDrumBank(&editor, kind, Texts::GetSelectedFrom(kind, Texts::JoinSlots(slots)), bank))
         return;
-    const auto bank = static_cast<unsigned int>(dialog.GetSelection());
     // Fetched into an archive of those slots, then into the editor if it is still open.
     m_pSelectionDir = std::make_unique<CUniqueDir>();
     const wxString file = m_pSelectionDir->GetPath("Fetched." + Bank::GetArchiveExt(kind));
@@ -88,6 +82,53 @@ void CFrmMain::BankEditor_GetSelected(CFrmBankEditor& editor,
                 ShowDialog(Texts::GetCaption(), session.GetErrors().back(), eDlgError);
             else if (session.GetResult() == CSession::eDone && target != nullptr)
                 target->PutFetched(Bank::ReadArchive(file).programs);
+        });
+}
+
+bool CFrmMain::ChooseDrumBank(wxWindow* parent, Bank::EKind kind, const wxString& question,
+                              unsigned int& bank)
+{
+    wxArrayString banks;
+    for (unsigned int i = 0; i < Bank::GetBankCnt(m_pEngine->GetModel(), kind); ++i)
+        banks.Add(Texts::BankLabel(kind, i));
+    wxSingleChoiceDialog dialog(parent, question, Texts::EditorCaption(), banks);
+    dialog.SetSelection(static_cast<int>(std::min<size_t>(m_nBank, banks.size() - 1)));
+    if (dialog.ShowModal() != wxID_OK || !StillCanTransfer())
+        return false;
+    bank = static_cast<unsigned int>(dialog.GetSelection());
+    return true;
+}
+
+void CFrmMain::BankEditor_CompareWithDrum(CFrmBankEditor& editor)
+{
+    if (!CanTransfer())
+        return;
+    const Bank::EKind kind = editor.GetBank().GetKind();
+    unsigned int bank = 0;
+    if (!ChooseDrumBank(&editor, kind, Texts::CompareWithWhichBank(kind), bank))
+        return;
+    // The bank as the editor holds it now, in an archive of its own for the comparison.
+    Bank::CBankEdit now = editor.GetBank();
+    m_pSelectionDir = std::make_unique<CUniqueDir>();
+    const wxString file = m_pSelectionDir->GetPath("Compared." + Bank::GetArchiveExt(kind));
+    wxString error;
+    if (!m_pSelectionDir->IsOk() || !now.Save(file, false, error))
+    {
+        ShowDialog(Texts::EditorCaption(), error.empty() ? Texts::FileWriteError() : error,
+                   eDlgError);
+        return;
+    }
+    const unsigned long id = editor.GetEditorId();
+    RunSession(
+        eOpGet, [=](CSession& session) { session.Compare(kind, file, bank); },
+        [this, id, kind, bank](CSession& session)
+        {
+            CFrmBankEditor* target = CFrmBankEditor::S_Find(id);
+            if (session.GetResult() == CSession::eFailed && !session.GetErrors().empty())
+                ShowDialog(Texts::EditorCaption(), session.GetErrors().back(), eDlgError);
+            else if (session.GetResult() == CSession::eDone && target != nullptr)
+                target->ShowDrumDifferences(Texts::BankLabel(kind, bank),
+                                            session.GetSlotDifferences());
         });
 }
 

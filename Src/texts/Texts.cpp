@@ -816,6 +816,11 @@ wxString DifferFrom(unsigned int slots, const wxString& name)
            name;
 }
 
+wxString CompareWithWhichBank(Bank::EKind kind)
+{
+    return "Compare with which " + KindName(kind) + " bank of the drum?";
+}
+
 wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots)
 {
     return "Get " + KindName(kind) + "s " + slots + " from which bank?";

@@ -243,6 +243,8 @@ wxString HistoryOf(const wxString& slot);
 wxString HistoryEntry(const wxString& when, bool safetyCopy, const wxString& file);
 wxString NoHistory();
 wxString NoBankForHistory();
+// Compare With Drum: "Compare with which Kit bank of the drum?"
+wxString CompareWithWhichBank(Bank::EKind kind);
 // Get Selected: "Get Kits 003 and 007 from which bank?"
 wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots);
 // "Save changes to <name>?"

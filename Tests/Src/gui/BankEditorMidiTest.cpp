@@ -23,6 +23,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -355,15 +356,29 @@ TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndN
             EXPECT_EQ(now, before[slot]);
     }
 
+    // Compare With Drum: the slots just sent are the same there, the editor's others differ.
+    Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Compare With Drum..."));
+    ASSERT_EQ(answerer.shown.size(), 2u);
+    EXPECT_EQ(answerer.shown[1].title, "Bank Editor");
+    ASSERT_TRUE(PumpUntil([&] { return !editor->GetDifferingSlots().empty(); }, 30s)) << Status();
+    const std::vector<unsigned> differing = editor->GetDifferingSlots();
+    for (const unsigned slot : {3u, 7u, 8u, 30u})
+    {
+        const bool sent = slot == 3 || slot == 7;
+        EXPECT_EQ(std::count(differing.begin(), differing.end(), slot), sent ? 0 : 1) << slot;
+        EXPECT_EQ(editor->GetCell(slot, CFrmBankEditor::eColDiffers).empty(), sent) << slot;
+    }
+
     // Get Selected brings a slot of the bank back into the editor (Bank A, as chosen first).
     editor->SelectSlots({3});
     Menu(*editor, wxID_DELETE);
     ASSERT_EQ(editor->GetCell(3, CFrmBankEditor::eColEmpty), "empty");
     editor->SelectSlots({3});
     Menu(*editor, editor->GetMenuBar()->FindMenuItem("File", "Get Selected From Drum..."));
-    ASSERT_EQ(answerer.shown.size(), 2u);
-    EXPECT_EQ(answerer.shown[1].kind, "other");
-    EXPECT_EQ(answerer.shown[1].title, "Get Bank");
+    ASSERT_EQ(answerer.shown.size(), 3u);
+    EXPECT_EQ(answerer.shown[2].kind, "other");
+    // An edit ends the marks of the comparison, which held for the bank as it was.
+    EXPECT_TRUE(editor->GetDifferingSlots().empty());
     ASSERT_TRUE(
         PumpUntil([&] { return editor->GetCell(3, CFrmBankEditor::eColEmpty).empty(); }, 30s))
         << Status();
