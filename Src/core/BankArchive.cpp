@@ -40,6 +40,14 @@ unsigned int GetEntryCnt(EKind kind)
     return EntryCount(kind);
 }
 
+std::vector<unsigned int> AllSlots(EKind kind)
+{
+    std::vector<unsigned int> slots(GetEntryCnt(kind));
+    for (unsigned int i = 0; i < slots.size(); ++i)
+        slots[i] = i;
+    return slots;
+}
+
 wxString GetBackupFileName(EKind kind, unsigned int bank)
 {
     return Texts::BankLabel(kind, bank) + "." + GetArchiveExt(kind);

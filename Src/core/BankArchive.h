@@ -26,6 +26,8 @@ wxString GetArchiveExt(EKind kind);
 // Banks and entries of the kind on the connected instrument (the product model).
 unsigned int GetBankCnt(const Product::SModel& model, EKind kind);
 unsigned int GetEntryCnt(EKind kind);
+// Every slot of a bank of the kind, 0 to GetEntryCnt - 1.
+std::vector<unsigned int> AllSlots(EKind kind);
 // The archive's file name of a bank in a backup, e.g. "Kit Bank A.kxr_kitbank".
 wxString GetBackupFileName(EKind kind, unsigned int bank);
 

@@ -28,25 +28,14 @@ CManager::~CManager()
     m_pProgDump.reset();
 }
 
-namespace
-{
-std::vector<unsigned int> AllSlots(Bank::EKind kind)
-{
-    std::vector<unsigned int> slots(Bank::GetEntryCnt(kind));
-    for (unsigned int i = 0; i < slots.size(); ++i)
-        slots[i] = i;
-    return slots;
-}
-} // namespace
-
 void CManager::PerfBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eKit, bank, file, replace, AllSlots(Bank::eKit), false, false);
+    BankUpload(Bank::eKit, bank, file, replace, Bank::AllSlots(Bank::eKit), false, false);
 }
 
 void CManager::PatchBankUpload(unsigned int bank, const wxString& file, bool replace)
 {
-    BankUpload(Bank::eDrum, bank, file, replace, AllSlots(Bank::eDrum), false, false);
+    BankUpload(Bank::eDrum, bank, file, replace, Bank::AllSlots(Bank::eDrum), false, false);
 }
 
 void CManager::PerfBankDownload(const wxString& file, unsigned int bank)

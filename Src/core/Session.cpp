@@ -133,28 +133,46 @@ void CSession::StartSend(Bank::EKind kind, const wxString& file, unsigned int ba
         return;
     }
     send.bQuiet = verify; // the comparison tells the outcome
+    m_pScratch = std::make_unique<CUniqueDir>();
+    if (AddSendSteps(send, safetyDir, verify, restore, steps))
+        Start(std::move(steps));
+}
+
+bool CSession::AddSendSteps(const SStep& send, const wxString& safetyDir, bool verify, bool restore,
+                            std::vector<SStep>& steps)
+{
     if (!safetyDir.empty())
     {
         if (!MakeSafetyDir(safetyDir))
-            return;
+            return false;
         SStep safety = send;
         safety.eType = SStep::eGet;
         safety.bQuiet = true;
         safety.bSafety = true;
+        // Chosen slots: an empty one has nothing to keep; one slot is kept as a program file.
+        safety.bAllowEmpty = !send.slots.empty();
+        safety.bProgramFile = send.slots.size() == 1;
+        const wxDateTime now = wxDateTime::Now();
         safety.strFile =
-            wxFileName(safetyDir, Safety::GetFileName(kind, bank, wxDateTime::Now())).GetFullPath();
+            wxFileName(safetyDir,
+                       safety.bProgramFile
+                           ? Safety::GetProgramFileName(send.eKind, send.nBank, send.slots[0], now)
+                           : Safety::GetFileName(send.eKind, send.nBank, now))
+                .GetFullPath();
         steps.push_back(safety);
     }
     steps.push_back(send);
     if (verify)
     {
-        m_pScratch = std::make_unique<CUniqueDir>();
-        for (SStep& step : ReadBackSteps(kind, file, bank, {}))
+        for (SStep& step : ReadBackSteps(send.eKind, send.strFile, send.nBank, send.slots))
+        {
+            step.strShown = send.strShown;
             steps.push_back(step);
+        }
         steps.back().bAfterSend = true;
     }
     steps.back().bRestore = restore; // the step whose success tells the outcome
-    Start(std::move(steps));
+    return true;
 }
 
 bool CSession::MakeSafetyDir(const wxString& dir)
@@ -298,60 +316,25 @@ void CSession::StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSou
     send.nPrograms = static_cast<unsigned int>(programs.size());
     send.bChosen = true;
     send.bQuiet = verify; // the comparison tells the outcome
+    send.slots = slots;
     if (restore && sources.size() == 1)
         send.strShown = sources[0].strFile;
-    if (!safetyDir.empty())
-    {
-        if (!MakeSafetyDir(safetyDir))
-            return;
-        SStep safety = send;
-        safety.eType = SStep::eGet;
-        safety.bQuiet = true;
-        safety.bSafety = true;
-        safety.bAllowEmpty = true; // an empty slot has nothing to keep
-        safety.slots = slots;
-        safety.bProgramFile = slots.size() == 1;
-        const wxDateTime now = wxDateTime::Now();
-        safety.strFile =
-            wxFileName(safetyDir, slots.size() == 1
-                                      ? Safety::GetProgramFileName(kind, bank, slots[0], now)
-                                      : Safety::GetFileName(kind, bank, now))
-                .GetFullPath();
-        steps.push_back(safety);
-    }
-    steps.push_back(send);
-    if (verify)
-    {
-        for (SStep& step : ReadBackSteps(kind, chosen, bank, slots))
-        {
-            step.strShown = send.strShown;
-            steps.push_back(step);
-        }
-        steps.back().bAfterSend = true;
-    }
-    steps.back().bRestore = restore;
-    Start(std::move(steps));
+    if (AddSendSteps(send, safetyDir, verify, restore, steps))
+        Start(std::move(steps));
 }
 
 void CSession::Compare(Bank::EKind kind, const wxString& file, unsigned int bank)
 {
-    const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
-    if (!problem.empty())
-    {
-        FailAtOnce(eArchive, problem);
-        return;
-    }
-    m_pScratch = std::make_unique<CUniqueDir>();
-    std::vector<unsigned int> every(Bank::GetEntryCnt(kind));
-    for (unsigned int slot = 0; slot < every.size(); ++slot)
-        every[slot] = slot;
-    std::vector<SStep> steps = ReadBackSteps(kind, file, bank, every);
-    steps.front().bAllowEmpty = true; // a bank of empty slots is compared too
-    steps.back().eType = SStep::eCompareSlots;
-    Start(std::move(steps));
+    StartReadBack(kind, file, bank, true);
 }
 
 void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
+{
+    StartReadBack(kind, file, bank, false);
+}
+
+void CSession::StartReadBack(Bank::EKind kind, const wxString& file, unsigned int bank,
+                             bool slotBySlot)
 {
     // The archive is checked before anything is fetched.
     const wxString problem = Bank::CheckForSend(Bank::ReadArchive(file), kind);
@@ -361,7 +344,15 @@ void CSession::Verify(Bank::EKind kind, const wxString& file, unsigned int bank)
         return;
     }
     m_pScratch = std::make_unique<CUniqueDir>();
-    Start(ReadBackSteps(kind, file, bank, {}));
+    if (!slotBySlot)
+    {
+        Start(ReadBackSteps(kind, file, bank, {}));
+        return;
+    }
+    std::vector<SStep> steps = ReadBackSteps(kind, file, bank, Bank::AllSlots(kind));
+    steps.front().bAllowEmpty = true; // a bank of empty slots is compared too
+    steps.back().eType = SStep::eCompareSlots;
+    Start(std::move(steps));
 }
 
 std::vector<CSession::SStep> CSession::ReadBackSteps(Bank::EKind kind, const wxString& file,
@@ -538,14 +529,9 @@ void CSession::RunStep(SStep& step)
         EndStep(eNotConnected, Texts::NotConnected());
         return;
     }
-    if (step.eType == SStep::eCompare)
+    if (step.eType == SStep::eCompare || step.eType == SStep::eCompareSlots)
     {
         Compare(step);
-        return;
-    }
-    if (step.eType == SStep::eCompareSlots)
-    {
-        CompareSlots(step);
         return;
     }
 
@@ -612,13 +598,26 @@ void CSession::RunStep(SStep& step)
 void CSession::Compare(const SStep& step)
 {
     const Bank::SArchive sent = Bank::ReadArchive(step.strFile);
-    const Bank::SArchive got = Bank::ReadArchive(step.strFetched);
+    // A bank whose slots are all empty was fetched into no archive at all (Compare).
+    Bank::SArchive got;
+    got.bOk = true;
+    if (step.eType == SStep::eCompare || wxFileName::FileExists(step.strFetched))
+        got = Bank::ReadArchive(step.strFetched);
     wxString problem = Bank::CheckForSend(sent, step.eKind);
     if (problem.empty() && !got.bOk)
         problem = Texts::FetchedUnreadable(got.strError);
     if (!problem.empty())
     {
         EndStep(eArchive, problem);
+        return;
+    }
+    const wxString name = wxFileName(step.strFile).GetFullName();
+    if (step.eType == SStep::eCompareSlots)
+    {
+        m_slotDifferences = Bank::CompareArchives(step.eKind, sent, got);
+        EndStep(eNone, m_slotDifferences.empty()
+                           ? Texts::SameBanks(name, m_strLabel)
+                           : Texts::BanksDiffer(name, m_strLabel, m_slotDifferences.size()));
         return;
     }
     const std::vector<Bank::SDifference> differences = Bank::CompareBanks(step.eKind, sent, got);
@@ -635,34 +634,10 @@ void CSession::Compare(const SStep& step)
     else if (step.bAfterSend)
         EndStep(eDiffers, Texts::DiffersAfterSending(step.eKind, differences.front().nEntry));
     else if (differences.empty())
-        EndStep(eNone, Texts::Matches(m_strLabel, wxFileName(step.strFile).GetFullName(),
-                                      sent.programs.size()));
+        EndStep(eNone, Texts::Matches(m_strLabel, name, sent.programs.size()));
     else
-        EndStep(eDiffers, Texts::Differs(m_strLabel, wxFileName(step.strFile).GetFullName(),
-                                         differences.size(), sent.programs.size()));
-}
-
-void CSession::CompareSlots(const SStep& step)
-{
-    const Bank::SArchive archive = Bank::ReadArchive(step.strFile);
-    // A bank whose slots are all empty was fetched into no archive at all.
-    Bank::SArchive got;
-    got.bOk = true;
-    if (wxFileName::FileExists(step.strFetched))
-        got = Bank::ReadArchive(step.strFetched);
-    wxString problem = Bank::CheckForSend(archive, step.eKind);
-    if (problem.empty() && !got.bOk)
-        problem = Texts::FetchedUnreadable(got.strError);
-    if (!problem.empty())
-    {
-        EndStep(eArchive, problem);
-        return;
-    }
-    m_slotDifferences = Bank::CompareArchives(step.eKind, archive, got);
-    const wxString name = wxFileName(step.strFile).GetFullName();
-    EndStep(eNone, m_slotDifferences.empty()
-                       ? Texts::SameBanks(name, m_strLabel)
-                       : Texts::BanksDiffer(name, m_strLabel, m_slotDifferences.size()));
+        EndStep(eDiffers,
+                Texts::Differs(m_strLabel, name, differences.size(), sent.programs.size()));
 }
 
 void CSession::EndStep(EReason reason, const wxString& message, const wxString& detail)

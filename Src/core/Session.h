@@ -211,7 +211,12 @@ private:
                    const wxString& safetyDir, bool restore);
     void StartSendPrograms(Bank::EKind kind, const std::vector<SProgramSource>& sources,
                            unsigned int bank, bool verify, const wxString& safetyDir, bool restore);
-    void CompareSlots(const SStep& step);
+    // Verify (slotBySlot false) or Compare of the archive with the bank.
+    void StartReadBack(Bank::EKind kind, const wxString& file, unsigned int bank, bool slotBySlot);
+    // Adds to steps those of a Send: a safety copy first (of send.slots, or of the whole bank),
+    // the Send, the read-back into m_pScratch. False when the operation failed at once.
+    bool AddSendSteps(const SStep& send, const wxString& safetyDir, bool verify, bool restore,
+                      std::vector<SStep>& steps);
     // Makes the safety folder when missing; false (the operation failed at once) when it cannot
     // take a copy.
     bool MakeSafetyDir(const wxString& dir);
