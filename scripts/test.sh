@@ -85,7 +85,8 @@ changed_tests_regex() {
             External/Oskel/*) labels+=(oskel-midi-tests oskel-midi-gui-tests) ;;
             Src/core/* | Src/model/* | Src/texts/*)
                 labels+=(kettro-midi-tests kettro-window-midi-tests) ;;
-            Src/gui/*) labels+=(kettro-window-midi-tests kettro-midi-gui-tests e2e-window) ;;
+            Src/gui/*)
+                labels+=(kettro-window-midi-tests kettro-midi-gui-tests kettro-editor-gui-tests e2e-window) ;;
             Src/cli/* | Tests/Src/e2e/cli_test.py) labels+=(e2e-cli) ;;
             Tests/Src/e2e/*) labels+=(e2e-window) ;;
             Tests/support/*) labels+=(support-midi-tests) ;;

@@ -10,6 +10,7 @@
 #include "MenuHandler.h"
 #include "QuitRequest.h"
 #include "Texts.h"
+#include "UniqueDir.h"
 #include "ToolBarHandler.h"
 
 #include "Oskel/Application.h"
@@ -84,6 +85,8 @@ wxBEGIN_EVENT_TABLE(CFrmMain, wxFrame)
     EVT_MENU(XRCID("ID_MENUITEM_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
     EVT_BUTTON(XRCID("ID_TOOL_PATCH_BANK_DOWNLOAD"), CFrmMain::OnPatchBankDownload)
     EVT_MENU(XRCID("ID_MENUITEM_OPEN_BANK_FILE"), CFrmMain::OnOpenBankFile)
+    EVT_MENU(XRCID("ID_MENUITEM_EDIT_BANK_FILE"), CFrmMain::OnEditBankFile)
+    EVT_MENU(XRCID("ID_MENUITEM_NEW_BANK_FILE"), CFrmMain::OnNewBankFile)
     EVT_MENU(wxID_ABOUT, CFrmMain::OnAbout)
     EVT_MENU(wxID_EXIT, CFrmMain::OnMenuExit)
     EVT_BUTTON(XRCID("ID_BUTTON_CANCEL"), CFrmMain::OnButtonCancel)

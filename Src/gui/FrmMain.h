@@ -7,6 +7,7 @@
 #include "BankArchive.h"
 #include "CmdLine.h"
 #include "Dialog/DialogConfig.h"
+#include "FrmBankEditor.h"
 #include "IEngine.h"
 #include "IProgress.h"
 #include "PortFollow.h"
@@ -19,6 +20,7 @@
 #include <memory>
 
 class CEngine;
+class CUniqueDir;
 class CMenuHandler;
 class CMIDIHandler;
 class CQuitRequest;
@@ -37,7 +39,8 @@ class CFrmMain : public wxFrame,
                  public IProgress,
                  public IEngine,
                  public IPortFollow,
-                 public ISession
+                 public ISession,
+                 public IBankEditorHost
 {
 public:
     // Only initialises the members (for the toolkit's class system).
@@ -120,6 +123,21 @@ public:
     // on to the Send dialog of its kind, while connected and idle.
     void ViewBankFile(const wxString& path);
 
+    // The bank editor (FrmMainBankEditor.cpp): a new one on the archive at path, or on a new
+    // bank of kind; null (after telling why) when the file cannot be edited.
+    CFrmBankEditor* EditBankFile(const wxString& path);
+    CFrmBankEditor* NewBankFile(Bank::EKind kind);
+
+    // IBankEditorHost (FrmMainBankEditor.cpp)
+    bool BankEditor_CanSend() const override;
+    void BankEditor_SendBank(Bank::EKind kind, const wxString& path) override;
+    void BankEditor_SendSelected(Bank::CBankEdit& selection) override;
+    void BankEditor_GetSelected(CFrmBankEditor& editor,
+                                const std::vector<unsigned int>& slots) override;
+    void BankEditor_CompareWithDrum(CFrmBankEditor& editor) override;
+    Product::SModel BankEditor_Model() const override;
+    wxString BankEditor_BackupDir() const override; // FrmMainSession.cpp
+
     // IPortFollow (FrmMainConnect.cpp)
     void PortFollow_OnGone(const wxString& missing) override;
     void PortFollow_OnBack() override;
@@ -170,6 +188,8 @@ private:
     void OnMenuExit(wxCommandEvent& event);
     void OnButtonCancel(wxCommandEvent& event);
     void OnOpenBankFile(wxCommandEvent& event);
+    void OnEditBankFile(wxCommandEvent& event);
+    void OnNewBankFile(wxCommandEvent& event);
     // Escape during a transfer cancels it, as the Cancel button does.
     void OnCharHook(wxKeyEvent& event);
     void OnPaint(wxPaintEvent& event);
@@ -242,6 +262,13 @@ private:
     wxTimer m_runTimer;                    // RunWhenShown's latest moment
     CCmdLine::SConfig m_config;
     wxString m_strPendingBank; // the file OpenBankWhenReady still has to open
+    // Holds the archive of an editor's Send Selected until the next one.
+    std::unique_ptr<CUniqueDir> m_pSelectionDir;
+
+    // A bank of kind on the instrument, chosen in a list over parent; false when cancelled or
+    // when no operation can start any more.
+    bool ChooseDrumBank(wxWindow* parent, Bank::EKind kind, const wxString& question,
+                        unsigned int& bank);
 
     // OpenBankWhenReady's file, if the window is ready for it now.
     void OpenPendingBank();

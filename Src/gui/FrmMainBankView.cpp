@@ -32,8 +32,32 @@ void CFrmMain::ViewBankFile(const wxString& path)
     const Bank::SArchive archive = Bank::ReadArchive(path);
     const bool canSend = CanTransfer();
     CDialogBankView view(this, path, archive, canSend);
+    const int answer = view.ShowModal();
+    if (answer == wxID_EDIT)
+    {
+        EditBankFile(path);
+        return;
+    }
+    if (answer == CDialogBankView::s_kSendSelected)
+    {
+        if (!StillCanTransfer())
+            return;
+        // The selected programs alone, as the bank editor's Send Selected sends them.
+        Bank::CBankEdit all(archive.eKind);
+        Bank::CBankEdit selection(archive.eKind);
+        wxString error;
+        wxString warning;
+        if (!all.Load(path, error, warning))
+            return;
+        for (const unsigned int slot : view.GetSelectedSlots())
+            if (slot < all.GetSlotCnt() && all.GetSlot(slot))
+                selection.Place(slot, archive.eKind, {*all.GetSlot(slot)}, error);
+        if (!selection.OccupiedSlots().empty())
+            BankEditor_SendSelected(selection);
+        return;
+    }
     // The connection may have gone, or a transfer begun, while the view was open.
-    if (view.ShowModal() != wxID_OK || !canSend || !archive.bOk || !StillCanTransfer())
+    if (answer != wxID_OK || !canSend || !archive.bOk || !StillCanTransfer())
         return;
     // The Send dialog of the archive's kind, with the file chosen; nothing goes out before
     // the user presses Send there.

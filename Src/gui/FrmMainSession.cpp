@@ -55,6 +55,8 @@ void CFrmMain::UpdateSessionCommands()
         bar->Enable(undo, usable && Safety::FindNewest(Safety::GetDefaultDir(), copy));
     if (bar->FindItem(backup) != nullptr)
         bar->Enable(backup, usable);
+    for (CFrmBankEditor* editor : CFrmBankEditor::S_Editors())
+        editor->UpdateCommands();
 }
 
 bool CFrmMain::CanTransfer() const
@@ -176,12 +178,18 @@ void CFrmMain::UndoFrom(const Safety::SCopy& copy)
         });
 }
 
+wxString CFrmMain::BankEditor_BackupDir() const
+{
+    const wxConfigBase* store = wxConfigBase::Get(false);
+    return store != nullptr ? store->Read(kKeyBackupDir, wxEmptyString) : wxString();
+}
+
 void CFrmMain::OnBackupAll(wxCommandEvent& /*event*/)
 {
     if (!CanTransfer())
         return;
     wxConfigBase* store = wxConfigBase::Get(false);
-    wxString dir = store != nullptr ? store->Read(kKeyBackupDir, wxEmptyString) : wxString();
+    wxString dir = BankEditor_BackupDir();
     if (dir.empty() || !wxFileName::DirExists(dir))
         dir = wxStandardPaths::Get().GetDocumentsDir();
     wxDirDialog chooser(this, Texts::ChooseBackupFolder(), dir, wxDD_DEFAULT_STYLE);

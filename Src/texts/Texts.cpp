@@ -761,4 +761,98 @@ wxString ToolkitFailed()
 {
     return "The toolkit could not be initialised";
 }
+// ---- The bank editor ------------------------------------------------------------------------
+
+wxString KindsNeverMix(Bank::EKind program, Bank::EKind bank)
+{
+    return wxString::Format("A %s cannot go into a %s bank: kits and drums never mix.",
+                            KindName(program), KindName(bank));
+}
+
+wxString DamagedInBank(Bank::EKind kind, unsigned int slot, const wxString& why)
+{
+    return SlotName(kind, slot) + " is damaged (" + why +
+           "): delete it or put another program there before saving.";
+}
+
+wxString NothingToSave()
+{
+    return "The bank holds no program: there is nothing to save.";
+}
+
+wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count)
+{
+    return wxString::Format("Only %u %s from %s to the end of the bank, not %u.", fit,
+                            fit == 1 ? "program fits" : "programs fit", SlotName(kind, first),
+                            count);
+}
+
+wxString NotAProgramFile(const wxString& path)
+{
+    return "Not a program file (.kxrk or .kxrd): " + path;
+}
+
+wxString LeftOutUnreadable(const wxString& names)
+{
+    return "Left out, their slot cannot be read: " + names;
+}
+
+wxString EditorCaption()
+{
+    return "Bank Editor";
+}
+
+wxString NewBankName(Bank::EKind kind)
+{
+    return "New " + KindName(kind) + " Bank";
+}
+
+wxString DifferFrom(unsigned int slots, const wxString& name)
+{
+    if (slots == 0)
+        return "The same programs as " + name;
+    return wxString::Format("%u slot%s differ%s from ", slots, slots == 1 ? "" : "s",
+                            slots == 1 ? "s" : "") +
+           name;
+}
+
+wxString CompareWithWhichBank(Bank::EKind kind)
+{
+    return "Compare with which " + KindName(kind) + " bank of the drum?";
+}
+
+wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots)
+{
+    return "Get " + KindName(kind) + "s " + slots + " from which bank?";
+}
+
+wxString HistoryOf(const wxString& slot)
+{
+    return "History of " + slot;
+}
+
+wxString HistoryEntry(const wxString& when, bool safetyCopy, const wxString& file)
+{
+    return when + (safetyCopy ? ", safety copy" : ", " + file);
+}
+
+wxString NoHistory()
+{
+    return "No earlier program in the safety copies or the backup folder";
+}
+
+wxString NoBankForHistory()
+{
+    return "No history: the file's name names no bank";
+}
+
+wxString SaveChangesTo(const wxString& name)
+{
+    return "Save changes to " + name + "?";
+}
+
+wxString SaveBeforeSend()
+{
+    return "Send Bank sends the bank as saved: save the changes first?";
+}
 } // namespace Texts

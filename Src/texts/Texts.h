@@ -218,4 +218,37 @@ wxString Restored(const wxString& label, const wxString& copyName);
 wxString WrittenTo(const wxString& file);
 wxString ExistsUseForce(const wxString& file);
 wxString ToolkitFailed();
+
+// ---- The bank editor ----------------------------------------------------------------------------
+// "A Drum cannot go into a Kit bank: kits and drums never mix."
+wxString KindsNeverMix(Bank::EKind program, Bank::EKind bank);
+// "Kit 012 is damaged (<why>): delete it or put another program there before saving."
+wxString DamagedInBank(Bank::EKind kind, unsigned int slot, const wxString& why);
+// "The bank holds no program: there is nothing to save."
+wxString NothingToSave();
+// "Only 3 programs fit from Kit 048 to the end of the bank, not 5."
+wxString DoesNotFit(Bank::EKind kind, unsigned int first, unsigned int fit, unsigned int count);
+// "Not a program file (.kxrk or .kxrd): <path>".
+wxString NotAProgramFile(const wxString& path);
+// "Left out, their slot cannot be read: Kit 3.kxrk, ...".
+wxString LeftOutUnreadable(const wxString& names);
+// "Bank Editor" (the window's caption), "New Kit Bank" (a bank never saved).
+wxString EditorCaption();
+wxString NewBankName(Bank::EKind kind);
+// Compare With: "3 slots differ from <name>", "The same programs as <name>".
+wxString DifferFrom(unsigned int slots, const wxString& name);
+// History of a slot: the submenu "History of Kit 012"; an entry "2026-12-15 21:04:33, safety
+// copy" or "2026-12-15 21:04:33, Kit Bank C.kxr_kitbank"; and when there is none.
+wxString HistoryOf(const wxString& slot);
+wxString HistoryEntry(const wxString& when, bool safetyCopy, const wxString& file);
+wxString NoHistory();
+wxString NoBankForHistory();
+// Compare With Drum: "Compare with which Kit bank of the drum?"
+wxString CompareWithWhichBank(Bank::EKind kind);
+// Get Selected: "Get Kits 003 and 007 from which bank?"
+wxString GetSelectedFrom(Bank::EKind kind, const wxString& slots);
+// "Save changes to <name>?"
+wxString SaveChangesTo(const wxString& name);
+// "Send Bank sends the bank as saved: save the changes first?"
+wxString SaveBeforeSend();
 } // namespace Texts

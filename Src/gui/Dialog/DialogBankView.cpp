@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -61,6 +62,22 @@ wxString CDialogBankView::S_EmptySlots(const Bank::SArchive& archive)
     return empty.empty() ? wxString("No empty slots") : "Empty slots: " + empty;
 }
 
+std::vector<unsigned int> CDialogBankView::GetSelectedSlots() const
+{
+    wxDataViewItemArray items;
+    m_pList->GetSelections(items);
+    std::vector<unsigned int> slots;
+    for (const wxDataViewItem& item : items)
+    {
+        const int row = m_pList->ItemToRow(item);
+        if (row != wxNOT_FOUND && static_cast<size_t>(row) < m_slots.size() &&
+            m_slots[static_cast<size_t>(row)] != Bank::kNoEntry)
+            slots.push_back(m_slots[static_cast<size_t>(row)]);
+    }
+    std::sort(slots.begin(), slots.end());
+    return slots;
+}
+
 CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
                                  const Bank::SArchive& archive, bool canSend)
     : wxDialog(parent, wxID_ANY, "Bank File", wxDefaultPosition, wxDefaultSize,
@@ -92,12 +109,14 @@ CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
     }
 
     m_pList = new wxDataViewListCtrl(this, wxID_ANY, wxDefaultPosition, kListSize,
-                                     wxDV_ROW_LINES | wxDV_SINGLE);
+                                     wxDV_ROW_LINES | wxDV_MULTIPLE);
     m_pList->AppendTextColumn("Slot", wxDATAVIEW_CELL_INERT, 50);
     m_pList->AppendTextColumn("Version", wxDATAVIEW_CELL_INERT, 70, wxALIGN_RIGHT);
     m_pList->AppendTextColumn("Size", wxDATAVIEW_CELL_INERT, 60, wxALIGN_RIGHT);
     m_pList->AppendTextColumn("Checksum", wxDATAVIEW_CELL_INERT, 90);
     m_pList->AppendTextColumn("Problem", wxDATAVIEW_CELL_INERT, 300);
+    for (const Bank::SProgram& program : archive.programs)
+        m_slots.push_back(program.nEntry);
     for (const SRow& row : S_Rows(archive))
     {
         wxVector<wxVariant> values;
@@ -113,7 +132,21 @@ CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
     auto* send = new wxButton(this, wxID_OK, "Send To Drum...");
     send->Enable(canSend && archive.bOk);
     buttons->Add(close, 0, wxALL, 5);
+    // The bank editor does the rest: moving, Compare With, the history of a slot, the selected
+    // slots alone.
+    auto* edit = new wxButton(this, wxID_EDIT, "Edit...");
+    edit->Enable(archive.bKnownKind);
+    edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_EDIT); });
+    buttons->Add(edit, 0, wxALL, 5);
     buttons->AddStretchSpacer();
+    // Only the selected programs, each into its own slot.
+    auto* selected = new wxButton(this, s_kSendSelected, "Send Selected...");
+    selected->Enable(false);
+    selected->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(s_kSendSelected); });
+    m_pList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
+                  [this, selected, canSend, ok = archive.bOk](wxDataViewEvent&)
+                  { selected->Enable(canSend && ok && !GetSelectedSlots().empty()); });
+    buttons->Add(selected, 0, wxALL, 5);
     buttons->Add(send, 0, wxALL, 5);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);
     SetEscapeId(wxID_CANCEL);

@@ -29,6 +29,11 @@ public:
     CDialogBankView(wxWindow* parent, const wxString& path, const Bank::SArchive& archive,
                     bool canSend);
 
+    // What ShowModal returns for Send Selected (wxID_OK: Send To Drum, wxID_EDIT: Edit...).
+    static constexpr int s_kSendSelected = wxID_HIGHEST + 1;
+    // The slots of the selected rows, in order (rows whose slot cannot be read left out).
+    std::vector<unsigned int> GetSelectedSlots() const;
+
     // The table's rows for the archive's programs, in slot order.
     static std::vector<SRow> S_Rows(const Bank::SArchive& archive);
     // The line above the table: the archive's kind and program count, e.g. "Kit bank
@@ -40,4 +45,5 @@ public:
 
 private:
     wxDataViewListCtrl* m_pList = nullptr;
+    std::vector<unsigned int> m_slots; // the slot of each row (Bank::kNoEntry when unknown)
 };
