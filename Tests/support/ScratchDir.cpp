@@ -7,7 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
+
+#include <Oskel/Platform/Folders.h>
 
 namespace fs = std::filesystem;
 
@@ -25,27 +26,42 @@ std::optional<std::string> GetEnv(const std::string& name)
     return std::string(value);
 }
 
+void SetEnv(const std::string& name, const std::string& value)
+{
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value.c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
 void RestoreEnv(const std::string& name, const std::optional<std::string>& value)
 {
     if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
+        SetEnv(name, *value);
     else
+#ifdef _WIN32
+        ::_putenv_s(name.c_str(), "");
+#else
         ::unsetenv(name.c_str());
+#endif
 }
 
 } // namespace
 
 CScratchDir::CScratchDir(const std::string& prefix, EScope scope)
 {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_strPath = pattern;
+    const fs::path folder =
+        Oskel::Platform::MakeUniqueFolder(fs::temp_directory_path(), prefix + "-");
+    if (folder.empty())
+        throw std::runtime_error("cannot make a folder " + prefix + "-* in " +
+                                 fs::temp_directory_path().string());
+    m_strPath = folder.string();
     if (scope == eAsTmpDir)
     {
         m_bHadTmpDir = true;
         m_oldTmpDir = GetEnv("TMPDIR");
-        ::setenv("TMPDIR", m_strPath.c_str(), 1);
+        SetEnv("TMPDIR", m_strPath);
     }
 }
 
@@ -67,7 +83,7 @@ CScratchDir::~CScratchDir()
 CScopedEnv::CScopedEnv(std::string name, const std::string& value)
     : m_strName(std::move(name)), m_old(GetEnv(m_strName))
 {
-    ::setenv(m_strName.c_str(), value.c_str(), 1);
+    SetEnv(m_strName, value);
 }
 
 CScopedEnv::~CScopedEnv()
@@ -109,7 +125,8 @@ bool Exists(const std::string& path)
 std::string UniqueName(const std::string& prefix)
 {
     static std::atomic<unsigned> s_counter{0};
-    return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
+    return prefix + "-" + std::to_string(Oskel::Platform::ProcessId()) + "-" +
+           std::to_string(s_counter++);
 }
 
 } // namespace Kettro::Test

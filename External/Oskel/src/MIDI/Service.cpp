@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <regex>
-#include <unistd.h>
+
+#include <Oskel/Platform/Files.h>
 
 namespace Oskel::MIDI::Service
 {
@@ -44,11 +44,7 @@ void SilenceJack()
 
 bool IsAlsaSequencerReachable()
 {
-    const int fd = ::open("/dev/snd/seq", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return Platform::CanOpenReadWrite("/dev/snd/seq");
 }
 
 struct SJackClientCloser
