@@ -111,7 +111,7 @@ TEST(PlatformFiles, ReplacementIsTheOldFileOrTheWholeNewOne)
             ASSERT_EQ(replacement.Error(), 0);
             EXPECT_EQ(replacement.NewPath().parent_path(), fs::path(dir.Path()));
             ASSERT_EQ(replacement.Write(newBytes.data(), newBytes.size()), 0);
-            EXPECT_EQ(ReadBytes(replacement.NewPath().string()), newBytes);
+            EXPECT_EQ(ReadBytes(replacement.NewPath().u8string()), newBytes);
             if (c.bCommit)
             {
                 EXPECT_EQ(replacement.Commit(c.bReplace), c.nResult);

@@ -56,7 +56,7 @@ CScratchDir::CScratchDir(const std::string& prefix, EScope scope)
     if (folder.empty())
         throw std::runtime_error("cannot make a folder " + prefix + "-* in " +
                                  fs::temp_directory_path().string());
-    m_strPath = folder.string();
+    m_strPath = folder.u8string();
     if (scope == eAsTmpDir)
     {
         m_bHadTmpDir = true;
@@ -93,7 +93,7 @@ CScopedEnv::~CScopedEnv()
 
 void WriteBytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out)
@@ -102,7 +102,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
 
 Bytes ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -110,7 +110,7 @@ Bytes ReadBytes(const std::string& path)
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -119,7 +119,7 @@ std::string ReadText(const std::string& path)
 bool Exists(const std::string& path)
 {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+    return fs::exists(fs::symlink_status(fs::u8path(path), ec));
 }
 
 std::string UniqueName(const std::string& prefix)

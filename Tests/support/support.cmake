@@ -1,6 +1,7 @@
 # The test toolkit, one library every test program links (never linked into the program):
 #   ScratchDir.h       CScratchDir (a private folder, optionally the process's TMPDIR), CScopedEnv,
 #                   whole-file helpers, UniqueName
+#   ProgramFiles.h  BIN program files and stored zip archives built in memory
 #   WxTest.h        CWxEnvironment (console or GUI toolkit), PumpUntil/PumpFor/PumpPending,
 #                   CEventLoop (timers in console programs)
 #   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
@@ -22,10 +23,12 @@ endif()
 
 # Its part without services or toolkit (scratch folders, file helpers), which also builds for
 # Windows.
-add_library(kettro-test-files STATIC ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp)
+add_library(kettro-test-files STATIC ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/ProgramFiles.cpp)
 target_include_directories(kettro-test-files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-files)
-target_link_libraries(kettro-test-files PRIVATE oskel-platform)
+find_package(ZLIB REQUIRED)
+target_link_libraries(kettro-test-files PRIVATE oskel-platform messaging ZLIB::ZLIB)
 if(NOT KETTRO_BUILD_APP)
     return()
 endif()

@@ -6,25 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramFiles.h"
 #include "TapPort.h"
 
 // The transfers' working folders that exist now (below TMPDIR: a test makes that a
 // CScratchDir of its own with CScratchDir::eAsTmpDir).
 std::vector<std::string> WorkDirs();
-
-// A program file as the program writes it: BIN container, header version 0.
-struct SBinFile
-{
-    std::string type; // "kxrk" or "kxrd"
-    unsigned bank = 0;
-    unsigned entry = 0;
-    unsigned version = 0;
-    Bytes body;
-};
-// Builds the file bytes independently of the library: header, body, CRC-16 footer.
-Bytes MakeBin(const SBinFile& file);
-// Parses and checks one; false (with a reason) when the container or its footer is wrong.
-bool ParseBin(const Bytes& bytes, SBinFile* file, std::string* error);
 
 // Packs files (name -> bytes) into a zip archive with the zip tool; true on success.
 bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string, Bytes>>& files);

@@ -1,8 +1,9 @@
 #include "Oskel/Platform/Folders.h"
 
-#include <shlobj.h>
-
 #include "Win32.h"
+
+// After windows.h, which it needs.
+#include <shlobj.h>
 
 namespace Oskel::Platform
 {

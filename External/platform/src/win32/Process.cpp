@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <io.h>
-#include <shellapi.h>
 #include <string>
 #include <vector>
 
 #include "Win32.h"
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace Oskel::Platform
 {
