@@ -20,3 +20,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 add_compile_definitions(_WIN32_WINNT=0x0601)
 # Static libraries only (MinGW's zlib comes as both): nothing to ship beside the programs.
 set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
+# MinGW's zlib comes with an import library ending in .a as well: the static one is asked for.
+set(ZLIB_USE_STATIC_LIBS ON)
