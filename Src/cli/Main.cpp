@@ -3,12 +3,12 @@
 // any toolkit, so that it starts as fast as the system's own tools. Every command that talks to
 // the instrument runs in kettro-cli-midi, installed beside it, with the same command line.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include <unistd.h>
+#include <Oskel/Platform/Files.h>
+#include <Oskel/Platform/Process.h>
 
 #include <nlohmann/json.hpp>
 
@@ -72,33 +72,26 @@ int Show(const std::string& file, bool json)
     return kExitDone;
 }
 
-// The folder this program was started from.
-std::string OwnFolder()
-{
-    char path[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return ".";
-    const std::string self(path, static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
-// Replaces this process with kettro-cli-midi: beside this program in a build, in the private
-// program folder once installed. Returns only when neither can be run.
+// Runs kettro-cli-midi in place of this process: beside this program in a build, in the
+// private program folder once installed. Returns only when neither can be run.
 int RunMidiProgram(char** argv)
 {
-    const std::string folder = OwnFolder();
-    const std::string candidates[] = {folder + "/kettro-cli-midi",
-                                      folder + "/" KETTRO_CLI_MIDI_FROM_BINDIR "/kettro-cli-midi"};
+    namespace Platform = Oskel::Platform;
+    const Platform::Path self = Platform::OwnProgramPath();
+    const Platform::Path folder = self.empty() ? Platform::Path(".") : self.parent_path();
+    const Platform::Path name =
+        self.has_extension() ? "kettro-cli-midi" + self.extension().string() : "kettro-cli-midi";
+    const Platform::Path candidates[] = {folder / name,
+                                         folder / KETTRO_CLI_MIDI_FROM_BINDIR / name};
     int error = ENOENT;
-    for (const std::string& program : candidates)
+    for (const Platform::Path& program : candidates)
     {
-        ::execv(program.c_str(), argv);
-        if (errno != ENOENT)
-            error = errno;
+        const int failure = Platform::RunInstead(program, argv);
+        if (failure != ENOENT)
+            error = failure;
     }
-    std::fprintf(stderr, "kettro-cli: cannot run kettro-cli-midi (%s): %s\n", candidates[1].c_str(),
-                 std::strerror(error));
+    std::fprintf(stderr, "kettro-cli: cannot run kettro-cli-midi (%s): %s\n",
+                 Platform::Utf8FromPath(candidates[1]).c_str(), std::strerror(error));
     return kExitFailed;
 }
 } // namespace

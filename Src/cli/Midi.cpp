@@ -3,13 +3,13 @@
 // operation of the core (CSession, CDetect) and shows the answers its own way (stdout, stderr,
 // exit status).
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <string>
 
-#include <unistd.h>
+#include <Oskel/Platform/Process.h>
+#include <Oskel/Platform/QuitWatch.h>
 
 #include <wx/app.h>
 #include <wx/apptrait.h>
@@ -51,11 +51,6 @@ const char* const kAppName = "Kettro Manager"; // the window's, for its configur
 const char* const kNoName = "<no name>";       // CStreamSpec's name when none is stored
 
 std::atomic<bool> g_interrupted{false};
-
-extern "C" void OnInterrupt(int)
-{
-    g_interrupted = true;
-}
 
 // File names are bytes: those that are not UTF-8 reach the toolkit through the file-name
 // converter, each stray byte as a private-use character that turns back into the same byte
@@ -118,7 +113,9 @@ template <class TDone, class TInterrupt> void RunUntil(TDone done, TInterrupt on
 class CCliListener : public ISession
 {
 public:
-    CCliListener(bool quiet) : m_bQuiet(quiet), m_bar(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+    CCliListener(bool quiet) : m_bQuiet(quiet), m_bar(!quiet && Oskel::Platform::IsTerminal(stderr))
+    {
+    }
 
     bool Session_OnProgress(const wxString& bank, unsigned int done, unsigned int total) override
     {
@@ -718,9 +715,7 @@ int main(int argc, char** argv)
 
     // A closed terminal (SIGHUP) stops a command as Ctrl+C does: the operation is cancelled,
     // what it left is told and the working folder is removed.
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
-    std::signal(SIGHUP, OnInterrupt);
+    const Oskel::Platform::CQuitWatch quitWatch([] { g_interrupted = true; });
     wxConvFileName = &g_fileNames;
     wxInitializer toolkit;
     if (!toolkit.IsOk())

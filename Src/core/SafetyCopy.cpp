@@ -7,6 +7,9 @@
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include <Oskel/FileSystem/FileSystem.h>
+#include <Oskel/Platform/Folders.h>
+
 #include "Texts.h"
 
 namespace
@@ -20,13 +23,8 @@ namespace Safety
 {
 wxString GetDefaultDir()
 {
-    wxString base;
-    if (!wxGetEnv("XDG_DATA_HOME", &base) || !wxFileName(base).IsAbsolute())
-        base = wxFileName(wxGetHomeDir(), wxEmptyString).GetPath() + "/.local/share";
-    wxFileName dir(base, wxEmptyString);
-    dir.AppendDir("kettro-manager");
-    dir.AppendDir("safety");
-    return dir.GetPath();
+    return Oskel::FileSystem::FromPath(
+        Oskel::Platform::UserDataFolder("kettro-manager", "Kettro Manager") / "safety");
 }
 
 wxString GetFileName(Bank::EKind kind, unsigned int bank, const wxDateTime& when)

@@ -17,8 +17,10 @@ namespace Safety
 // Copies kept of each bank.
 constexpr unsigned int s_kKeep = 20;
 
-// $XDG_DATA_HOME/kettro-manager/safety, with ~/.local/share when XDG_DATA_HOME is not set or
-// not an absolute path. Not created here.
+// "safety" in the user's data folder of the program: $XDG_DATA_HOME/kettro-manager/safety on
+// Linux, with ~/.local/share when XDG_DATA_HOME is not set or not an absolute path;
+// %APPDATA%\Kettro Manager\safety on Windows, ~/Library/Application Support/Kettro Manager/
+// safety on macOS. Not created here.
 wxString GetDefaultDir();
 
 // One copy in the folder.

@@ -1,23 +1,19 @@
 #include "UniqueDir.h"
 
-#include <cstdlib>
-#include <vector>
-
 #include <wx/filename.h>
 #include <wx/stdpaths.h>
 
 #include <Oskel/FileSystem/FileSystem.h>
+#include <Oskel/Platform/Folders.h>
 
 CUniqueDir::CUniqueDir()
 {
-    // mkdtemp makes a new folder of a name nobody else has, closed to others: nothing another
-    // user planted can be taken for it.
-    const wxString pattern =
-        wxFileName(wxStandardPaths::Get().GetTempDir(), "kettro-XXXXXX").GetFullPath();
-    const wxScopedCharBuffer narrow = pattern.fn_str();
-    std::vector<char> buffer(narrow.data(), narrow.data() + narrow.length() + 1);
-    if (::mkdtemp(buffer.data()) != nullptr)
-        m_strDir = wxString(buffer.data(), *wxConvFileName);
+    // A new folder of a name nobody else has, closed to others: nothing another user planted
+    // can be taken for it.
+    const std::filesystem::path dir = Oskel::Platform::MakeUniqueFolder(
+        Oskel::FileSystem::ToPath(wxStandardPaths::Get().GetTempDir()), "kettro-");
+    if (!dir.empty())
+        m_strDir = Oskel::FileSystem::FromPath(dir);
 }
 
 CUniqueDir::~CUniqueDir()

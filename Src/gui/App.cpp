@@ -13,6 +13,7 @@
 #include "Oskel/Port/PortMIDI.h"
 
 #include <Oskel/MIDI/Device.h>
+#include <Oskel/Platform/QuitWatch.h>
 
 #include <wx/config.h>
 #include <wx/filesys.h>
@@ -23,7 +24,6 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -37,9 +37,9 @@ const char* const kAppName = "Kettro Manager";
 const char* const kKeyWorkingDir = "/MIDI/Out/WorkingDir";
 const char* const kMonitorMenuItem = "ID_MENUITEM_MIDI_MONITOR";
 
-// Runs from the event loop, not in signal context: a logout, `kill` or a closed terminal ends
-// the program as closing its window does.
-void OnQuitSignal(int /*signal*/)
+// Runs from the event loop: a logout, `kill` or a closed terminal ends the program as closing
+// its window does.
+void OnQuitRequest()
 {
     if (auto* frame = dynamic_cast<CFrmMain*>(wxTheApp->GetTopWindow()))
         frame->QuitNow();
@@ -92,8 +92,9 @@ bool CApp::OnInit()
 
     // The resource's handlers are registered by the base class.
     KettroManagerInitXML();
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        SetSignalHandler(signal, OnQuitSignal);
+    // The watch's thread only posts the request to the event loop.
+    m_pQuitWatch = std::make_unique<Oskel::Platform::CQuitWatch>(
+        [] { wxTheApp->CallAfter([] { OnQuitRequest(); }); });
     Oskel::MIDI::SetClientName(kAppName);
     // Every frame that crosses a MIDI port goes into the monitor's log from the start on.
     m_pMidiMonitor = std::make_unique<CMidiMonitor>(Product::kModelID);
@@ -115,6 +116,7 @@ int CApp::OnRun()
 
 int CApp::OnExit()
 {
+    m_pQuitWatch.reset();
     m_pInstanceLink.reset();
     m_pChecker.reset();
     const int code = Oskel::CApplication::OnExit();

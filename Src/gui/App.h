@@ -12,6 +12,10 @@ class CFrmMain;
 class CInstanceLink;
 class CMidiMonitor;
 class wxSingleInstanceChecker;
+namespace Oskel::Platform
+{
+class CQuitWatch;
+}
 
 class CApp : public Oskel::CApplication
 {
@@ -56,6 +60,7 @@ private:
     std::unique_ptr<wxSingleInstanceChecker> m_pChecker;
     std::unique_ptr<CMidiMonitor> m_pMidiMonitor;
     std::unique_ptr<CInstanceLink> m_pInstanceLink;
+    std::unique_ptr<Oskel::Platform::CQuitWatch> m_pQuitWatch;
     CCmdLine::SConfig m_config;
     wxIconBundle m_icons;
     bool m_bHandedOver = false;

@@ -1,4 +1,5 @@
-// The hand-over between two starts over the toolkit's IPC on a UNIX socket.
+// The hand-over between two starts over the toolkit's IPC; where it meets and who may talk
+// to it is the platform layer's business.
 #include "InstanceLink.h"
 
 #include <wx/app.h>
@@ -7,15 +8,12 @@
 #include <wx/socket.h>
 #include <wx/utils.h>
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <Oskel/Platform/HandOver.h>
 
 namespace
 {
@@ -37,17 +35,6 @@ uint64_t Fnv1a(const std::string& text)
         hash *= 1099511628211ULL;
     }
     return hash;
-}
-
-// The folder exists (created here if it did not) as a real directory of this user that
-// nobody else may enter.
-bool IsPrivateFolder(const std::string& folder)
-{
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info = {};
-    return lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == getuid() &&
-           (info.st_mode & 077) == 0;
 }
 
 // A connection that the caller owns: it never deletes itself when the peer goes away.
@@ -89,12 +76,8 @@ private:
     // The folder already keeps other users out; the peer's credentials are checked as well.
     bool IsPeerThisUser() const
     {
-        if (m_sock == nullptr)
-            return false;
-        struct ucred peer = {};
-        socklen_t length = sizeof(peer);
-        return getsockopt(m_sock->GetSocket(), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
-               peer.uid == getuid();
+        return m_sock != nullptr &&
+               Oskel::Platform::IsPeerThisUser(static_cast<std::intptr_t>(m_sock->GetSocket()));
     }
 
     CInstanceLink::Handler m_handler;
@@ -118,17 +101,10 @@ private:
 
 wxString CInstanceLink::GetSocketPath()
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string folder = runtime != nullptr && *runtime == '/'
-                                   ? std::string(runtime) + "/" + kSocketFolder
-                                   : "/tmp/" + std::string(kSocketFolder) + "-" +
-                                         std::to_string(static_cast<unsigned long>(getuid()));
-    if (!IsPrivateFolder(folder))
-        return {};
     char name[32];
-    std::snprintf(name, sizeof(name), "/instance-%016" PRIx64,
+    std::snprintf(name, sizeof(name), "instance-%016" PRIx64,
                   Fnv1a(std::string(wxGetHomeDir().utf8_str())));
-    return wxString::FromUTF8(folder + name);
+    return wxString::FromUTF8(Oskel::Platform::HandOverEndpoint(kSocketFolder, name));
 }
 
 CInstanceLink::CInstanceLink() = default;

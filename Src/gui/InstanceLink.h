@@ -1,6 +1,7 @@
 // The link between a start of the program and the instance already running for the same user
-// and home: the running instance serves a UNIX socket in a folder that only its user can enter,
-// and a later start hands its request over instead of opening a second window.
+// and home: the running instance serves an endpoint that only its user can reach (a UNIX socket
+// in a private folder), and a later start hands its request over instead of opening a second
+// window.
 #pragma once
 
 #include <wx/string.h>
@@ -17,10 +18,10 @@ public:
     // absolute path of the bank file given to the later start, or "" when it gave none.
     using Handler = std::function<void(const wxString& file)>;
 
-    // The socket of the instance of this user and home: in $XDG_RUNTIME_DIR/kettro-manager, or
-    // in /tmp/kettro-manager-<uid> without one; the folder is created with mode 0700. "" when
-    // that folder is not a directory of this user that only this user can enter (nothing is
-    // then served or handed over).
+    // The endpoint of the instance of this user and home (Oskel::Platform::HandOverEndpoint):
+    // on Linux a socket in $XDG_RUNTIME_DIR/kettro-manager, or in /tmp/kettro-manager-<uid>
+    // without one, the folder created with mode 0700. "" when that folder is not a directory of
+    // this user that only this user can enter (nothing is then served or handed over).
     static wxString GetSocketPath();
 
     CInstanceLink();

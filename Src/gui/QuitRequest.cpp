@@ -3,16 +3,20 @@
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
+#ifdef __WXGTK__
 #include <glib-object.h>
+#endif
 
 #include <algorithm>
 #include <utility>
 
 namespace
 {
+#ifdef __WXGTK__
 // The toolkit's "cancel" answer of a dialog (GTK_RESPONSE_CANCEL), which a message box returns
 // as wxID_CANCEL.
 const int kResponseCancel = -6;
+#endif
 
 void End(wxDialog& dialog)
 {
@@ -21,10 +25,12 @@ void End(wxDialog& dialog)
         dialog.EndModal(wxID_CANCEL);
         return;
     }
+#ifdef __WXGTK__
     // A message box waits in the toolkit's own dialog loop, not in a modal loop of ours: only an
     // answer ends it. It has a native window only while it is shown.
     if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr && dialog.GetHandle() != nullptr)
         g_signal_emit_by_name(dialog.GetHandle(), "response", kResponseCancel);
+#endif
     // Anything else has been ended already and is on its way back.
 }
 } // namespace

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
-
-#include <sys/stat.h>
+#include <system_error>
 
 #include <Oskel/FileStream/BINHeader.h>
+#include <Oskel/Platform/Files.h>
 #include <Oskel/Zip/MemoryUnzip.h>
 
 #include "Product.h"
@@ -44,7 +45,8 @@ std::string LowerExtension(const std::string& fullName)
 // The whole file, or false when it cannot be read.
 bool ReadWhole(const std::string& path, std::vector<unsigned char>& bytes, std::string& why)
 {
-    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(
+        Oskel::Platform::OpenFile(Oskel::Platform::PathFromUtf8(path), "rb"), std::fclose);
     if (!file || std::fseek(file.get(), 0, SEEK_END) != 0)
     {
         why = "cannot be read";
@@ -128,8 +130,10 @@ std::string TooLargeText(const std::string& name, unsigned long long size)
 SArchiveFile ReadArchiveFile(const std::string& path)
 {
     SArchiveFile archive;
-    struct stat info = {};
-    if (::stat(path.c_str(), &info) != 0)
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_type type = fs::status(Oskel::Platform::PathFromUtf8(path), error).type();
+    if (error || type == fs::file_type::not_found)
     {
         archive.bFound = false;
         archive.error = "Bank archive not found: " + path;
@@ -137,13 +141,14 @@ SArchiveFile ReadArchiveFile(const std::string& path)
     }
     // Something that is there but is no file is named for what it is; a named pipe or a device
     // is never read (it may never end).
-    if (!S_ISREG(info.st_mode))
+    if (type != fs::file_type::regular)
     {
-        const char* what = S_ISDIR(info.st_mode)                            ? "a folder"
-                           : S_ISFIFO(info.st_mode)                         ? "a named pipe (FIFO)"
-                           : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
-                           : S_ISSOCK(info.st_mode)                         ? "a socket"
-                                                                            : "not a file";
+        const char* what = type == fs::file_type::directory ? "a folder"
+                           : type == fs::file_type::fifo    ? "a named pipe (FIFO)"
+                           : type == fs::file_type::character || type == fs::file_type::block
+                               ? "a device"
+                           : type == fs::file_type::socket ? "a socket"
+                                                           : "not a file";
         archive.error = path + " is " + what + ", not a bank archive";
         return archive;
     }

@@ -9,7 +9,6 @@
 #include <unistd.h>
 #include <wx/filename.h>
 
-#include "FileSystem/NoReplace.h"
 #include "FilesTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -209,49 +208,6 @@ TEST_F(FileSystem, FileOperationsRemoveRenameAndKeepTimes)
     EXPECT_FALSE(Fix_RemoveDir(Wx(m_dir.Sub("full"))));
     EXPECT_TRUE(Fix_RemoveDir(Wx(m_dir.Sub("empty"))));
     EXPECT_FALSE(Exists(m_dir.Sub("empty")));
-}
-
-// Both ways of the exclusive move: the rename that most file systems know, and the hard link
-// that the others take. Neither may take a name in use, a dangling link included.
-TEST_F(FileSystem, MoveNoReplaceNeverTakesANameInUse)
-{
-    enum ETarget
-    {
-        eNothing,
-        eFile,
-        eDanglingLink,
-    };
-    const char* const targets[] = {"nothing there", "a file there", "a dangling link there"};
-    for (const bool tryRename : {true, false})
-    {
-        for (const ETarget target : {eNothing, eFile, eDanglingLink})
-        {
-            SCOPED_TRACE(std::string(tryRename ? "rename, " : "hard link, ") + targets[target]);
-            CScratchDir dir;
-            const std::string from = dir.Sub(".new.XXXXXX");
-            const std::string to = dir.Sub("bank.kxr_kitbank");
-            WriteBytes(from, {1, 2, 3});
-            if (target == eFile)
-                WriteBytes(to, {9});
-            if (target == eDanglingLink)
-                fs::create_symlink(dir.Sub("nowhere"), to);
-
-            const int result = Detail::MoveNoReplace(from.c_str(), to.c_str(), tryRename);
-            if (target == eNothing)
-            {
-                EXPECT_EQ(result, 0);
-                EXPECT_EQ(ListTree(dir.Path()), std::vector<std::string>{"bank.kxr_kitbank"});
-                EXPECT_EQ(Kettro::Test::ReadBytes(to), (Bytes{1, 2, 3}));
-                continue;
-            }
-            EXPECT_EQ(result, EEXIST);
-            EXPECT_EQ(Kettro::Test::ReadBytes(from), (Bytes{1, 2, 3}));
-            if (target == eFile)
-                EXPECT_EQ(Kettro::Test::ReadBytes(to), Bytes{9});
-            else
-                EXPECT_TRUE(fs::is_symlink(to));
-        }
-    }
 }
 
 TEST(CompareStringLength, SortsLongerStringsFirst)

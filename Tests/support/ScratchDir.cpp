@@ -7,7 +7,8 @@
 #include <iterator>
 #include <stdexcept>
 #include <system_error>
-#include <unistd.h>
+
+#include <Oskel/Platform/Folders.h>
 
 namespace fs = std::filesystem;
 
@@ -25,27 +26,42 @@ std::optional<std::string> GetEnv(const std::string& name)
     return std::string(value);
 }
 
+void SetEnv(const std::string& name, const std::string& value)
+{
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value.c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
 void RestoreEnv(const std::string& name, const std::optional<std::string>& value)
 {
     if (value)
-        ::setenv(name.c_str(), value->c_str(), 1);
+        SetEnv(name, *value);
     else
+#ifdef _WIN32
+        ::_putenv_s(name.c_str(), "");
+#else
         ::unsetenv(name.c_str());
+#endif
 }
 
 } // namespace
 
 CScratchDir::CScratchDir(const std::string& prefix, EScope scope)
 {
-    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_strPath = pattern;
+    const fs::path folder =
+        Oskel::Platform::MakeUniqueFolder(fs::temp_directory_path(), prefix + "-");
+    if (folder.empty())
+        throw std::runtime_error("cannot make a folder " + prefix + "-* in " +
+                                 fs::temp_directory_path().string());
+    m_strPath = folder.u8string();
     if (scope == eAsTmpDir)
     {
         m_bHadTmpDir = true;
         m_oldTmpDir = GetEnv("TMPDIR");
-        ::setenv("TMPDIR", m_strPath.c_str(), 1);
+        SetEnv("TMPDIR", m_strPath);
     }
 }
 
@@ -67,7 +83,7 @@ CScratchDir::~CScratchDir()
 CScopedEnv::CScopedEnv(std::string name, const std::string& value)
     : m_strName(std::move(name)), m_old(GetEnv(m_strName))
 {
-    ::setenv(m_strName.c_str(), value.c_str(), 1);
+    SetEnv(m_strName, value);
 }
 
 CScopedEnv::~CScopedEnv()
@@ -77,7 +93,7 @@ CScopedEnv::~CScopedEnv()
 
 void WriteBytes(const std::string& path, const Bytes& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
     if (!out)
@@ -86,7 +102,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes)
 
 Bytes ReadBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -94,7 +110,7 @@ Bytes ReadBytes(const std::string& path)
 
 std::string ReadText(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs::u8path(path), std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot read " + path);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -103,13 +119,14 @@ std::string ReadText(const std::string& path)
 bool Exists(const std::string& path)
 {
     std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+    return fs::exists(fs::symlink_status(fs::u8path(path), ec));
 }
 
 std::string UniqueName(const std::string& prefix)
 {
     static std::atomic<unsigned> s_counter{0};
-    return prefix + "-" + std::to_string(::getpid()) + "-" + std::to_string(s_counter++);
+    return prefix + "-" + std::to_string(Oskel::Platform::ProcessId()) + "-" +
+           std::to_string(s_counter++);
 }
 
 } // namespace Kettro::Test

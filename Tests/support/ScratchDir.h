@@ -55,7 +55,8 @@ private:
     std::optional<std::string> m_old;
 };
 
-// Whole-file helpers. Read and write throw std::runtime_error when the file cannot be used.
+// Whole-file helpers; paths are UTF-8. Read and write throw std::runtime_error when the file
+// cannot be used.
 void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);

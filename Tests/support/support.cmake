@@ -1,6 +1,7 @@
 # The test toolkit, one library every test program links (never linked into the program):
 #   ScratchDir.h       CScratchDir (a private folder, optionally the process's TMPDIR), CScopedEnv,
 #                   whole-file helpers, UniqueName
+#   ProgramFiles.h  BIN program files and stored zip archives built in memory
 #   WxTest.h        CWxEnvironment (console or GUI toolkit), PumpUntil/PumpFor/PumpPending,
 #                   CEventLoop (timers in console programs)
 #   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
@@ -13,15 +14,27 @@
 # with-jack.sh and with-tmpfs.sh do what CJackServer and CTmpfs do, for scripts; isolated.sh
 # gives one test a private home (and X display), so that tests run side by side.
 # Included by Tests/support, by the fuzz targets and by benchmarks that need it.
-if(TARGET kettro-test-support)
+if(TARGET kettro-test-files)
+    return()
+endif()
+if(NOT TARGET GTest::gtest)
+    find_package(GTest REQUIRED)
+endif()
+
+# Its part without services or toolkit (scratch folders, file helpers), which also builds for
+# Windows.
+add_library(kettro-test-files STATIC ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/ProgramFiles.cpp)
+target_include_directories(kettro-test-files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+kettro_target_defaults(kettro-test-files)
+find_package(ZLIB REQUIRED)
+target_link_libraries(kettro-test-files PRIVATE oskel-platform messaging ZLIB::ZLIB)
+if(NOT KETTRO_BUILD_APP)
     return()
 endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(KETTRO_JACK REQUIRED IMPORTED_TARGET GLOBAL jack)
 find_package(Threads REQUIRED)
-if(NOT TARGET GTest::gtest)
-    find_package(GTest REQUIRED)
-endif()
 
 add_executable(kettro-midi-peer ${CMAKE_CURRENT_LIST_DIR}/MidiPeerMain.cpp)
 kettro_target_defaults(kettro-midi-peer)
@@ -33,7 +46,7 @@ add_executable(kettro-jack-reap ${CMAKE_CURRENT_LIST_DIR}/JackReapMain.cpp
 kettro_target_defaults(kettro-jack-reap)
 
 add_library(kettro-test-support STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp ${CMAKE_CURRENT_LIST_DIR}/ScratchDir.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ChildProcess.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp ${CMAKE_CURRENT_LIST_DIR}/JackServer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/JackRegistry.cpp ${CMAKE_CURRENT_LIST_DIR}/MidiPeer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SimProcess.cpp
@@ -44,7 +57,8 @@ kettro_target_defaults(kettro-test-support)
 # brings the GUI libraries with what it tests, and its application object comes from its own
 # code (see CWxEnvironment).
 kettro_base_only(kettro-test-support)
-target_link_libraries(kettro-test-support PUBLIC GTest::gtest PkgConfig::RTMIDI kettro::wx-base
+target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest PkgConfig::RTMIDI
+                      kettro::wx-base
                       PRIVATE PkgConfig::KETTRO_JACK kettro-sim-lib)
 target_compile_definitions(kettro-test-support
     PRIVATE KETTRO_MIDI_PEER_PATH="$<TARGET_FILE:kettro-midi-peer>"

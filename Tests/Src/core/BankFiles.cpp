@@ -9,8 +9,6 @@
 
 #include <unistd.h>
 
-#include <messaging/CRC.h>
-
 #include "ScratchDir.h"
 #include "TempDir.h"
 
@@ -31,25 +29,6 @@ std::vector<std::string> WorkDirs()
 
 namespace
 {
-void PutLE(Bytes& out, unsigned value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.push_back(static_cast<unsigned char>(value >> (8 * i)));
-}
-
-unsigned GetLE(const Bytes& in, size_t at, int bytes)
-{
-    unsigned value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= unsigned(in[at + size_t(i)]) << (8 * i);
-    return value;
-}
-
-unsigned Crc16(const Bytes& bytes, size_t length)
-{
-    return Tirra::CRC::CCRC16(bytes.data(), unsigned(length)).Get();
-}
-
 bool Run(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
@@ -60,47 +39,6 @@ std::string Quote(const std::string& s)
     return "'" + s + "'";
 }
 } // namespace
-
-Bytes MakeBin(const SBinFile& file)
-{
-    Bytes out = {'C', 'B', 'I', 'N'};
-    PutLE(out, 0, 4); // header version
-    for (size_t i = 0; i < 4; ++i)
-        out.push_back(i < file.type.size() ? static_cast<unsigned char>(file.type[i]) : 0);
-    PutLE(out, file.bank, 2);
-    PutLE(out, file.entry, 2);
-    PutLE(out, 0xFFFFFFFF, 4); // category
-    PutLE(out, file.version, 4);
-    out.insert(out.end(), file.body.begin(), file.body.end());
-    PutLE(out, Crc16(out, out.size()), 2);
-    return out;
-}
-
-bool ParseBin(const Bytes& bytes, SBinFile* file, std::string* error)
-{
-    if (bytes.size() < 26 || !std::equal(bytes.begin(), bytes.begin() + 4, "CBIN"))
-    {
-        *error = "not a BIN container";
-        return false;
-    }
-    if (GetLE(bytes, 4, 4) != 0)
-    {
-        *error = "header version is not 0";
-        return false;
-    }
-    if (GetLE(bytes, bytes.size() - 2, 2) != Crc16(bytes, bytes.size() - 2))
-    {
-        *error = "footer CRC does not match";
-        return false;
-    }
-    file->type.assign(bytes.begin() + 8, bytes.begin() + 12);
-    file->type.erase(file->type.find_last_not_of('\0') + 1);
-    file->bank = GetLE(bytes, 12, 2);
-    file->entry = GetLE(bytes, 14, 2);
-    file->version = GetLE(bytes, 20, 4);
-    file->body.assign(bytes.begin() + 24, bytes.end() - 2);
-    return true;
-}
 
 bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string, Bytes>>& files)
 {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ProgramFiles.h"
 #include "TapPort.h"
 
 // The transfers' working folders that exist now (below TMPDIR: a test makes that a
@@ -14,20 +15,6 @@ std::vector<std::string> WorkDirs();
 
 // A program body of size bytes, a pattern that differs for each seed.
 Bytes SampleBody(size_t size, unsigned char seed);
-
-// A program file as the program writes it: BIN container, header version 0.
-struct SBinFile
-{
-    std::string type; // "kxrk" or "kxrd"
-    unsigned bank = 0;
-    unsigned entry = 0;
-    unsigned version = 0;
-    Bytes body;
-};
-// Builds the file bytes independently of the library: header, body, CRC-16 footer.
-Bytes MakeBin(const SBinFile& file);
-// Parses and checks one; false (with a reason) when the container or its footer is wrong.
-bool ParseBin(const Bytes& bytes, SBinFile* file, std::string* error);
 
 // Packs files (name -> bytes) into a zip archive with the zip tool; true on success.
 bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string, Bytes>>& files);

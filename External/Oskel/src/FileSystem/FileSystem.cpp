@@ -1,18 +1,15 @@
 #include "Oskel/FileSystem/FileSystem.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/strconv.h>
 
-#include "NoReplace.h"
+#include <Oskel/Platform/Files.h>
 
 namespace Oskel::FileSystem
 {
@@ -178,36 +175,23 @@ bool Fix_RenameFile(const wxString& from, const wxString& to)
     return wxRenameFile(Redecode(from), Redecode(to), true);
 }
 
-int Detail::MoveNoReplace(const char* from, const char* to, bool tryRename)
+std::filesystem::path ToPath(const wxString& path)
 {
-    if (tryRename)
-    {
-        if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-            return errno;
-    }
-    // A hard link never takes a name that is in use either.
-    if (::link(from, to) == 0)
-    {
-        // Failing to remove the old name leaves a second name of the same file, never a loss.
-        ::unlink(from);
-        return 0;
-    }
-    if (errno != EPERM && errno != ENOSYS && errno != ENOTSUP)
-        return errno;
-    // Neither exclusive way: a file created between the check and the rename is replaced.
-    struct stat st;
-    if (::lstat(to, &st) == 0)
-        return EEXIST;
-    if (errno != ENOENT)
-        return errno;
-    return ::rename(from, to) == 0 ? 0 : errno;
+    return std::filesystem::path(path.fn_str().data());
+}
+
+wxString FromPath(const std::filesystem::path& path)
+{
+#ifdef __WINDOWS__
+    return wxString(path.wstring());
+#else
+    return wxString(path.c_str(), *wxConvFileName);
+#endif
 }
 
 int MoveFileNoReplace(const wxString& from, const wxString& to)
 {
-    return Detail::MoveNoReplace(from.fn_str(), to.fn_str(), true);
+    return Platform::MoveNoReplace(ToPath(from), ToPath(to));
 }
 
 bool Fix_GetFileTimes(const wxString& path, wxDateTime* access, wxDateTime* modification,
@@ -243,40 +227,40 @@ void Fix_GetAllDirsAndFiles(const wxString& path, wxArrayString& dirs, wxArraySt
 
 wxString DescribeError(int error)
 {
-    if (error == ENOSPC || error == EDQUOT)
+    if (error == ENOSPC)
         return "the disk is full";
+#ifdef EDQUOT
+    if (error == EDQUOT)
+        return "the disk is full";
+#endif
     if (error == 0)
         return "unknown error";
-    return wxSysErrorMsgStr(static_cast<unsigned long>(error));
+    // The platform layer reports errno values on every system.
+    return wxString(std::generic_category().message(error));
 }
 
 bool CheckWritableFolder(const wxString& path, wxString& why)
 {
     why.clear();
     const wxString folder = WithoutTrailingSeparator(path);
-    struct stat st;
-    if (folder.empty() || ::stat(folder.fn_str(), &st) != 0)
+    const Platform::SFolderCheck check = Platform::CheckFolder(ToPath(folder));
+    switch (check.eStep)
     {
-        const int error = folder.empty() ? ENOENT : errno;
-        why = error == ENOENT ? path + " does not exist"
-                              : wxString::Format("cannot use %s: %s", path, DescribeError(error));
+    case Platform::SFolderCheck::eWritable:
+        return true;
+    case Platform::SFolderCheck::eNotThere:
+        why = check.nError == ENOENT
+                  ? path + " does not exist"
+                  : wxString::Format("cannot use %s: %s", path, DescribeError(check.nError));
         return false;
-    }
-    if (!S_ISDIR(st.st_mode))
-    {
+    case Platform::SFolderCheck::eNotAFolder:
         why = path + " is not a folder";
         return false;
-    }
-    std::string probe = std::string(folder.fn_str()) + "/.write-test.XXXXXX";
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-    {
-        why = wxString::Format("cannot write in %s: %s", path, DescribeError(errno));
+    case Platform::SFolderCheck::eNotWritable:
+        why = wxString::Format("cannot write in %s: %s", path, DescribeError(check.nError));
         return false;
     }
-    ::close(fd);
-    ::unlink(probe.c_str());
-    return true;
+    return false;
 }
 
 int CompareStringLength(const wxString& a, const wxString& b)

@@ -117,7 +117,11 @@ bool WatchPorts(std::function<void()> changed)
     return Service::WatchPorts(std::move(changed));
 }
 
+#if KETTRO_WITH_JACK
 CDeviceGroup::CDeviceGroup() : m_pGroup(std::make_unique<Service::CJackGroup>()) {}
+#else
+CDeviceGroup::CDeviceGroup() = default; // only JACK's ports share a connection
+#endif
 
 CDeviceGroup::~CDeviceGroup() = default;
 

@@ -1,14 +1,16 @@
 #include "Service.h"
 
+#if KETTRO_WITH_JACK
 #include <jack/jack.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
-#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <regex>
-#include <unistd.h>
+
+#include <Oskel/Platform/Files.h>
 
 namespace Oskel::MIDI::Service
 {
@@ -28,6 +30,7 @@ constexpr auto kSendRetryWindow = std::chrono::milliseconds(500);
 // How long opening a port waits for its connection to take effect.
 constexpr auto kConnectTimeout = std::chrono::milliseconds(1000);
 
+#if KETTRO_WITH_JACK
 void JackSilent(const char*) {}
 
 // libjack reports every failed connection on stderr; a missing server is normal here.
@@ -41,21 +44,20 @@ void SilenceJack()
     }();
     (void)s_bSilenced;
 }
+#endif
 
 bool IsAlsaSequencerReachable()
 {
-    const int fd = ::open("/dev/snd/seq", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
+    return Platform::CanOpenReadWrite("/dev/snd/seq");
 }
 
+#if KETTRO_WITH_JACK
 struct SJackClientCloser
 {
     void operator()(jack_client_t* client) const { jack_client_close(client); }
 };
 using JackClientPtr = std::unique_ptr<jack_client_t, SJackClientCloser>;
+#endif
 
 // The watcher of port changes (WatchPorts); called on the services' threads under its lock.
 std::mutex& WatcherLock()
@@ -70,6 +72,7 @@ std::function<void()>& Watcher()
     return s_watcher;
 }
 
+#if KETTRO_WITH_JACK
 void TellWatcher()
 {
     const std::lock_guard<std::mutex> lock(WatcherLock());
@@ -84,6 +87,7 @@ JackClientPtr OpenJackClient()
     jack_status_t status{};
     return JackClientPtr(jack_client_open(ClientName().c_str(), JackNoStartServer, &status));
 }
+#endif
 
 // One backend of the session. ALSA lists through two RtMidi enumerators; JACK through one plain
 // client of its own, which also learns when the server goes away, so that no JACK client is
@@ -94,20 +98,38 @@ struct SBackend
     CErrorSink sink;
     std::unique_ptr<RtMidiIn> pIn;   // ALSA only: lists sources
     std::unique_ptr<RtMidiOut> pOut; // ALSA only: lists destinations
-    JackClientPtr pJack;             // JACK only: lists ports, watches connections and server
+#if KETTRO_WITH_JACK
+    JackClientPtr pJack; // JACK only: lists ports, watches connections and server
+#endif
     // Set on the server's thread when the server went away: the backend then lists nothing
     // more, and is opened afresh on the next listing.
     std::atomic<bool> bServerGone{false};
 
-    bool IsActive() const { return pIn != nullptr || pJack != nullptr; }
+    bool HasJack() const
+    {
+#if KETTRO_WITH_JACK
+        return pJack != nullptr;
+#else
+        return false;
+#endif
+    }
+    bool IsActive() const
+    {
+        return pIn != nullptr || HasJack();
+    }
 
+#if KETTRO_WITH_JACK
     static void OnServerGone(void* pThis)
     {
         static_cast<SBackend*>(pThis)->bServerGone.store(true, std::memory_order_release);
         TellWatcher();
     }
 
-    static void OnPortRegistration(jack_port_id_t, int, void*) { TellWatcher(); }
+    static void OnPortRegistration(jack_port_id_t, int, void*)
+    {
+        TellWatcher();
+    }
+#endif
 
     void Activate()
     {
@@ -115,6 +137,7 @@ struct SBackend
             return;
         if (api == RtMidi::LINUX_ALSA && !IsAlsaSequencerReachable())
             return;
+#if KETTRO_WITH_JACK
         if (api == RtMidi::UNIX_JACK)
         {
             pJack = OpenJackClient();
@@ -129,6 +152,7 @@ struct SBackend
             jack_activate(pJack.get());
             return;
         }
+#endif
         try
         {
             auto in = std::make_unique<RtMidiIn>(api, ClientName().c_str());
@@ -148,7 +172,9 @@ struct SBackend
     {
         pIn.reset();
         pOut.reset();
+#if KETTRO_WITH_JACK
         pJack.reset();
+#endif
     }
 
     // The backend's own port names of a direction, in the order RtMidi numbers them when it
@@ -156,6 +182,7 @@ struct SBackend
     std::vector<std::string> PortNames(EDir dir)
     {
         std::vector<std::string> names;
+#if KETTRO_WITH_JACK
         if (pJack)
         {
             const unsigned long flags = dir == EDir::eSource ? JackPortIsOutput : JackPortIsInput;
@@ -168,6 +195,7 @@ struct SBackend
             jack_free(ports);
             return names;
         }
+#endif
         RtMidi& e = dir == EDir::eSource ? static_cast<RtMidi&>(*pIn) : static_cast<RtMidi&>(*pOut);
         const unsigned n = e.getPortCount();
         for (unsigned i = 0; i < n; ++i)
@@ -176,7 +204,22 @@ struct SBackend
     }
 };
 
-// The backends in their fixed order: ALSA first, then JACK; only those compiled into RtMidi.
+// The services of this system in their fixed order: the system's own (ALSA on Linux, WinMM on
+// Windows, CoreMIDI on macOS) first, then JACK where this build has it.
+constexpr RtMidi::Api kApis[] = {
+#if defined(_WIN32)
+    RtMidi::WINDOWS_MM,
+#elif defined(__APPLE__)
+    RtMidi::MACOSX_CORE,
+#else
+    RtMidi::LINUX_ALSA,
+#endif
+#if KETTRO_WITH_JACK
+    RtMidi::UNIX_JACK,
+#endif
+};
+
+// The backends of kApis that RtMidi was built with.
 std::vector<std::unique_ptr<SBackend>>& Backends()
 {
     static std::vector<std::unique_ptr<SBackend>> s_backends = []
@@ -184,7 +227,7 @@ std::vector<std::unique_ptr<SBackend>>& Backends()
         std::vector<RtMidi::Api> compiled;
         RtMidi::getCompiledApi(compiled);
         std::vector<std::unique_ptr<SBackend>> list;
-        for (RtMidi::Api api : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK})
+        for (RtMidi::Api api : kApis)
         {
             if (std::find(compiled.begin(), compiled.end(), api) != compiled.end())
             {
@@ -210,6 +253,7 @@ void ActivateAll()
     }
 }
 
+#if KETTRO_WITH_JACK
 SBackend* FindBackend(RtMidi::Api api)
 {
     for (auto& backend : Backends())
@@ -217,11 +261,13 @@ SBackend* FindBackend(RtMidi::Api api)
             return backend.get();
     return nullptr;
 }
+#endif
 
 // The number of connections of the endpoint's JACK port as the server's current graph has
 // them; -1 when that cannot be told (another backend, or the port is gone).
 int ConnectionCount(const SEndpoint& endpoint, EDir dir)
 {
+#if KETTRO_WITH_JACK
     SBackend* pBackend = FindBackend(endpoint.api);
     if (pBackend == nullptr || !pBackend->pJack)
         return -1;
@@ -241,6 +287,11 @@ int ConnectionCount(const SEndpoint& endpoint, EDir dir)
         jack_free(connections);
     }
     return count;
+#else
+    (void)endpoint;
+    (void)dir;
+    return -1;
+#endif
 }
 
 // JACK puts a new connection into the graph at a cycle boundary, and on a busy machine some
@@ -292,7 +343,7 @@ bool WatchPorts(std::function<void()> changed)
             if (!backend->IsActive())
                 continue;
             // The sequencer's clients here only list; they hear nothing of new ports.
-            told = backend->pJack && !backend->bServerGone.load(std::memory_order_acquire);
+            told = backend->HasJack() && !backend->bServerGone.load(std::memory_order_acquire);
             if (!told)
                 break;
         }
@@ -392,6 +443,7 @@ void NumberDuplicates(std::vector<wxString>& names)
 
 CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParser)
 {
+#if KETTRO_WITH_JACK
     if (endpoint.api == RtMidi::UNIX_JACK)
     {
         m_pJack = std::make_unique<CJackIn>(ClientName(), endpoint.name, pParser);
@@ -399,6 +451,7 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
             throw XMMBase<CMIDIIn>(eStatusPortFailed);
         return;
     }
+#endif
     try
     {
         m_pIn = std::make_unique<RtMidiIn>(endpoint.api, ClientName().c_str());
@@ -422,8 +475,10 @@ CInPort::CInPort(const SEndpoint& endpoint, CParser* pParser) : m_pParser(pParse
 
 CInPort::~CInPort()
 {
+#if KETTRO_WITH_JACK
     if (m_pJack)
         return; // its destruction stops its callback and reader
+#endif
     // Closing the backend's client waits for a running callback; none comes afterwards.
     m_pIn->closePort();
     m_pIn.reset();
@@ -431,15 +486,23 @@ CInPort::~CInPort()
 
 bool CInPort::Suspend()
 {
+#if KETTRO_WITH_JACK
     if (!m_pJack)
         return false;
     m_pJack->Suspend();
     return true;
+#else
+    return false;
+#endif
 }
 
 bool CInPort::Resume()
 {
+#if KETTRO_WITH_JACK
     return m_pJack && m_pJack->Resume();
+#else
+    return false;
+#endif
 }
 
 void CInPort::OnMessage(double, std::vector<unsigned char>* pMessage, void* pThis)
@@ -463,6 +526,7 @@ void CInPort::OnMessage(double, std::vector<unsigned char>* pMessage, void* pThi
 
 COutPort::COutPort(const SEndpoint& endpoint)
 {
+#if KETTRO_WITH_JACK
     if (endpoint.api == RtMidi::UNIX_JACK)
     {
         m_pJack = std::make_unique<CJackOut>(ClientName(), endpoint.name);
@@ -471,6 +535,7 @@ COutPort::COutPort(const SEndpoint& endpoint)
         m_sender = std::thread(&COutPort::Run, this);
         return;
     }
+#endif
     try
     {
         m_pOut = std::make_unique<RtMidiOut>(endpoint.api, ClientName().c_str());
@@ -499,16 +564,19 @@ COutPort::~COutPort()
     }
     m_wake.notify_one();
     m_sender.join();
+#if KETTRO_WITH_JACK
     if (m_pJack)
     {
         WaitUntilDrained();
         m_pJack.reset();
         return;
     }
+#endif
     m_pOut->closePort();
     m_pOut.reset();
 }
 
+#if KETTRO_WITH_JACK
 void COutPort::WaitUntilDrained()
 {
     // The ring empties once per cycle; a suspended port sends nothing more.
@@ -517,9 +585,11 @@ void COutPort::WaitUntilDrained()
            std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::microseconds(250));
 }
+#endif
 
 bool COutPort::Suspend()
 {
+#if KETTRO_WITH_JACK
     if (!m_pJack)
         return false;
     {
@@ -531,20 +601,29 @@ bool COutPort::Suspend()
     m_pJack->Suspend();
     m_pJack->Discard(); // what could not go out before leaving is not sent long after
     return true;
+#else
+    return false;
+#endif
 }
 
 bool COutPort::Resume()
 {
+#if KETTRO_WITH_JACK
     if (!m_pJack)
         return false;
     std::lock_guard<std::mutex> lock(m_sendLock); // Send reads whether the port is wanted
     return m_pJack->Resume();
+#else
+    return false;
+#endif
 }
 
 bool COutPort::Send(const uint8_t* bytes, size_t length)
 {
+#if KETTRO_WITH_JACK
     if (m_pJack)
         return m_pJack->IsWanted() && m_pJack->Write(bytes, length);
+#endif
     m_sink.Clear();
     m_pOut->sendMessage(bytes, length);
     return !m_sink.HasError();
@@ -568,7 +647,11 @@ void COutPort::Queue(CMIDIHeader* pRequest)
 void COutPort::Transmit(const uint8_t* bytes, size_t length)
 {
     // Our JACK ring takes a message of at most its size at once; a longer one goes in parts.
+#if KETTRO_WITH_JACK
     const size_t piece = m_pJack ? m_pJack->MaxMessage() : length;
+#else
+    const size_t piece = length;
+#endif
     std::lock_guard<std::mutex> lock(m_sendLock);
     const auto deadline = std::chrono::steady_clock::now() + kSendRetryWindow;
     while (length > 0)

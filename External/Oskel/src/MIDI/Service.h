@@ -2,7 +2,9 @@
 // ports of our own (JackPort.h). Nothing outside this folder sees RtMidi.
 #pragma once
 
+#if KETTRO_WITH_JACK
 #include "JackPort.h"
+#endif
 #include "Oskel/MIDI/Device.h"
 
 #include <rtmidi/RtMidi.h>
@@ -87,7 +89,9 @@ private:
     CErrorSink m_sink;
     CParser* m_pParser; // not owned; outlives the port
     std::unique_ptr<RtMidiIn> m_pIn;
+#if KETTRO_WITH_JACK
     std::unique_ptr<CJackIn> m_pJack;
+#endif
 };
 
 // An open output connection with its sender thread.
@@ -111,11 +115,15 @@ private:
     void Run();
     void Transmit(const uint8_t* bytes, size_t length);
     bool Send(const uint8_t* bytes, size_t length); // false when the backend refused
-    void WaitUntilDrained(); // JACK: until the cycle took every queued byte, at most a while
+#if KETTRO_WITH_JACK
+    void WaitUntilDrained(); // until the cycle took every queued byte, at most a while
+#endif
 
     CErrorSink m_sink;
     std::unique_ptr<RtMidiOut> m_pOut;
+#if KETTRO_WITH_JACK
     std::unique_ptr<CJackOut> m_pJack;
+#endif
     std::mutex m_sendLock; // one caller of the backend at a time
     std::mutex m_queueLock;
     std::condition_variable m_wake;

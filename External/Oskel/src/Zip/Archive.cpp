@@ -2,11 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -18,6 +17,8 @@
 #include <wx/zipstrm.h>
 
 #include <messaging/CRC.h>
+
+#include <Oskel/Platform/Files.h>
 
 #include "ArchiveCheck.h"
 #include "Oskel/Zip/MemoryUnzip.h"
@@ -102,57 +103,6 @@ bool CheckFile(wxFFile& file, std::vector<Detail::SEntryInfo>& entries, std::str
     return file.IsOpened() && Detail::CheckArchive(reader, entries, why);
 }
 
-// A new file made from a mkstemp pattern, removed again when the object goes unless Moved()
-// says it has been given its final name. Fd() is negative when it could not be made.
-class CTempFile
-{
-public:
-    explicit CTempFile(std::string pattern) : m_strPath(std::move(pattern))
-    {
-        m_nFd = ::mkstemp(m_strPath.data());
-        m_bExists = m_nFd >= 0;
-    }
-    ~CTempFile()
-    {
-        Close();
-        if (m_bExists)
-            ::unlink(m_strPath.c_str());
-    }
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-
-    int Fd() const { return m_nFd; }
-    const char* PathBytes() const { return m_strPath.c_str(); }
-    wxString Path() const { return wxString(m_strPath.c_str(), *wxConvFileName); }
-
-    // Closes the file once (never again, whatever close says); 0 or the errno value.
-    int Close()
-    {
-        if (m_nFd < 0)
-            return 0;
-        const int fd = m_nFd;
-        m_nFd = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-    void Moved() { m_bExists = false; }
-
-private:
-    std::string m_strPath;
-    int m_nFd = -1;
-    bool m_bExists = false;
-};
-
-// Makes a rename in the folder last through a power cut. Some file systems cannot sync a
-// folder; the file itself is on the disk already, so that is no failure.
-void SyncFolder(const wxString& dir)
-{
-    const int fd = ::open(dir.fn_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 CArchive::CArchive(const wxString& archivePath, IZip& progress)
@@ -224,69 +174,28 @@ bool StoreFile(const wxString& path, const void* data, size_t size, EReplace rep
     };
     const wxFileName target(path);
     const wxString dir = target.GetPath().empty() ? wxString(".") : target.GetPath();
-    CTempFile temp(std::string(dir.fn_str()) + "/." + std::string(target.GetFullName().fn_str()) +
-                   ".XXXXXX");
-    if (temp.Fd() < 0)
-        return fail(wxString::Format("cannot write in %s: %s", dir, DescribeError(errno)));
+    Platform::CReplacement temp(ToPath(path));
+    if (temp.Error() != 0)
+        return fail(wxString::Format("cannot write in %s: %s", dir, DescribeError(temp.Error())));
 
-    // The new file gets the mode of the one it replaces, else the usual mode of new files.
-    struct stat st;
-    mode_t mode = 0;
-    if (::stat(path.fn_str(), &st) == 0)
-        mode = st.st_mode & 0777;
-    else
-    {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-    int error = ::fchmod(temp.Fd(), mode) == 0 ? 0 : errno;
-    const auto* bytes = static_cast<const char*>(data);
-    size_t written = 0;
-    while (error == 0 && written < size)
-    {
-        const ssize_t count = ::write(temp.Fd(), bytes + written, size - written);
-        if (count < 0)
-        {
-            if (errno != EINTR)
-                error = errno;
-        }
-        else if (count == 0)
-            error = EIO;
-        else
-            written += static_cast<size_t>(count);
-    }
-    // On the disk before it may replace anything.
-    if (error == 0 && ::fsync(temp.Fd()) != 0)
-        error = errno;
-    const int closeError = temp.Close();
-    if (error == 0)
-        error = closeError;
-    if (error != 0)
+    if (const int error = temp.Write(data, size); error != 0)
         return fail(wxString::Format("cannot write %s: %s", path, DescribeError(error)));
 
     if (check)
     {
-        const wxString problem = check(temp.Path());
+        const wxString problem = check(FromPath(temp.NewPath()));
         if (!problem.empty())
             return fail(problem);
     }
 
-    if (replace == EReplace::eRefused)
-    {
-        error = MoveFileNoReplace(temp.Path(), path);
-        if (error == EEXIST)
-            return fail(path + " already exists");
-        if (error != 0)
-            return fail(wxString::Format("cannot write %s: %s", path, DescribeError(error)));
-    }
-    else if (::rename(temp.PathBytes(), path.fn_str()) != 0)
-    {
-        return fail(wxString::Format("cannot replace %s: %s", path, DescribeError(errno)));
-    }
-    temp.Moved();
-    SyncFolder(dir);
-    return true;
+    const int error = temp.Commit(replace != EReplace::eRefused);
+    if (error == 0)
+        return true;
+    if (replace != EReplace::eRefused)
+        return fail(wxString::Format("cannot replace %s: %s", path, DescribeError(error)));
+    if (error == EEXIST)
+        return fail(path + " already exists");
+    return fail(wxString::Format("cannot write %s: %s", path, DescribeError(error)));
 }
 
 int CArchive::WriteTo(wxOutputStream& out, const wxArrayString& files, const wxString& folder)
@@ -650,8 +559,8 @@ int CArchive::Unpack(const std::vector<Detail::SEntryInfo>& checked, IEntrySink&
 bool CheckArchiveTarget(const wxString& path, EReplace replace, wxString& why)
 {
     why.clear();
-    struct stat st;
-    if (::stat(path.fn_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    std::error_code error;
+    if (std::filesystem::is_directory(ToPath(path), error))
     {
         why = path + " is a folder";
         return false;
@@ -664,7 +573,10 @@ bool CheckArchiveTarget(const wxString& path, EReplace replace, wxString& why)
     }
     if (!CheckWritableFolder(target.GetPath().empty() ? wxString(".") : target.GetPath(), why))
         return false;
-    if (replace == EReplace::eRefused && ::lstat(path.fn_str(), &st) == 0)
+    if (replace == EReplace::eRefused &&
+        std::filesystem::symlink_status(ToPath(path), error).type() !=
+            std::filesystem::file_type::not_found &&
+        !error)
     {
         why = path + " already exists";
         return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+
 #include <wx/arrstr.h>
 #include <wx/datetime.h>
 #include <wx/dir.h>
@@ -43,6 +45,10 @@ bool Fix_RemoveDir(const wxString& path);
 // A folder that does not exist counts as removed.
 bool Fix_RemoveDirRecursive(const wxString& path);
 bool Fix_RemoveFile(const wxString& path);
+// The path as the platform layer takes it (the file system's bytes, wide characters on
+// Windows), and back.
+std::filesystem::path ToPath(const wxString& path);
+wxString FromPath(const std::filesystem::path& path);
 // Replaces an existing target.
 bool Fix_RenameFile(const wxString& from, const wxString& to);
 // Gives the file from the name to (in the same file system) unless something, a dangling link

@@ -68,7 +68,9 @@ public:
     CDeviceGroup& operator=(const CDeviceGroup&) = delete;
 
 private:
+#if KETTRO_WITH_JACK
     std::unique_ptr<Service::CJackGroup> m_pGroup;
+#endif
 };
 
 // The sink of an input device; called on the service's thread. Only OnData and OnLongData are

@@ -1,0 +1,26 @@
+// Program files and bank archives built and checked independently of the program's own code:
+// the BIN container, and zip archives written in memory (no zip tool: also for Windows).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using Bytes = std::vector<unsigned char>;
+
+// A program file as the program writes it: BIN container, header version 0.
+struct SBinFile
+{
+    std::string type; // "kxrk" or "kxrd"
+    unsigned bank = 0;
+    unsigned entry = 0;
+    unsigned version = 0;
+    Bytes body;
+};
+// Builds the file bytes independently of the library: header, body, CRC-16 footer.
+Bytes MakeBin(const SBinFile& file);
+// Parses and checks one; false (with a reason) when the container or its footer is wrong.
+bool ParseBin(const Bytes& bytes, SBinFile* file, std::string* error);
+
+// A zip archive of files (name -> bytes), each stored as it is, as bytes.
+Bytes MakeStoredZip(const std::vector<std::pair<std::string, Bytes>>& files);

@@ -1,0 +1,188 @@
+#!/bin/sh
+# Kettro Manager for 64-bit Windows, built on this machine (Debian 12; root or sudo for apt):
+#   scripts/windows.sh          the dependencies from Debian's own source packages (built once
+#                               and cached outside the clone, in $KETTRO_WINDOWS_CACHE or
+#                               /var/cache/kettro-windows/<package>-<version>/), then the
+#                               program's parts in build-windows/
+#   scripts/windows.sh test     the unit tests of those parts under Wine, headless (in a
+#                               private, temporary Wine prefix)
+#   scripts/windows.sh toolkit  also builds the toolkit and the MIDI library for the window and
+#                               kettro-cli-midi, from Debian's sources and cached the same way:
+#                               expat and libpng (the Debian source of wxWidgets leaves out its
+#                               bundled copies; zlib is MinGW's), wxWidgets, RtMidi (WinMM).
+#                               Slow: one job at a low priority unless KETTRO_WINDOWS_JOBS says.
+# So far the parts that need no toolkit: messaging, the platform layer (oskel-platform), the
+# file formats and the model (the offline archive reader), with their unit tests. Nothing is
+# downloaded except through apt, from Debian.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+cache=${KETTRO_WINDOWS_CACHE:-/var/cache/kettro-windows}
+build=$root/build-windows
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+jobs=${KETTRO_WINDOWS_JOBS:-2}
+
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO=sudo
+
+# The version apt-get source would fetch of a source package.
+source_version() {
+    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# The newest version of source package $1 that is cached already or that the archive still
+# serves (a mirror may lack the newest security update's files), newest first.
+pick_source_version() {
+    for candidate in $(apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -Vr | uniq); do
+        if [ -e "$cache/$1-$candidate/install/.built" ] ||
+            apt-get source --print-uris -q "$1=$candidate" 2>/dev/null | grep -q "^'"; then
+            probe=$(mktemp -d "${TMPDIR:-/tmp}/kettro-source-XXXXXX")
+            if [ -e "$cache/$1-$candidate/install/.built" ] ||
+                (cd "$probe" && apt-get source -q --download-only "$1=$candidate" >/dev/null 2>&1); then
+                rm -rf "$probe"
+                echo "$candidate"
+                return 0
+            fi
+            rm -rf "$probe"
+        fi
+    done
+}
+
+# Unpacks Debian's source package $1 (version $2) into $3/src, once.
+fetch_source() {
+    package=$1 version=$2 dir=$3
+    [ -e "$dir/src/.unpacked" ] && return 0
+    $SUDO rm -rf "$dir/fetch" "$dir/src"
+    $SUDO mkdir -p "$dir/fetch"
+    $SUDO chown "$(id -u):$(id -g)" "$dir" "$dir/fetch"
+    (cd "$dir/fetch" && apt-get source -q "$package=$version" >"$dir/fetch.log" 2>&1) || {
+        cat "$dir/fetch.log" >&2
+        echo "windows.sh: apt-get source $package=$version failed" >&2
+        exit 1
+    }
+    unpacked=$(find "$dir/fetch" -mindepth 1 -maxdepth 1 -type d | head -n 1)
+    mv "$unpacked" "$dir/src"
+    rm -rf "$dir/fetch"
+    touch "$dir/src/.unpacked"
+}
+
+# googletest for MinGW, from Debian's googletest source: $gtest_prefix when done.
+build_googletest() {
+    version=$(source_version googletest)
+    [ -n "$version" ] || { echo "windows.sh: no source of googletest known to apt" >&2; exit 1; }
+    dir=$cache/googletest-$version
+    gtest_prefix=$dir/install
+    if [ -e "$gtest_prefix/.built" ]; then
+        echo "googletest $version: cached in $dir"
+        return 0
+    fi
+    echo "googletest $version: building into $dir"
+    $SUDO mkdir -p "$dir"
+    $SUDO chown "$(id -u):$(id -g)" "$dir"
+    fetch_source googletest "$version" "$dir"
+    cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
+        -Dgtest_disable_pthreads=OFF -DBUILD_GMOCK=ON >"$dir/configure.log"
+    nice -n 10 cmake --build "$dir/build" -j "$jobs" >"$dir/build.log"
+    cmake --install "$dir/build" >"$dir/install.log"
+    touch "$gtest_prefix/.built"
+}
+
+# A CMake project from Debian's source package $1, built for MinGW with the arguments after it
+# and installed into $cache/<package>-<version>/install, once; $dep_prefix names that folder.
+build_cmake_source() {
+    package=$1
+    shift
+    version=$(pick_source_version "$package")
+    [ -n "$version" ] || { echo "windows.sh: no source of $package known to apt" >&2; exit 1; }
+    dir=$cache/$package-$version
+    dep_prefix=$dir/install
+    if [ -e "$dep_prefix/.built" ]; then
+        echo "$package $version: cached in $dir"
+        return 0
+    fi
+    echo "$package $version: building into $dir (log: $dir/build.log)"
+    $SUDO mkdir -p "$dir"
+    $SUDO chown "$(id -u):$(id -g)" "$dir"
+    fetch_source "$package" "$version" "$dir"
+    source_dir=$dir/src
+    # expat keeps its CMake project one folder down in some releases.
+    [ -e "$source_dir/CMakeLists.txt" ] || source_dir=$dir/src/$package
+    # Debian's expat security patches test "#if XML_DTD == 1", which only its autotools
+    # configuration defines with a value; CMake's gives the macro none.
+    if [ "$package" = expat ]; then
+        sed -i 's/^#cmakedefine XML_DTD$/#cmakedefine XML_DTD 1/' "$source_dir/expat_config.h.cmake"
+    fi
+    cmake -S "$source_dir" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$dep_prefix" \
+        -DKETTRO_WINDOWS_PREFIXES="$toolkit_prefixes" "$@" >"$dir/configure.log" 2>&1 || {
+        tail -n 30 "$dir/configure.log" >&2
+        exit 1
+    }
+    nice -n 10 cmake --build "$dir/build" -j "$toolkit_jobs" >"$dir/build.log" 2>&1 || {
+        tail -n 30 "$dir/build.log" >&2
+        exit 1
+    }
+    cmake --install "$dir/build" >"$dir/install.log"
+    touch "$dep_prefix/.built"
+}
+
+build_toolkit() {
+    toolkit_jobs=${KETTRO_WINDOWS_JOBS:-1}
+    toolkit_prefixes=""
+    build_cmake_source expat -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF
+    toolkit_prefixes="$dep_prefix"
+    build_cmake_source libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF
+    toolkit_prefixes="$toolkit_prefixes;$dep_prefix"
+    build_cmake_source rtmidi -DRTMIDI_API_WINMM=ON -DRTMIDI_API_JACK=OFF \
+        -DBUILD_SHARED_LIBS=OFF -DRTMIDI_BUILD_TESTING=OFF
+    toolkit_prefixes="$toolkit_prefixes;$dep_prefix"
+    # The libraries Debian leaves out of its source come from the system (expat, libpng,
+    # zlib); what the program never uses is left out.
+    build_cmake_source wxwidgets3.2 -DwxBUILD_SHARED=OFF -DwxBUILD_SAMPLES=OFF \
+        -DwxBUILD_TESTS=OFF -DwxBUILD_DEMOS=OFF -DwxUSE_EXPAT=sys -DwxUSE_LIBPNG=sys \
+        -DwxUSE_ZLIB=sys -DwxUSE_LIBJPEG=OFF -DwxUSE_LIBTIFF=OFF -DwxUSE_REGEX=OFF \
+        -DwxUSE_NANOSVG=OFF -DwxUSE_STC=OFF -DwxUSE_WEBVIEW=OFF -DwxUSE_MEDIACTRL=OFF \
+        -DwxUSE_OPENGL=OFF -DwxUSE_GLCANVAS=OFF -DwxUSE_PROPGRID=OFF -DwxUSE_RIBBON=OFF \
+        -DwxUSE_AUI=OFF -DwxUSE_RICHTEXT=OFF
+}
+
+build() {
+    scripts/install-deps.sh --windows
+    build_googletest
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DKETTRO_WINDOWS_PREFIXES="$gtest_prefix" -DKETTRO_BUILD_APP=OFF \
+        -DKETTRO_BUILD_BENCHMARKS=OFF -DKETTRO_BUILD_TESTS=ON >/dev/null
+    nice -n 10 cmake --build "$build" -j "$jobs"
+}
+
+run_tests() {
+    [ -e "$build/CTestTestfile.cmake" ] || { echo "windows.sh: run scripts/windows.sh first" >&2; exit 1; }
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/kettro-wine-XXXXXX")
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    cleanup() {
+        wineserver -k 2>/dev/null || true
+        rm -rf "$prefix"
+    }
+    trap cleanup EXIT
+    # One prefix and one wineserver for every test: made once, kept running to the end (the
+    # server first: one that wineboot left running would refuse -p).
+    wineserver -p
+    (unset DISPLAY WAYLAND_DISPLAY; wineboot -i >/dev/null 2>&1)
+    ctest --test-dir "$build" -L unit -j "$jobs" --output-on-failure
+}
+
+case "${1:-build}" in
+build) build ;;
+test) run_tests ;;
+toolkit)
+    scripts/install-deps.sh --windows
+    build_toolkit
+    ;;
+*)
+    echo "usage: $0 [test|toolkit]" >&2
+    exit 2
+    ;;
+esac
