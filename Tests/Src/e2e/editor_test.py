@@ -76,8 +76,10 @@ def main():
             status, _, said = cli(cli_exe, home, *PORTS, "--quiet", "get", "kit", bank, path[bank])
             if status != 0:
                 fail("kettro-cli get kit %s exited %d: %s" % (bank, status, said))
-        programs = {bank: {int(line.split()[0]): line.split()[2] for line in sim.bank("kit:" + bank)}
-                    for bank in "AB"}
+        programs = {}  # bank: {slot: the program's data}
+        for bank in "AB":
+            fields = [line.split() for line in sim.bank("kit:" + bank)]
+            programs[bank] = {int(entry): data for entry, _, data in fields}
         # B's first program, onto the first slot of A shown whose program differs from it.
         source = min(programs["B"])
         target = next((slot for slot in range(VISIBLE_ROWS)
