@@ -329,52 +329,103 @@ std::vector<unsigned int> CFrmBankEditor::GetDifferingSlots() const
     return m_differing;
 }
 
-wxString CFrmBankEditor::AskComparePath()
+wxString CFrmBankEditor::S_AskBankFile(wxWindow* parent, Bank::EKind kind, const wxString& folder)
 {
-    const wxString ext = Bank::GetArchiveExt(m_bank.GetKind());
+    const wxString ext = Bank::GetArchiveExt(kind);
     wxFileDialog dialog(
-        this, Texts::ChooseBankFile(), wxFileName(m_bank.GetPath()).GetPath(), wxEmptyString,
-        wxString::Format("%s bank files (*.%s)|*.%s", Texts::KindName(m_bank.GetKind()), ext, ext),
+        parent, Texts::ChooseBankFile(), folder, wxEmptyString,
+        wxString::Format("%s bank files (*.%s)|*.%s", Texts::KindName(kind), ext, ext),
         wxFD_OPEN | wxFD_FILE_MUST_EXIST);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
+}
+
+wxString CFrmBankEditor::AskComparePath()
+{
+    return S_AskBankFile(this, m_bank.GetKind(), wxFileName(m_bank.GetPath()).GetPath());
 }
 
 void CFrmBankEditor::OnCompareWith(wxCommandEvent& /*event*/)
 {
     const wxString path = AskComparePath();
-    if (path.empty())
-        return;
+    if (!path.empty())
+        CompareWithFile(path);
+}
+
+CFrmBankEditor* CFrmBankEditor::CompareWithFile(const wxString& path)
+{
     // The other bank in an editor of its own, beside this one.
     auto* other = new CFrmBankEditor(GetParent(), m_pHost, m_bank.GetKind());
     if (!other->Open(path))
     {
         other->Destroy();
-        return;
+        return nullptr;
     }
     other->SetPosition(GetScreenRect().GetTopRight() + wxPoint(8, 0));
     other->Show();
     CompareWith(*other);
+    return other;
 }
 
 // ---- History of a slot ----------------------------------------------------------------------
 
-bool CFrmBankEditor::BankOfFile(unsigned int& bank) const
+bool CFrmBankEditor::S_BankOfFile(const IBankEditorHost* host, Bank::EKind kind,
+                                  const wxString& path, unsigned int& bank)
 {
-    const Product::SModel model =
-        m_pHost != nullptr ? m_pHost->BankEditor_Model() : Product::SModel();
-    return !m_bank.GetPath().empty() &&
-           Bank::BankNamedBy(model, m_bank.GetKind(), m_bank.GetPath(), bank);
+    const Product::SModel model = host != nullptr ? host->BankEditor_Model() : Product::SModel();
+    return !path.empty() && Bank::BankNamedBy(model, kind, path, bank);
+}
+
+std::vector<History::SEntry> CFrmBankEditor::S_History(const IBankEditorHost* host,
+                                                       Bank::EKind kind, const wxString& path,
+                                                       unsigned int slot,
+                                                       const Bank::SProgram* current)
+{
+    unsigned int bank = 0;
+    if (slot >= Bank::GetEntryCnt(kind) || !S_BankOfFile(host, kind, path, bank))
+        return {};
+    return History::SlotHistory(kind, bank, slot, current, Safety::GetDefaultDir(),
+                                host != nullptr ? host->BankEditor_BackupDir() : wxString());
 }
 
 std::vector<History::SEntry> CFrmBankEditor::GetHistory(unsigned int slot) const
 {
-    unsigned int bank = 0;
-    if (slot >= m_bank.GetSlotCnt() || !BankOfFile(bank))
+    if (slot >= m_bank.GetSlotCnt())
         return {};
     const Bank::CBankEdit::Slot& current = m_bank.GetSlot(slot);
-    return History::SlotHistory(m_bank.GetKind(), bank, slot, current ? &*current : nullptr,
-                                Safety::GetDefaultDir(),
-                                m_pHost != nullptr ? m_pHost->BankEditor_BackupDir() : wxString());
+    return S_History(m_pHost, m_bank.GetKind(), m_bank.GetPath(), slot,
+                     current ? &*current : nullptr);
+}
+
+void CFrmBankEditor::S_AppendHistory(wxMenu& menu, const IBankEditorHost* host, Bank::EKind kind,
+                                     const wxString& path, unsigned int slot,
+                                     const Bank::SProgram* current,
+                                     const std::function<void(const History::SEntry&)>& restore)
+{
+    // The dates at which the slot held another program; one restores it.
+    auto* history = new wxMenu;
+    const std::vector<History::SEntry> entries = S_History(host, kind, path, slot, current);
+    unsigned int bank = 0;
+    if (!S_BankOfFile(host, kind, path, bank))
+        history->Append(wxID_ANY, Texts::NoBankForHistory())->Enable(false);
+    else if (entries.empty())
+        history->Append(wxID_ANY, Texts::NoHistory())->Enable(false);
+    for (size_t i = 0; i < entries.size(); ++i)
+        history->Append(kIdHistory + static_cast<int>(i),
+                        Texts::HistoryEntry(entries[i].when.Format("%Y-%m-%d %H:%M:%S"),
+                                            entries[i].bSafetyCopy,
+                                            wxFileName(entries[i].strPath).GetFullName()));
+    if (menu.GetMenuItemCount() > 0)
+        menu.AppendSeparator();
+    menu.AppendSubMenu(history, Texts::HistoryOf(Texts::SlotName(kind, slot)));
+    menu.Bind(
+        wxEVT_MENU,
+        [restore, entries](wxCommandEvent& chosen)
+        {
+            const size_t index = static_cast<size_t>(chosen.GetId() - kIdHistory);
+            if (index < entries.size())
+                restore(entries[index]);
+        },
+        kIdHistory, kIdHistory + static_cast<int>(entries.size()));
 }
 
 bool CFrmBankEditor::RestoreFromHistory(unsigned int slot, const History::SEntry& entry)
@@ -679,30 +730,10 @@ void CFrmBankEditor::OnContextMenu(wxDataViewEvent& event)
     menu.Enable(wxID_PASTE, !Clipboard().programs.empty());
     if (SlotOf(event.GetItem(), slot))
     {
-        // The dates at which the slot held another program; one restores it here.
-        auto* history = new wxMenu;
-        const std::vector<History::SEntry> entries = GetHistory(slot);
-        unsigned int bank = 0;
-        if (!BankOfFile(bank))
-            history->Append(wxID_ANY, Texts::NoBankForHistory())->Enable(false);
-        else if (entries.empty())
-            history->Append(wxID_ANY, Texts::NoHistory())->Enable(false);
-        for (size_t i = 0; i < entries.size(); ++i)
-            history->Append(kIdHistory + static_cast<int>(i),
-                            Texts::HistoryEntry(entries[i].when.Format("%Y-%m-%d %H:%M:%S"),
-                                                entries[i].bSafetyCopy,
-                                                wxFileName(entries[i].strPath).GetFullName()));
-        menu.AppendSeparator();
-        menu.AppendSubMenu(history, Texts::HistoryOf(Texts::SlotName(m_bank.GetKind(), slot)));
-        menu.Bind(
-            wxEVT_MENU,
-            [this, slot, entries](wxCommandEvent& chosen)
-            {
-                const size_t index = static_cast<size_t>(chosen.GetId() - kIdHistory);
-                if (index < entries.size())
-                    RestoreFromHistory(slot, entries[index]);
-            },
-            kIdHistory, kIdHistory + static_cast<int>(entries.size()));
+        const Bank::CBankEdit::Slot& current = m_bank.GetSlot(slot);
+        S_AppendHistory(
+            menu, m_pHost, m_bank.GetKind(), m_bank.GetPath(), slot, current ? &*current : nullptr,
+            [this, slot](const History::SEntry& entry) { RestoreFromHistory(slot, entry); });
     }
     PopupMenu(&menu);
 }

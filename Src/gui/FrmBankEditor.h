@@ -12,12 +12,14 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <vector>
 
 class CFrmBankEditor;
 class wxDataViewEvent;
 class wxDataViewItem;
 class wxDataViewListCtrl;
+class wxMenu;
 class wxStaticText;
 
 // What the editor asks of the main window.
@@ -86,12 +88,28 @@ public:
                              const std::vector<Bank::SSlotDifference>& differences);
     // The slots marked as differing, in order.
     std::vector<unsigned int> GetDifferingSlots() const;
+    // Compare With the bank file at path: it opens in an editor beside this one (returned; null
+    // after telling why it could not be read) and the two are compared.
+    CFrmBankEditor* CompareWithFile(const wxString& path);
+    // A file dialog for a bank file of kind, opening in folder; "" when the user cancelled.
+    static wxString S_AskBankFile(wxWindow* parent, Bank::EKind kind, const wxString& folder);
 
     // History of a slot: the earlier programs of the slot of the bank this file's name names
     // (safety copies and the backup folder chosen last), oldest first; empty when the name
     // names no bank. Restore puts one of them into the slot (one undo step).
     std::vector<History::SEntry> GetHistory(unsigned int slot) const;
     bool RestoreFromHistory(unsigned int slot, const History::SEntry& entry);
+    // The same for the bank file at path whose slot holds current (null: empty), host (may be
+    // null) giving the model and the backup folder.
+    static std::vector<History::SEntry> S_History(const IBankEditorHost* host, Bank::EKind kind,
+                                                  const wxString& path, unsigned int slot,
+                                                  const Bank::SProgram* current);
+    // Appends to menu the submenu of that history: its dates, or why there are none. Choosing
+    // one calls restore with it.
+    static void S_AppendHistory(wxMenu& menu, const IBankEditorHost* host, Bank::EKind kind,
+                                const wxString& path, unsigned int slot,
+                                const Bank::SProgram* current,
+                                const std::function<void(const History::SEntry&)>& restore);
 
     // Programs fetched for Get Selected, each into its slot (one undo step).
     bool PutFetched(const std::vector<Bank::SProgram>& programs);
@@ -141,8 +159,9 @@ private:
     wxString DisplayName() const;
     // The Differs column and the summary from the comparison with the other editor, if any.
     void UpdateMarks();
-    // The bank this file's name names; false when none.
-    bool BankOfFile(unsigned int& bank) const;
+    // The bank the name of the file at path names; false when none.
+    static bool S_BankOfFile(const IBankEditorHost* host, Bank::EKind kind, const wxString& path,
+                             unsigned int& bank);
     // The slot of a table item; false for none.
     bool SlotOf(const wxDataViewItem& item, unsigned int& slot) const;
     // The slot a drop lands on.

@@ -3,6 +3,7 @@
 #include "BankArchive.h"
 #include "Dialog/DialogBankView.h"
 #include "Engine.h"
+#include "FrmBankEditor.h"
 #include "FrmMain.h"
 #include "Texts.h"
 #include "Manager.h"
@@ -31,11 +32,37 @@ void CFrmMain::ViewBankFile(const wxString& path)
 {
     const Bank::SArchive archive = Bank::ReadArchive(path);
     const bool canSend = CanTransfer();
-    CDialogBankView view(this, path, archive, canSend);
+    CDialogBankView view(this, path, archive, canSend, this);
     const int answer = view.ShowModal();
     if (answer == wxID_EDIT)
     {
         EditBankFile(path);
+        return;
+    }
+    // The bank editor carries these out on the file, as its own commands do.
+    unsigned int slot = 0;
+    History::SEntry entry;
+    if (answer == CDialogBankView::s_kCompareWith)
+    {
+        if (CFrmBankEditor* editor = EditBankFile(path))
+            editor->CompareWithFile(view.GetComparePath());
+        return;
+    }
+    if (answer == CDialogBankView::s_kRestore && view.GetRestore(slot, entry))
+    {
+        if (CFrmBankEditor* editor = EditBankFile(path))
+            editor->RestoreFromHistory(slot, entry);
+        return;
+    }
+    if (answer == CDialogBankView::s_kGetSelected)
+    {
+        const std::vector<unsigned int> slots = view.GetSelectedSlots();
+        CFrmBankEditor* editor = StillCanTransfer() ? EditBankFile(path) : nullptr;
+        if (editor != nullptr && !slots.empty())
+        {
+            editor->SelectSlots(slots);
+            BankEditor_GetSelected(*editor, slots);
+        }
         return;
     }
     if (answer == CDialogBankView::s_kSendSelected)

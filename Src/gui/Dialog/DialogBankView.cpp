@@ -1,10 +1,13 @@
 #include "Dialog/DialogBankView.h"
 
 #include "Dialog/DialogAids.h"
+#include "FrmBankEditor.h"
 #include "Texts.h"
 
 #include <wx/button.h>
 #include <wx/dataview.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -69,19 +72,68 @@ std::vector<unsigned int> CDialogBankView::GetSelectedSlots() const
     std::vector<unsigned int> slots;
     for (const wxDataViewItem& item : items)
     {
-        const int row = m_pList->ItemToRow(item);
-        if (row != wxNOT_FOUND && static_cast<size_t>(row) < m_slots.size() &&
-            m_slots[static_cast<size_t>(row)] != Bank::kNoEntry)
-            slots.push_back(m_slots[static_cast<size_t>(row)]);
+        unsigned int slot = 0;
+        if (SlotOf(item, slot))
+            slots.push_back(slot);
     }
     std::sort(slots.begin(), slots.end());
     return slots;
 }
 
+bool CDialogBankView::SlotOf(const wxDataViewItem& item, unsigned int& slot) const
+{
+    const int row = item.IsOk() ? m_pList->ItemToRow(item) : wxNOT_FOUND;
+    if (row == wxNOT_FOUND || static_cast<size_t>(row) >= m_slots.size() ||
+        m_slots[static_cast<size_t>(row)] == Bank::kNoEntry)
+        return false;
+    slot = m_slots[static_cast<size_t>(row)];
+    return true;
+}
+
+void CDialogBankView::Finish(int answer)
+{
+    if (IsModal())
+        EndModal(answer);
+}
+
+void CDialogBankView::ChooseCompare(const wxString& path)
+{
+    m_strComparePath = path;
+    Finish(s_kCompareWith);
+}
+
+std::unique_ptr<wxMenu> CDialogBankView::SlotMenu(unsigned int slot)
+{
+    auto menu = std::make_unique<wxMenu>();
+    const Bank::SProgram* current = nullptr;
+    for (const Bank::SProgram& program : m_archive.programs)
+        if (program.nEntry == slot)
+            current = &program;
+    CFrmBankEditor::S_AppendHistory(*menu, m_pHost, m_archive.eKind, m_strPath, slot, current,
+                                    [this, slot](const History::SEntry& entry)
+                                    {
+                                        m_nRestoreSlot = slot;
+                                        m_restore = entry;
+                                        Finish(s_kRestore);
+                                    });
+    return menu;
+}
+
+bool CDialogBankView::GetRestore(unsigned int& slot, History::SEntry& entry) const
+{
+    if (m_nRestoreSlot == Bank::kNoEntry)
+        return false;
+    slot = m_nRestoreSlot;
+    entry = m_restore;
+    return true;
+}
+
 CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
-                                 const Bank::SArchive& archive, bool canSend)
+                                 const Bank::SArchive& archive, bool canSend,
+                                 const IBankEditorHost* host)
     : wxDialog(parent, wxID_ANY, "Bank File", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_strPath(path), m_archive(archive), m_pHost(host)
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
@@ -132,20 +184,48 @@ CDialogBankView::CDialogBankView(wxWindow* parent, const wxString& path,
     auto* send = new wxButton(this, wxID_OK, "Send To Drum...");
     send->Enable(canSend && archive.bOk);
     buttons->Add(close, 0, wxALL, 5);
-    // The bank editor does the rest: moving, Compare With, the history of a slot, the selected
-    // slots alone.
+    // The bank editor does the rest: moving, and on this file Compare With, a slot's history and
+    // Get Selected.
     auto* edit = new wxButton(this, wxID_EDIT, "Edit...");
     edit->Enable(archive.bKnownKind);
     edit->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_EDIT); });
     buttons->Add(edit, 0, wxALL, 5);
+    auto* compare = new wxButton(this, s_kCompareWith, "Compare With...");
+    compare->Enable(archive.bKnownKind);
+    compare->Bind(wxEVT_BUTTON,
+                  [this, kind = archive.eKind](wxCommandEvent&)
+                  {
+                      const wxString other = CFrmBankEditor::S_AskBankFile(
+                          this, kind, wxFileName(m_strPath).GetPath());
+                      if (!other.empty())
+                          ChooseCompare(other);
+                  });
+    buttons->Add(compare, 0, wxALL, 5);
     buttons->AddStretchSpacer();
-    // Only the selected programs, each into its own slot.
+    // Only the selected programs, each from or into its own slot.
+    auto* get = new wxButton(this, s_kGetSelected, "Get Selected...");
     auto* selected = new wxButton(this, s_kSendSelected, "Send Selected...");
-    selected->Enable(false);
-    selected->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(s_kSendSelected); });
+    for (wxButton* button : {get, selected})
+    {
+        button->Enable(false);
+        button->Bind(wxEVT_BUTTON, [this, id = button->GetId()](wxCommandEvent&) { EndModal(id); });
+    }
     m_pList->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED,
-                  [this, selected, canSend, ok = archive.bOk](wxDataViewEvent&)
-                  { selected->Enable(canSend && ok && !GetSelectedSlots().empty()); });
+                  [this, get, selected, canSend, known = archive.bKnownKind,
+                   ok = archive.bOk](wxDataViewEvent&)
+                  {
+                      const bool any = !GetSelectedSlots().empty();
+                      get->Enable(canSend && known && any);
+                      selected->Enable(canSend && ok && any);
+                  });
+    m_pList->Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU,
+                  [this](wxDataViewEvent& event)
+                  {
+                      unsigned int slot = 0;
+                      if (m_archive.bKnownKind && SlotOf(event.GetItem(), slot))
+                          PopupMenu(SlotMenu(slot).get());
+                  });
+    buttons->Add(get, 0, wxALL, 5);
     buttons->Add(selected, 0, wxALL, 5);
     buttons->Add(send, 0, wxALL, 5);
     sizer->Add(buttons, 0, wxEXPAND | wxALL, 5);

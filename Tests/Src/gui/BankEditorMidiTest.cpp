@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,35 +392,42 @@ TEST_F(BankEditorMidiTest, SendSelectedWritesTheSelectedSlotsOfTheInstrumentAndN
 
 namespace
 {
-// Answers the bank-file view with Send Selected of some of its rows, and confirms the Send
-// dialog that follows.
-class CViewSendsRows : public wxModalDialogHook
+// Answers the bank-file view as answer does (which may select rows and choose in it first), and
+// every other dialog that follows with others (0: Send in the Send dialog; wxID_OK in the bank
+// chooser).
+class CViewAnswers : public wxModalDialogHook
 {
 public:
-    explicit CViewSendsRows(std::vector<int> rows) : m_rows(std::move(rows)) { Register(); }
-    ~CViewSendsRows() override { Unregister(); }
+    CViewAnswers(std::function<int(CDialogBankView&)> answer, int others)
+        : m_answer(std::move(answer)), m_nOthers(others)
+    {
+        Register();
+    }
+    ~CViewAnswers() override { Unregister(); }
 
     std::vector<wxString> titles;
-    std::vector<unsigned> selected; // the view's selected slots when it ended
+
+    // Selects the rows of the view's table.
+    static void SelectRows(CDialogBankView& view, const std::vector<int>& rows)
+    {
+        for (wxWindow* child : view.GetChildren())
+            if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
+                for (const int row : rows)
+                    list->SelectRow(static_cast<unsigned>(row));
+    }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
         titles.push_back(dialog->GetTitle());
         auto* view = dynamic_cast<CDialogBankView*>(dialog);
-        if (view == nullptr)
-            return 0; // the Send dialog: Send
-        for (wxWindow* child : view->GetChildren())
-            if (auto* list = dynamic_cast<wxDataViewListCtrl*>(child))
-                for (const int row : m_rows)
-                    list->SelectRow(static_cast<unsigned>(row));
-        selected = view->GetSelectedSlots();
-        return CDialogBankView::s_kSendSelected;
+        return view == nullptr ? m_nOthers : m_answer(*view);
     }
     void Exit(wxDialog*) override {}
 
 private:
-    std::vector<int> m_rows;
+    std::function<int(CDialogBankView&)> m_answer;
+    int m_nOthers;
 };
 
 TEST_F(BankEditorMidiTest, SendSelectedOfTheBankFileViewWritesOnlyTheSelectedSlots)
@@ -429,9 +437,17 @@ TEST_F(BankEditorMidiTest, SendSelectedOfTheBankFileViewWritesOnlyTheSelectedSlo
     for (unsigned slot = 0; slot < 50; ++slot)
         before.push_back(sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot));
 
-    CViewSendsRows hook({1});
+    std::vector<unsigned> selected; // the view's selected slots when it ended
+    CViewAnswers hook(
+        [&](CDialogBankView& view)
+        {
+            CViewAnswers::SelectRows(view, {1});
+            selected = view.GetSelectedSlots();
+            return CDialogBankView::s_kSendSelected;
+        },
+        0);
     m_frame->ViewBankFile(KitArchive("viewed.kxr_kitbank", {8, 30}, 200));
-    EXPECT_EQ(hook.selected, (std::vector<unsigned>{30}));
+    EXPECT_EQ(selected, (std::vector<unsigned>{30}));
     ASSERT_TRUE(PumpUntil([this] { return Status().Contains("sent to Bank A"); }, 60s)) << Status();
     EXPECT_EQ(Status(), "1 Kit sent to Bank A and verified.");
     EXPECT_EQ(hook.titles.size(), 2u) << "the view, the Send dialog and nothing more";
@@ -447,5 +463,114 @@ TEST_F(BankEditorMidiTest, SendSelectedOfTheBankFileViewWritesOnlyTheSelectedSlo
         else
             EXPECT_EQ(now, before[slot]);
     }
+}
+
+// Get Selected of the view fetches the selected slot of the chosen bank into the file, opened
+// in an editor, and leaves the instrument and the other slots as they were.
+TEST_F(BankEditorMidiTest, GetSelectedOfTheBankFileViewFetchesTheSelectedSlotIntoTheEditor)
+{
+    Sim::CSimulator& sim = *m_pSim;
+    // The first slot of the instrument's Bank A that holds a program, in a file beside slot 49.
+    unsigned slot = 0;
+    while (slot < 49 && !sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot))
+        ++slot;
+    ASSERT_LT(slot, 49u);
+    const auto held = sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot);
+    CViewAnswers hook(
+        [](CDialogBankView& view)
+        {
+            CViewAnswers::SelectRows(view, {0});
+            return CDialogBankView::s_kGetSelected;
+        },
+        wxID_OK);
+    m_frame->ViewBankFile(KitArchive("viewed.kxr_kitbank", {slot, 49}, 200));
+    ASSERT_EQ(hook.titles.size(), 2u) << "the view and the bank chooser";
+    ASSERT_FALSE(CFrmBankEditor::S_Editors().empty());
+    CFrmBankEditor* editor = CFrmBankEditor::S_Editors().back();
+    ASSERT_TRUE(PumpUntil([&] { return editor->GetBank().IsModified(); }, 30s)) << Status();
+    const Bank::CBankEdit::Slot& fetched = editor->GetBank().GetSlot(slot);
+    ASSERT_TRUE(fetched.has_value());
+    EXPECT_EQ(Bytes(fetched->data.begin(), fetched->data.begin() + 247),
+              Bytes(held->data.begin(), held->data.begin() + 247));
+    EXPECT_EQ(Bytes(editor->GetBank().GetSlot(49)->data), KitBody(249));
+    EXPECT_EQ(sim.GetInstrument().GetProgram(Sim::EKind::eKit, 0, slot), held);
+    editor->Destroy();
+}
+
+// Compare With of the view opens the file and the other side by side in editors, the differing
+// slots marked; a date of a slot's history restores that program into the file's editor.
+TEST_F(BankEditorMidiTest, CompareWithOfTheBankFileViewShowsBothFilesSideBySideMarked)
+{
+    const wxString viewed = KitArchive("viewed.kxr_kitbank", {0, 1, 2}, 0);
+    // The other file: slot 0 the same, slot 1 another program, slot 2 empty.
+    const wxString other = m_strFolder + "/other.kxr_kitbank";
+    ASSERT_TRUE(
+        MakeZip(other.ToStdString(), {{"Kit 000.kxrk", MakeBin({"kxrk", 0, 0, 1, KitBody(0)})},
+                                      {"Kit 001.kxrk", MakeBin({"kxrk", 0, 1, 1, KitBody(77)})}}));
+    CViewAnswers compare(
+        [&](CDialogBankView& view)
+        {
+            view.ChooseCompare(other);
+            return CDialogBankView::s_kCompareWith;
+        },
+        wxID_OK);
+    const size_t before = CFrmBankEditor::S_Editors().size();
+    m_frame->ViewBankFile(viewed);
+    const std::vector<CFrmBankEditor*>& editors = CFrmBankEditor::S_Editors();
+    ASSERT_EQ(editors.size(), before + 2);
+    CFrmBankEditor& mine = *editors[before];
+    CFrmBankEditor& theirs = *editors[before + 1];
+    EXPECT_EQ(mine.GetBank().GetPath(), viewed);
+    EXPECT_EQ(theirs.GetBank().GetPath(), other);
+    EXPECT_EQ(mine.GetDifferingSlots(), (std::vector<unsigned>{1, 2}));
+    EXPECT_EQ(mine.GetCell(2, CFrmBankEditor::eColDiffers), "only here");
+    EXPECT_EQ(theirs.GetCell(1, CFrmBankEditor::eColDiffers), "changed");
+    EXPECT_GT(theirs.GetPosition().x, mine.GetPosition().x) << "side by side";
+    Shot("view-compare");
+    theirs.Destroy();
+    mine.Destroy();
+}
+
+// A date of a slot's history, chosen in the view, restores that program into the file opened in
+// an editor, as one undo step.
+TEST_F(BankEditorMidiTest, HistoryOfASlotOfTheBankFileViewRestoresIntoTheEditorAsOneStep)
+{
+    const wxString backups = MakeFolder("backups");
+    const wxString dated = MakeFolder("backups/2026-12-01");
+    const wxString backup = KitArchive("Kit Bank B.kxr_kitbank", {0, 1}, 50);
+    ASSERT_TRUE(wxRenameFile(backup, dated + "/Kit Bank B.kxr_kitbank"));
+    wxConfigBase::Get()->Write("/Backup/Folder", backups);
+    const wxString viewed = KitArchive("Kit Bank B.kxr_kitbank", {0, 1, 2}, 0);
+
+    wxString submenu;
+    wxString date;
+    CViewAnswers hook(
+        [&](CDialogBankView& view)
+        {
+            std::unique_ptr<wxMenu> menu = view.SlotMenu(1);
+            for (const wxMenuItem* item : menu->GetMenuItems())
+                if (item->IsSubMenu() && item->GetSubMenu()->GetMenuItemCount() == 1)
+                {
+                    submenu = item->GetItemLabelText();
+                    const wxMenuItem* entry = item->GetSubMenu()->FindItemByPosition(0);
+                    date = entry->GetItemLabelText();
+                    menu->SendEvent(entry->GetId());
+                }
+            return CDialogBankView::s_kRestore;
+        },
+        wxID_OK);
+    m_frame->ViewBankFile(viewed);
+    EXPECT_EQ(submenu, "History of Kit 001");
+    EXPECT_TRUE(date.Contains("Kit Bank B.kxr_kitbank")) << date;
+    ASSERT_FALSE(CFrmBankEditor::S_Editors().empty());
+    CFrmBankEditor* editor = CFrmBankEditor::S_Editors().back();
+    EXPECT_EQ(editor->GetBank().GetPath(), viewed);
+    EXPECT_EQ(Bytes(editor->GetBank().GetSlot(1)->data), KitBody(51));
+    EXPECT_EQ(Bytes(editor->GetBank().GetSlot(0)->data), KitBody(0)) << "that slot alone";
+    ASSERT_TRUE(editor->GetMenuBar()->IsEnabled(wxID_UNDO));
+    Menu(*editor, wxID_UNDO);
+    EXPECT_EQ(Bytes(editor->GetBank().GetSlot(1)->data), KitBody(1));
+    EXPECT_FALSE(editor->GetBank().IsModified());
+    editor->Destroy();
 }
 } // namespace

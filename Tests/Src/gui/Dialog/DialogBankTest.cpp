@@ -21,6 +21,7 @@
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
@@ -683,6 +684,24 @@ TEST(DialogBankView, SendToDrumIsOfferedOnlyForASendableFileWhileTheWindowCanSen
     }
     CDialogBankView view(nullptr, "/data/banks/Kits.kxr_kitbank", KitArchive({0}), true);
     EXPECT_EQ(PressModal(view, WXK_ESCAPE), wxID_CANCEL);
+}
+
+// A slot's history needs the bank the file's name names; a file named otherwise says so in the
+// slot's menu instead of offering nothing, and choosing restores nothing.
+TEST(DialogBankView, HistoryOfASlotOfAFileNamingNoBankSaysWhy)
+{
+    CDialogBankView view(nullptr, "/data/banks/Kits.kxr_kitbank", KitArchive({0, 3}), true);
+    std::unique_ptr<wxMenu> menu = view.SlotMenu(3);
+    const wxMenuItem* history = menu->FindItemByPosition(menu->GetMenuItemCount() - 1);
+    ASSERT_TRUE(history->IsSubMenu());
+    EXPECT_EQ(history->GetItemLabelText(), "History of Kit 003");
+    ASSERT_EQ(history->GetSubMenu()->GetMenuItemCount(), 1u);
+    const wxMenuItem* why = history->GetSubMenu()->FindItemByPosition(0);
+    EXPECT_EQ(why->GetItemLabelText(), "No history: the file's name names no bank");
+    EXPECT_FALSE(why->IsEnabled());
+    unsigned int slot = 0;
+    History::SEntry entry;
+    EXPECT_FALSE(view.GetRestore(slot, entry));
 }
 
 TEST(DialogBank, MissingResourceIsLoggedAndTheDialogEndsWithOneWithoutShowing)
