@@ -4,6 +4,8 @@
 
 #include <jack/midiport.h>
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -120,14 +122,38 @@ CJackClient::CJackClient(std::unique_ptr<jack_client_t, SJackCloser> pClient)
 {
 }
 
+// Not inlined, and with nothing to destroy: the unwind of a cancel acted on in it passes through.
+__attribute__((noinline)) void HoldingOffCancel(void (*pBody)(void*), void* pArg)
+{
+    int state = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &state);
+    pBody(pArg);
+    pthread_setcancelstate(state, nullptr);
+}
+
 int CJackClient::Process(jack_nframes_t frames, void* pArg)
 {
-    auto* pThis = static_cast<CJackClient*>(pArg);
-    if (CJackPort* pIn = pThis->m_pIn.load(std::memory_order_acquire))
-        pIn->Process(frames);
-    if (CJackPort* pOut = pThis->m_pOut.load(std::memory_order_acquire))
-        pOut->Process(frames);
+    struct SCycle
+    {
+        CJackClient* pClient;
+        jack_nframes_t frames;
+    } cycle{static_cast<CJackClient*>(pArg), frames};
+    HoldingOffCancel(
+        [](void* p)
+        {
+            auto* pCycle = static_cast<SCycle*>(p);
+            pCycle->pClient->RunCycle(pCycle->frames);
+        },
+        &cycle);
     return 0;
+}
+
+void CJackClient::RunCycle(jack_nframes_t frames)
+{
+    if (CJackPort* pIn = m_pIn.load(std::memory_order_acquire))
+        pIn->Process(frames);
+    if (CJackPort* pOut = m_pOut.load(std::memory_order_acquire))
+        pOut->Process(frames);
 }
 
 void CJackClient::Attach(CJackPort* pPort, bool bInput)

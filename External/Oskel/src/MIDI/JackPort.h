@@ -29,6 +29,14 @@ struct SJackCloser
     void operator()(jack_client_t* client) const { jack_client_close(client); }
 };
 
+// JACK ends a client's threads by cancelling them asynchronously (in jack_deactivate and
+// jack_client_close), wherever they are; when the server goes away they may still be in one of
+// our callbacks. A thread cancelled inside our code or the toolkit's unwinds into a frame that
+// may not throw, and the whole program aborts. Every callback we give JACK therefore runs its
+// body through this, which holds cancellation off until the body returned: a cancel that came
+// meanwhile is acted on here, where nothing is left to clean up.
+void HoldingOffCancel(void (*pBody)(void*), void* pArg);
+
 struct SRingFree
 {
     void operator()(jack_ringbuffer_t* ring) const { jack_ringbuffer_free(ring); }
@@ -63,6 +71,7 @@ public:
 
 private:
     static int Process(jack_nframes_t frames, void* pThis);
+    void RunCycle(jack_nframes_t frames);
 
     std::unique_ptr<jack_client_t, SJackCloser> m_pClient;
     std::atomic<CJackPort*> m_pIn{nullptr};

@@ -119,15 +119,21 @@ struct SBackend
     }
 
 #if KETTRO_WITH_JACK
+    // JACK's notification thread: see HoldingOffCancel.
     static void OnServerGone(void* pThis)
     {
-        static_cast<SBackend*>(pThis)->bServerGone.store(true, std::memory_order_release);
-        TellWatcher();
+        HoldingOffCancel(
+            [](void* p)
+            {
+                static_cast<SBackend*>(p)->bServerGone.store(true, std::memory_order_release);
+                TellWatcher();
+            },
+            pThis);
     }
 
     static void OnPortRegistration(jack_port_id_t, int, void*)
     {
-        TellWatcher();
+        HoldingOffCancel([](void*) { TellWatcher(); }, nullptr);
     }
 #endif
 
