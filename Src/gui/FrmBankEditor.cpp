@@ -1,5 +1,6 @@
 #include "FrmBankEditor.h"
 
+#include "Dialog/DialogAids.h"
 #include "SafetyCopy.h"
 #include "Texts.h"
 
@@ -483,17 +484,9 @@ bool CFrmBankEditor::SlotOf(const wxDataViewItem& item, unsigned int& slot) cons
 
 std::vector<unsigned int> CFrmBankEditor::GetSelectedSlots() const
 {
-    wxDataViewItemArray items;
-    m_pList->GetSelections(items);
-    std::vector<unsigned int> slots;
-    for (const wxDataViewItem& item : items)
-    {
-        unsigned int slot = 0;
-        if (SlotOf(item, slot))
-            slots.push_back(slot);
-    }
-    std::sort(slots.begin(), slots.end());
-    return slots;
+    return DialogAids::SelectedSlots(*m_pList,
+                                     [this](const wxDataViewItem& item, unsigned int& slot)
+                                     { return SlotOf(item, slot); });
 }
 
 void CFrmBankEditor::SelectSlots(const std::vector<unsigned int>& slots)

@@ -1,6 +1,7 @@
 #include "Dialog/DialogAids.h"
 
 #include <wx/button.h>
+#include <wx/dataview.h>
 #include <wx/dcclient.h>
 #include <wx/dialog.h>
 #include <wx/filename.h>
@@ -59,5 +60,22 @@ void ShowFileName(wxStaticText& label, const wxString& path, const wxString& non
             top->GetSizer()->SetSizeHints(top);
     }
     label.SetToolTip(path);
+}
+
+std::vector<unsigned int>
+SelectedSlots(const wxDataViewListCtrl& list,
+              const std::function<bool(const wxDataViewItem&, unsigned int&)>& slotOf)
+{
+    wxDataViewItemArray items;
+    list.GetSelections(items);
+    std::vector<unsigned int> slots;
+    for (const wxDataViewItem& item : items)
+    {
+        unsigned int slot = 0;
+        if (slotOf(item, slot))
+            slots.push_back(slot);
+    }
+    std::sort(slots.begin(), slots.end());
+    return slots;
 }
 } // namespace DialogAids

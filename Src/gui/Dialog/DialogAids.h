@@ -1,9 +1,15 @@
-// Small behaviours the dialogs share: Return for the main button, and file names that fit.
+// Small behaviours the dialogs share: Return for the main button, file names that fit, and the
+// slots of a list's selected rows.
 // GUI thread only.
 #pragma once
 
 #include <wx/string.h>
 
+#include <functional>
+#include <vector>
+
+class wxDataViewItem;
+class wxDataViewListCtrl;
 class wxDialog;
 class wxStaticText;
 class wxWindow;
@@ -20,4 +26,10 @@ void PressOnReturn(wxDialog& dialog, wxWindow& button);
 // what it shows); `none` and no tooltip when path is
 // empty. The text is shown as it is ('&' included).
 void ShowFileName(wxStaticText& label, const wxString& path, const wxString& none, int width);
+
+// The slots of the list's selected rows, in ascending order; `slotOf` gives a row's slot, or
+// false for a row that holds none.
+std::vector<unsigned int>
+SelectedSlots(const wxDataViewListCtrl& list,
+              const std::function<bool(const wxDataViewItem&, unsigned int&)>& slotOf);
 } // namespace DialogAids

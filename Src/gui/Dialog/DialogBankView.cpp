@@ -67,17 +67,9 @@ wxString CDialogBankView::S_EmptySlots(const Bank::SArchive& archive)
 
 std::vector<unsigned int> CDialogBankView::GetSelectedSlots() const
 {
-    wxDataViewItemArray items;
-    m_pList->GetSelections(items);
-    std::vector<unsigned int> slots;
-    for (const wxDataViewItem& item : items)
-    {
-        unsigned int slot = 0;
-        if (SlotOf(item, slot))
-            slots.push_back(slot);
-    }
-    std::sort(slots.begin(), slots.end());
-    return slots;
+    return DialogAids::SelectedSlots(*m_pList,
+                                     [this](const wxDataViewItem& item, unsigned int& slot)
+                                     { return SlotOf(item, slot); });
 }
 
 bool CDialogBankView::SlotOf(const wxDataViewItem& item, unsigned int& slot) const
