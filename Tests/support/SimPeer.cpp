@@ -1,5 +1,6 @@
 #include "SimPeer.h"
 
+#include "kettro-sim/JackLeave.h"
 #include "kettro-sim/Simulator.h"
 
 #include <stdexcept>
@@ -19,6 +20,14 @@ CSimPeer::CSimPeer(const std::string& simInputPort, const std::string& simOutput
     m_in.setCallback(&CSimPeer::S_OnMessage, this);
     m_in.openPort(static_cast<unsigned>(in), "from instrument");
     m_out.openPort(static_cast<unsigned>(out), "to instrument");
+}
+
+CSimPeer::~CSimPeer()
+{
+    const Sim::CLeavingGraph leaving;
+    m_in.cancelCallback();
+    m_in.closePort();
+    m_out.closePort();
 }
 
 void CSimPeer::Send(const Bytes& message)

@@ -24,6 +24,7 @@ public:
     // answers come from), by their full JACK names. Throws std::runtime_error when either is not
     // listed.
     CSimPeer(const std::string& simInputPort, const std::string& simOutputPort);
+    ~CSimPeer();
     CSimPeer(const CSimPeer&) = delete;
     CSimPeer& operator=(const CSimPeer&) = delete;
 

@@ -1,5 +1,7 @@
 #include "kettro-sim/Simulator.h"
 
+#include "kettro-sim/JackLeave.h"
+
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
@@ -158,6 +160,7 @@ void CSimulator::Close()
         m_worker.join();
     }
     m_bRunning = false;
+    const CLeavingGraph leaving;
     if (m_pIn)
     {
         m_pIn->cancelCallback();

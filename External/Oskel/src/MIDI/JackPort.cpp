@@ -161,7 +161,7 @@ void CJackClient::Attach(CJackPort* pPort, bool bInput)
     (bInput ? m_pIn : m_pOut).store(pPort, std::memory_order_release);
 }
 
-void CJackClient::Detach(CJackPort* pPort)
+void CJackClient::Remove(CJackPort* pPort, jack_port_t* pJackPort)
 {
     const bool bWasActive = m_bActive;
     if (m_bActive)
@@ -173,6 +173,11 @@ void CJackClient::Detach(CJackPort* pPort)
     for (auto* pSlot : {&m_pIn, &m_pOut})
         if (pSlot->load() == pPort)
             pSlot->store(nullptr);
+    // JACK's client library walks its list of our ports on its notification thread, unlocked,
+    // whenever the server asks an active client for latencies (after any change of the graph),
+    // and unregistering takes the port off that list: a port goes only while out of the graph.
+    if (pJackPort != nullptr)
+        jack_port_unregister(m_pClient.get(), pJackPort);
     // Leaving the cycle took the other port's connection along.
     for (auto* pSlot : {&m_pIn, &m_pOut})
     {
@@ -232,23 +237,15 @@ bool CJackPort::Start()
     if (!m_pPort)
         return false;
     m_pClient->Attach(this, m_bInput);
-    m_bAttached = true;
     return Resume();
 }
 
 void CJackPort::Close()
 {
     m_bWanted = false;
-    if (m_bAttached)
-    {
-        m_pClient->Detach(this);
-        m_bAttached = false;
-    }
-    if (m_pPort)
-    {
-        jack_port_unregister(m_pClient->Get(), m_pPort);
-        m_pPort = nullptr;
-    }
+    if (m_pClient)
+        m_pClient->Remove(this, m_pPort);
+    m_pPort = nullptr;
     m_pClient.reset();
 }
 

@@ -63,8 +63,9 @@ public:
     bool HasOutput() const { return m_pOut.load(std::memory_order_relaxed) != nullptr; }
 
     void Attach(CJackPort* pPort, bool bInput);
-    // No process callback of the port runs after this; the other port keeps its connection.
-    void Detach(CJackPort* pPort);
+    // Takes the port out of the client and unregisters its JACK port (when given); no process
+    // callback of the port runs after this, and the other port keeps its connection.
+    void Remove(CJackPort* pPort, jack_port_t* pJackPort);
     bool Activate();
     // Leaves the cycle once no port is wanted there; true when it did.
     bool DeactivateIfIdle();
@@ -127,7 +128,6 @@ private:
     std::string m_strPeer;
     bool m_bInput;
     bool m_bWanted = false;
-    bool m_bAttached = false;
 };
 
 // Our input port: events go through a ring to a thread of ours that hands them to the parser.
