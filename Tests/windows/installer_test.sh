@@ -53,10 +53,12 @@ for file in "Kettro Manager.exe" kettro-cli.exe kettro-cli-midi.exe Uninstall.ex
 done
 [ -f "$shortcut" ] || fail "no Start-menu entry"
 
-for program in "Kettro Manager.exe" kettro-cli.exe; do
+# The window says "Kettro Manager v1.26 build 70." where the command line says "1.26.70".
+for check in "Kettro Manager.exe:v${version%.*} build ${version##*.}" "kettro-cli.exe:$version"; do
+    program=${check%%:*} expected=${check#*:}
     answer=$(wine "C:\\Program Files\\Kettro Manager\\$program" --version 2>&1 | tr -d '\r')
     case "$answer" in
-    *"$version"*) echo "installed $program --version: $answer" ;;
+    *"$expected"*) echo "installed $program --version: $answer" ;;
     *) fail "installed $program --version said: $answer" ;;
     esac
 done
