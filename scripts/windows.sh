@@ -2,18 +2,19 @@
 # Kettro Manager for 64-bit Windows, built on this machine (Debian 12; root or sudo for apt):
 #   scripts/windows.sh          the dependencies from Debian's own source packages (built once
 #                               and cached outside the clone, in $KETTRO_WINDOWS_CACHE or
-#                               /var/cache/kettro-windows/<package>-<version>/), then the
-#                               program's parts in build-windows/
-#   scripts/windows.sh test     the unit tests of those parts under Wine, headless (in a
-#                               private, temporary Wine prefix)
-#   scripts/windows.sh toolkit  also builds the toolkit and the MIDI library for the window and
-#                               kettro-cli-midi, from Debian's sources and cached the same way:
+#                               /var/cache/kettro-windows/<package>-<version>/): googletest,
 #                               expat and libpng (the Debian source of wxWidgets leaves out its
-#                               bundled copies; zlib is MinGW's), wxWidgets, RtMidi (WinMM).
-#                               Slow: one job at a low priority unless KETTRO_WINDOWS_JOBS says.
-# So far the parts that need no toolkit: messaging, the platform layer (oskel-platform), the
-# file formats and the model (the offline archive reader), with their unit tests. Nothing is
-# downloaded except through apt, from Debian.
+#                               bundled copies; zlib is MinGW's), wxWidgets, RtMidi (WinMM); then
+#                               in build-windows/ the programs (Src/gui/Kettro Manager.exe,
+#                               Src/cli/kettro-cli.exe and kettro-cli-midi.exe, linked
+#                               statically: they need no DLL beside them) and their tests
+#   scripts/windows.sh test     the unit tests under Wine, headless (in a private, temporary Wine
+#                               prefix)
+#   scripts/windows.sh toolkit  only the dependencies. Slow the first time: one job at a low
+#                               priority unless KETTRO_WINDOWS_JOBS says.
+# wxrc (wx-common) runs on this machine; CLI11 and nlohmann-json are Debian's header-only
+# packages, seen by the cross build through a folder of their own (stage_host_headers). Nothing
+# is downloaded except through apt, from Debian.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -149,12 +150,32 @@ build_toolkit() {
         -DwxUSE_AUI=OFF -DwxUSE_RICHTEXT=OFF
 }
 
+# The header-only libraries the command line uses (CLI11, nlohmann-json) come from Debian's own
+# packages for this machine; they are copied, with their CMake package files, into a folder of
+# the build that holds only them: the cross build never looks into the host's /usr/include.
+stage_host_headers() {
+    host_headers=$build/host-headers
+    rm -rf "$host_headers"
+    mkdir -p "$host_headers/include" "$host_headers/share/cmake"
+    for package in libcli11-dev nlohmann-json3-dev; do
+        dpkg -L "$package" >/dev/null 2>&1 || {
+            echo "windows.sh: $package is not installed" >&2
+            exit 1
+        }
+    done
+    cp -R /usr/include/CLI /usr/include/nlohmann "$host_headers/include/"
+    cp -R /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$host_headers/share/cmake/"
+}
+
 build() {
     scripts/install-deps.sh --windows
     build_googletest
+    build_toolkit
+    toolkit_prefixes="$toolkit_prefixes;$dep_prefix"
+    stage_host_headers
     cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DKETTRO_WINDOWS_PREFIXES="$gtest_prefix" -DKETTRO_BUILD_APP=OFF \
-        -DKETTRO_BUILD_BENCHMARKS=OFF -DKETTRO_BUILD_TESTS=ON >/dev/null
+        -DKETTRO_WINDOWS_PREFIXES="$gtest_prefix;$toolkit_prefixes;$host_headers" \
+        -DKETTRO_BUILD_APP=ON -DKETTRO_BUILD_BENCHMARKS=OFF -DKETTRO_BUILD_TESTS=ON >/dev/null
     nice -n 10 cmake --build "$build" -j "$jobs"
 }
 

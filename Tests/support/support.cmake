@@ -29,7 +29,7 @@ target_include_directories(kettro-test-files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-files)
 find_package(ZLIB REQUIRED)
 target_link_libraries(kettro-test-files PRIVATE oskel-platform messaging ZLIB::ZLIB)
-if(NOT KETTRO_BUILD_APP)
+if(NOT KETTRO_BUILD_APP OR WIN32)
     return()
 endif()
 find_package(PkgConfig REQUIRED)
@@ -57,7 +57,7 @@ kettro_target_defaults(kettro-test-support)
 # brings the GUI libraries with what it tests, and its application object comes from its own
 # code (see CWxEnvironment).
 kettro_base_only(kettro-test-support)
-target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest PkgConfig::RTMIDI
+target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest kettro::rtmidi
                       kettro::wx-base
                       PRIVATE PkgConfig::KETTRO_JACK kettro-sim-lib)
 target_compile_definitions(kettro-test-support
