@@ -98,10 +98,12 @@ int RunMidiProgram(char** argv)
 
 int main(int argc, char** argv)
 {
+    // File names of any characters, on Windows too.
+    Oskel::Platform::CUtf8Argv utf8(argc, argv);
     SArgs args;
-    if (const int status = Parse(argc, argv, args); status >= 0)
+    if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
         return status;
     if (args.eCommand == ECommand::eShow)
         return Show(args.strFile, args.bJson);
-    return RunMidiProgram(argv);
+    return RunMidiProgram(utf8.Argv());
 }
