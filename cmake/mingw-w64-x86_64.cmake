@@ -14,6 +14,14 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config sees MinGW's packages and those of the prefixes, never the host's.
+set(kettro_pkg_config_dirs /usr/${KETTRO_MINGW_TRIPLE}/lib/pkgconfig)
+foreach(prefix IN LISTS KETTRO_WINDOWS_PREFIXES)
+    list(APPEND kettro_pkg_config_dirs ${prefix}/lib/pkgconfig)
+endforeach()
+string(REPLACE ";" ":" kettro_pkg_config_dirs "${kettro_pkg_config_dirs}")
+set(ENV{PKG_CONFIG_LIBDIR} "${kettro_pkg_config_dirs}")
+set(ENV{PKG_CONFIG_PATH} "")
 # The C and C++ runtimes and the thread library linked in: a program needs no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Windows 7 and later.

@@ -15,7 +15,7 @@ test_pkgs="googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-
  zip unzip clang-format clang-tidy openbox graphviz ccache gdb"
 
 windows_pkgs="g++-mingw-w64-x86-64 wine64 wine nsis libz-mingw-w64-dev xvfb xauth dpkg-dev
- cmake ninja-build"
+ cmake ninja-build wx-common libcli11-dev nlohmann-json3-dev"
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo

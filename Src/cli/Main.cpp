@@ -98,10 +98,17 @@ int RunMidiProgram(char** argv)
 
 int main(int argc, char** argv)
 {
+    // File names of any characters, on Windows too.
+    Oskel::Platform::CUtf8Argv utf8(argc, argv);
+    // Output to a file or pipe is written in blocks, as the C library does on Linux by itself:
+    // the Windows runtime writes each printf at once, and a listing of 50 programs took 50
+    // system calls (each a round trip to the Wine server under Wine).
+    if (!Oskel::Platform::IsTerminal(stdout))
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SArgs args;
-    if (const int status = Parse(argc, argv, args); status >= 0)
+    if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
         return status;
     if (args.eCommand == ECommand::eShow)
         return Show(args.strFile, args.bJson);
-    return RunMidiProgram(argv);
+    return RunMidiProgram(utf8.Argv());
 }

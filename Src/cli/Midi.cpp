@@ -709,8 +709,10 @@ int CmdBackup(const SArgs& options, CCliListener& listener, const std::string& d
 
 int main(int argc, char** argv)
 {
+    // File names of any characters, on Windows too.
+    Oskel::Platform::CUtf8Argv utf8(argc, argv);
     SArgs args;
-    if (const int status = Parse(argc, argv, args); status >= 0)
+    if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
         return status;
 
     // A closed terminal (SIGHUP) stops a command as Ctrl+C does: the operation is cancelled,

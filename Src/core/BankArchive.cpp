@@ -8,6 +8,8 @@
 
 #include <Oskel/FileStream/BINFileStream.h>
 #include <Oskel/FileStream/BINHeader.h>
+#include <Oskel/FileSystem/FileSystem.h>
+#include <Oskel/Platform/Files.h>
 #include <Oskel/Zip/Archive.h>
 
 #include "Product.h"
@@ -158,7 +160,8 @@ wxString Wide(const std::string& text)
 
 SArchive ReadArchive(const wxString& path)
 {
-    SArchiveFile read = ReadArchiveFile(std::string(path.fn_str()));
+    SArchiveFile read =
+        ReadArchiveFile(Oskel::Platform::Utf8FromPath(Oskel::FileSystem::ToPath(path)));
     SArchive archive;
     archive.bOk = read.bOk;
     archive.strError = read.bFound ? Wide(read.error) : Texts::ArchiveNotFound(path);

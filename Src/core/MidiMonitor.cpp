@@ -7,6 +7,8 @@
 #include <messaging/PortMIDIBase.h>
 #include <messaging/ProgDump.h>
 
+#include <Oskel/Platform/LocalTime.h>
+
 #include <ctime>
 #include <cstdio>
 #include <iomanip>
@@ -358,8 +360,7 @@ std::string CMidiMonitor::Decode(const uint8_t* bytes, size_t length, bool* pRej
 std::string CMidiMonitor::FormatTime(Clock::time_point time)
 {
     const std::time_t seconds = Clock::to_time_t(time);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = Oskel::Platform::LocalTime(seconds);
     const auto millis =
         std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
         1000;

@@ -24,6 +24,10 @@
 #include <wx/utils.h>
 #include <wx/xrc/xmlres.h>
 
+#ifdef __WXMSW__
+#include <wx/msw/wrapwin.h>
+#endif
+
 #include <string>
 #include <vector>
 
@@ -93,8 +97,20 @@ bool CApp::OnInit()
     // The resource's handlers are registered by the base class.
     KettroManagerInitXML();
     // The watch's thread only posts the request to the event loop.
+#ifdef __WXMSW__
+    // The toolkit wakes its own loop through an event object, which the system's loop of a
+    // message box never waits for; a message posted to this thread wakes that loop too, and the
+    // toolkit runs what was posted as the message goes by.
+    m_pQuitWatch = std::make_unique<Oskel::Platform::CQuitWatch>(
+        [thread = ::GetCurrentThreadId()]
+        {
+            wxTheApp->CallAfter([] { OnQuitRequest(); });
+            ::PostThreadMessageW(thread, WM_NULL, 0, 0);
+        });
+#else
     m_pQuitWatch = std::make_unique<Oskel::Platform::CQuitWatch>(
         [] { wxTheApp->CallAfter([] { OnQuitRequest(); }); });
+#endif
     Oskel::MIDI::SetClientName(kAppName);
     // Every frame that crosses a MIDI port goes into the monitor's log from the start on.
     m_pMidiMonitor = std::make_unique<CMidiMonitor>(Product::kModelID);
@@ -160,11 +176,12 @@ bool CApp::IsSingleInstance()
 
 CCmdLine::SConfig CApp::ParseCommandLine()
 {
-    // The parser takes narrow strings; they live until Parse returns.
+    // The parser takes UTF-8 strings (the toolkit read the command line in full: the wide one
+    // on Windows); they live until Parse returns.
     std::vector<std::string> args;
     args.reserve(static_cast<size_t>(argc));
     for (int i = 0; i < argc; ++i)
-        args.emplace_back(argv[i].mb_str().data());
+        args.emplace_back(argv[i].utf8_str().data());
     std::vector<char*> argvNarrow;
     argvNarrow.reserve(args.size() + 1);
     for (std::string& arg : args)

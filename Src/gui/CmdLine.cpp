@@ -6,6 +6,7 @@
 #include <wx/cmdline.h>
 
 #include <cstring>
+#include <vector>
 #include <string>
 
 namespace
@@ -51,7 +52,22 @@ CCmdLine::CCmdLine(int argc, char** argv) : m_nArgc(argc), m_pArgv(argv) {}
 
 void CCmdLine::Parse(SConfig* pConfig)
 {
-    wxCmdLineParser parser(CmdLineDesc(), m_nArgc, m_pArgv);
+    // UTF-8 arguments, decoded here so that a file name of any characters reaches the window
+    // whole on every system; text that is not UTF-8 is read in the locale's encoding.
+    std::vector<std::wstring> args;
+    for (int i = 0; i < m_nArgc && m_pArgv[i] != nullptr; ++i)
+    {
+        wxString arg = wxString::FromUTF8(m_pArgv[i]);
+        if (arg.empty() && *m_pArgv[i] != '\0')
+            arg = wxString(m_pArgv[i], *wxConvCurrent);
+        args.push_back(arg.ToStdWstring());
+    }
+    std::vector<wxChar*> argv;
+    for (std::wstring& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    wxCmdLineParser parser(CmdLineDesc());
+    parser.SetCmdLine(static_cast<int>(args.size()), argv.data());
     parser.Parse(true); // start-up goes on whatever the result
 
     const bool expert = parser.Found(kExpert);

@@ -27,7 +27,7 @@ public:
         eVersion,
     };
 
-    // Keeps the arguments; they are not owned and must outlive Parse.
+    // Keeps the arguments (UTF-8); they are not owned and must outlive Parse.
     CCmdLine(int argc, char** argv);
 
     // Fills the four flags and strFlags. An unknown switch makes the parser print its error

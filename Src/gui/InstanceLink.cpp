@@ -73,12 +73,21 @@ public:
     }
 
 private:
+#if wxUSE_DDE_FOR_IPC
+    // DDE (the toolkit's IPC on Windows) talks only within the desktop session, which is this
+    // user's: there is no peer of another user to refuse.
+    bool IsPeerThisUser() const
+    {
+        return true;
+    }
+#else
     // The folder already keeps other users out; the peer's credentials are checked as well.
     bool IsPeerThisUser() const
     {
         return m_sock != nullptr &&
                Oskel::Platform::IsPeerThisUser(static_cast<std::intptr_t>(m_sock->GetSocket()));
     }
+#endif
 
     CInstanceLink::Handler m_handler;
 };

@@ -6,6 +6,11 @@
 #ifdef __WXGTK__
 #include <glib-object.h>
 #endif
+#ifdef __WXMSW__
+#include <wx/msw/private.h>
+
+#include <cwchar>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -16,6 +21,32 @@ namespace
 // The toolkit's "cancel" answer of a dialog (GTK_RESPONSE_CANCEL), which a message box returns
 // as wxID_CANCEL.
 const int kResponseCancel = -6;
+#endif
+
+#ifdef __WXMSW__
+// The system's own dialog window class, which message boxes and task dialogs have.
+const wchar_t* const kSystemDialogClass = L"#32770";
+
+// The message box this thread shows now: the enabled window of the system's dialog class that
+// is none of the toolkit's (the boxes below a nested one are disabled while it shows).
+HWND FindShownMessageBox()
+{
+    HWND found = nullptr;
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM result) -> BOOL
+        {
+            wchar_t name[8] = {};
+            if (::GetClassNameW(window, name, 8) == 0 ||
+                std::wcscmp(name, kSystemDialogClass) != 0 || !::IsWindowVisible(window) ||
+                !::IsWindowEnabled(window) || wxFindWinFromHandle(window) != nullptr)
+                return TRUE;
+            *reinterpret_cast<HWND*>(result) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 #endif
 
 void End(wxDialog& dialog)
@@ -30,6 +61,15 @@ void End(wxDialog& dialog)
     // answer ends it. It has a native window only while it is shown.
     if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr && dialog.GetHandle() != nullptr)
         g_signal_emit_by_name(dialog.GetHandle(), "response", kResponseCancel);
+#endif
+#ifdef __WXMSW__
+    // A message box is the system's own dialog, run by the system's dialog loop; ending that
+    // dialog with Cancel makes it return wxID_CANCEL (also a box without a Cancel button).
+    if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr)
+    {
+        if (const HWND box = FindShownMessageBox(); box != nullptr)
+            ::EndDialog(box, IDCANCEL);
+    }
 #endif
     // Anything else has been ended already and is on its way back.
 }

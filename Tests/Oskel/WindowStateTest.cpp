@@ -257,6 +257,8 @@ TEST_F(WindowStateTest, HelpersCentreAndRestrictOnTheDisplay)
     EXPECT_EQ(size, wxSize(800, 600));
 }
 
+// The toolkit's file store of Linux; on Windows the settings are in the registry.
+#ifndef _WIN32
 // Regression: the store did not create a missing config folder, so nothing was ever saved.
 TEST_F(WindowStateTest, SettingsAreWrittenToTheXdgConfigFolderEvenWhenItIsMissing)
 {
@@ -268,5 +270,6 @@ TEST_F(WindowStateTest, SettingsAreWrittenToTheXdgConfigFolderEvenWhenItIsMissin
     EXPECT_TRUE(wxFileExists(expected)) << expected;
     ASSERT_TRUE(g_app->OnInit()); // TearDown closes it again
 }
+#endif
 
 } // namespace

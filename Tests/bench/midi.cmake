@@ -4,5 +4,5 @@
 include(${PROJECT_SOURCE_DIR}/Tests/support/support.cmake)
 kettro_add_benchmark(oskel-midi-bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/midi/MidiRoundTripBench.cpp
-    LIBS oskel kettro-test-support PkgConfig::RTMIDI)
+    LIBS oskel kettro-test-support kettro::rtmidi)
 target_include_directories(oskel-midi-bench PRIVATE ${PROJECT_SOURCE_DIR}/Tests/Oskel)

@@ -125,3 +125,85 @@ Bytes MakeStoredZip(const std::vector<std::pair<std::string, Bytes>>& files)
     PutLE(out, 0, 2); // comment
     return out;
 }
+
+bool ReadZipEntries(const Bytes& zip, std::vector<std::pair<std::string, Bytes>>* files,
+                    std::string* error)
+{
+    files->clear();
+    // The end record is the last 22 bytes of an archive without a comment, which is what the
+    // program writes.
+    if (zip.size() < 22 || GetLE(zip, zip.size() - 22, 4) != 0x06054b50)
+    {
+        *error = "no end of central directory where an archive without comment has it";
+        return false;
+    }
+    const size_t count = GetLE(zip, zip.size() - 12, 2);
+    size_t at = GetLE(zip, zip.size() - 6, 4);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (at + 46 > zip.size() || GetLE(zip, at, 4) != 0x02014b50)
+        {
+            *error = "central directory entry " + std::to_string(i) + " is damaged";
+            return false;
+        }
+        const unsigned method = GetLE(zip, at + 10, 2);
+        const unsigned crc = GetLE(zip, at + 16, 4);
+        const size_t packed = GetLE(zip, at + 20, 4);
+        const size_t size = GetLE(zip, at + 24, 4);
+        const size_t nameLength = GetLE(zip, at + 28, 2);
+        const size_t skip = nameLength + GetLE(zip, at + 30, 2) + GetLE(zip, at + 32, 2);
+        const size_t local = GetLE(zip, at + 42, 4);
+        const std::string name(zip.begin() + long(at + 46),
+                               zip.begin() + long(at + 46 + nameLength));
+        at += 46 + skip;
+        if (local + 30 > zip.size() || GetLE(zip, local, 4) != 0x04034b50)
+        {
+            *error = name + ": no local header";
+            return false;
+        }
+        const size_t start = local + 30 + GetLE(zip, local + 26, 2) + GetLE(zip, local + 28, 2);
+        if (start + packed > zip.size())
+        {
+            *error = name + ": data beyond the archive";
+            return false;
+        }
+        Bytes data(size);
+        if (method == 0 && packed == size)
+        {
+            std::copy_n(zip.begin() + long(start), size, data.begin());
+        }
+        else if (method == 8)
+        {
+            z_stream stream{};
+            if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
+            {
+                *error = "zlib cannot start";
+                return false;
+            }
+            stream.next_in = const_cast<unsigned char*>(zip.data() + start);
+            stream.avail_in = static_cast<uInt>(packed);
+            stream.next_out = data.data();
+            stream.avail_out = static_cast<uInt>(size);
+            const int result = inflate(&stream, Z_FINISH);
+            const bool whole = result == Z_STREAM_END && stream.total_out == size;
+            inflateEnd(&stream);
+            if (!whole)
+            {
+                *error = name + ": cannot be inflated to its size";
+                return false;
+            }
+        }
+        else
+        {
+            *error = name + ": compression method " + std::to_string(method);
+            return false;
+        }
+        if (static_cast<unsigned>(crc32(0L, data.data(), static_cast<uInt>(data.size()))) != crc)
+        {
+            *error = name + ": CRC-32 does not match";
+            return false;
+        }
+        files->emplace_back(name, std::move(data));
+    }
+    return true;
+}

@@ -24,3 +24,7 @@ bool ParseBin(const Bytes& bytes, SBinFile* file, std::string* error);
 
 // A zip archive of files (name -> bytes), each stored as it is, as bytes.
 Bytes MakeStoredZip(const std::vector<std::pair<std::string, Bytes>>& files);
+// The files of a zip archive without comment, stored or deflated, in the order of its central
+// directory, each checked against its CRC-32; false (with a reason) when one cannot be read.
+bool ReadZipEntries(const Bytes& zip, std::vector<std::pair<std::string, Bytes>>* files,
+                    std::string* error);

@@ -22,6 +22,9 @@ void CWxEnvironment::SetUp()
         m_bStarted = true;
         return;
     }
+#ifndef _WIN32
+    // A home of the program's own: settings and data folders follow it. (Windows keeps them in
+    // the user's profile and registry, which the test run's Wine prefix makes private.)
     std::string pattern = std::filesystem::temp_directory_path() / "kettro-home-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     m_strHome = pattern;
@@ -29,6 +32,7 @@ void CWxEnvironment::SetUp()
     ::setenv("XDG_CONFIG_HOME", (m_strHome + "/.config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (m_strHome + "/.local/share").c_str(), 1);
     ::setenv("NO_AT_BRIDGE", "1", 1); // no accessibility bus: nothing here reads it
+#endif
 
     const bool bPlainApp = !m_makeApp;
     if (bPlainApp && NewGuiApp == nullptr)

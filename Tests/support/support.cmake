@@ -1,7 +1,8 @@
 # The test toolkit, one library every test program links (never linked into the program):
 #   ScratchDir.h       CScratchDir (a private folder, optionally the process's TMPDIR), CScopedEnv,
 #                   whole-file helpers, UniqueName
-#   ProgramFiles.h  BIN program files and stored zip archives built in memory
+#   ProgramFiles.h  BIN program files and stored zip archives built in memory (and
+#                   kettro-make-archives, which writes the command line's test archives)
 #   WxTest.h        CWxEnvironment (console or GUI toolkit), PumpUntil/PumpFor/PumpPending,
 #                   CEventLoop (timers in console programs)
 #   ChildProcess.h  CChildProcess: parent-death signal, no inherited descriptors, always reaped
@@ -29,7 +30,25 @@ target_include_directories(kettro-test-files PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 kettro_target_defaults(kettro-test-files)
 find_package(ZLIB REQUIRED)
 target_link_libraries(kettro-test-files PRIVATE oskel-platform messaging ZLIB::ZLIB)
+# The bank archives of the command line's black-box tests (see its source).
+add_executable(kettro-make-archives ${CMAKE_CURRENT_LIST_DIR}/MakeArchivesMain.cpp)
+kettro_target_defaults(kettro-make-archives)
+target_link_libraries(kettro-make-archives PRIVATE kettro-test-files)
 if(NOT KETTRO_BUILD_APP)
+    return()
+endif()
+if(WIN32)
+    # For Windows the toolkit's fixtures only (WxTest.h): JACK, child processes, the stand-in and
+    # tmpfs are what the tests on Linux run against.
+    add_library(kettro-test-support STATIC ${CMAKE_CURRENT_LIST_DIR}/WxTest.cpp)
+    target_include_directories(kettro-test-support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+    kettro_target_defaults(kettro-test-support)
+    kettro_base_only(kettro-test-support)
+    target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest kettro::rtmidi
+                          kettro::wx-base)
+    add_library(kettro-test-support-gui OBJECT ${CMAKE_CURRENT_LIST_DIR}/WxTestGui.cpp)
+    kettro_target_defaults(kettro-test-support-gui)
+    target_link_libraries(kettro-test-support-gui PUBLIC kettro-test-support kettro::wx-gui)
     return()
 endif()
 find_package(PkgConfig REQUIRED)
@@ -57,7 +76,7 @@ kettro_target_defaults(kettro-test-support)
 # brings the GUI libraries with what it tests, and its application object comes from its own
 # code (see CWxEnvironment).
 kettro_base_only(kettro-test-support)
-target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest PkgConfig::RTMIDI
+target_link_libraries(kettro-test-support PUBLIC kettro-test-files GTest::gtest kettro::rtmidi
                       kettro::wx-base
                       PRIVATE PkgConfig::KETTRO_JACK kettro-sim-lib)
 target_compile_definitions(kettro-test-support

@@ -1,16 +1,27 @@
 #!/bin/sh
 # Runs a Windows program built here under Wine, headless:
-#   Tests/support/with-wine.sh program.exe [args...]
+#   Tests/support/with-wine.sh [--display] program.exe [args...]
 # In the Wine prefix WINEPREFIX names (scripts/windows.sh test makes one for the whole run and
-# keeps its wineserver running), or else in a fresh private one, removed afterwards. No display
-# is used, Wine says nothing of its own (WINEDEBUG=-all), and the console's line ends come back
-# as the program wrote them. Exits with the program's status.
+# keeps its wineserver running), or else in a fresh private one, removed afterwards. The X
+# display is the run's own (KETTRO_WINE_DISPLAY, an Xvfb that scripts/windows.sh test starts)
+# when there is one, never the user's: even a program without windows needs it under Wine, whose
+# hidden windows (the toolkit's timers) exist only with a display; --display requires it. Wine
+# says nothing of its own (WINEDEBUG=-all), and the console's line ends come back as the program
+# wrote them. With KETTRO_WINE_SETTINGS (a registry key: the program's settings) the program
+# starts without that key, as a test on Linux starts in a home of its own; programs that share a
+# prefix then run one at a time. Exits with the program's status.
 set -eu
-[ $# -gt 0 ] || { echo "usage: $0 program.exe [args...]" >&2; exit 2; }
+display=${KETTRO_WINE_DISPLAY:-}
+if [ "${1:-}" = "--display" ]; then
+    [ -n "$display" ] || { echo "$0: --display needs KETTRO_WINE_DISPLAY" >&2; exit 2; }
+    shift
+fi
+[ $# -gt 0 ] || { echo "usage: $0 [--display] program.exe [args...]" >&2; exit 2; }
 export WINEDEBUG=-all
 # No installer of Wine's own Mono or Gecko is offered: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
+[ -n "$display" ] && export DISPLAY="$display"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kettro-wine-run-XXXXXX")
 cleanup() {
     if [ -n "${own_prefix:-}" ]; then
@@ -22,6 +33,13 @@ trap cleanup EXIT
 if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix=$work/prefix
     export WINEPREFIX=$own_prefix
+fi
+if [ -n "${KETTRO_WINE_SETTINGS:-}" ]; then
+    listing=""
+    for arg in "$@"; do
+        [ "$arg" = "--gtest_list_tests" ] && listing=1
+    done
+    [ -n "$listing" ] || wine reg delete "$KETTRO_WINE_SETTINGS" /f >/dev/null 2>&1 || true
 fi
 {
     status=0

@@ -57,7 +57,12 @@ void ShowFileName(wxStaticText& label, const wxString& path, const wxString& non
         label.SetMinSize(wxSize(needed, label.GetMinSize().y));
         wxWindow* top = wxGetTopLevelParent(&label);
         if (top != nullptr && top->GetSizer() != nullptr)
+        {
             top->GetSizer()->SetSizeHints(top);
+            // A window whose size the hints leave as it was gets no size event to lay it out
+            // (wxMSW): the label would keep its old width.
+            top->Layout();
+        }
     }
     label.SetToolTip(path);
 }

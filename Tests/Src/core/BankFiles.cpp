@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include "ScratchDir.h"
 #include "TempDir.h"
@@ -27,6 +27,25 @@ std::vector<std::string> WorkDirs()
     return found;
 }
 
+#ifdef _WIN32
+// Windows has no zip tool: the test toolkit's own writer and reader, which share no code with
+// the program's.
+bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    Kettro::Test::WriteBytes(archive, MakeStoredZip(files));
+    return true;
+}
+
+bool ReadZip(const std::string& archive, std::vector<std::pair<std::string, Bytes>>* files)
+{
+    std::string error;
+    const bool ok = ReadZipEntries(Kettro::Test::ReadBytes(archive), files, &error);
+    if (!ok)
+        ADD_FAILURE() << archive << ": " << error;
+    std::sort(files->begin(), files->end());
+    return ok;
+}
+#else
 namespace
 {
 bool Run(const std::string& command)
@@ -72,6 +91,7 @@ bool ReadZip(const std::string& archive, std::vector<std::pair<std::string, Byte
     fs::remove_all(dir, ignored);
     return true;
 }
+#endif
 
 Bytes SampleBody(size_t size, unsigned char seed)
 {

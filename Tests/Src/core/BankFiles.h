@@ -16,7 +16,9 @@ std::vector<std::string> WorkDirs();
 // A program body of size bytes, a pattern that differs for each seed.
 Bytes SampleBody(size_t size, unsigned char seed);
 
-// Packs files (name -> bytes) into a zip archive with the zip tool; true on success.
+// Packs files (name -> bytes) into a zip archive with the zip tool (on Windows, which has none,
+// with MakeStoredZip); true on success.
 bool MakeZip(const std::string& archive, const std::vector<std::pair<std::string, Bytes>>& files);
-// Names and contents of a zip archive's entries, unpacked with the zip tool.
+// Names and contents of a zip archive's entries in name order, unpacked with the zip tool (on
+// Windows with ReadZipEntries).
 bool ReadZip(const std::string& archive, std::vector<std::pair<std::string, Bytes>>* files);

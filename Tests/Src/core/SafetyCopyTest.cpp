@@ -92,6 +92,8 @@ TEST(SafetyCopyTest, FileNamesGiveKindBankAndTimeAndNothingElseIsACopy)
     }
 }
 
+// The base directory rules of Linux and other POSIX desktops; Windows has the user's profile.
+#ifndef _WIN32
 TEST(SafetyCopyTest, TheFolderFollowsXdgDataHomeAndFallsBackToTheHome)
 {
     CScopedEnv home("HOME", "/home/drummer");
@@ -109,6 +111,7 @@ TEST(SafetyCopyTest, TheFolderFollowsXdgDataHomeAndFallsBackToTheHome)
         EXPECT_EQ(Safety::GetDefaultDir(), "/home/drummer/.local/share/kettro-manager/safety");
     }
 }
+#endif
 
 TEST(SafetyCopyTest, PruningKeepsTheNewestTwentyOfTheBankAndTouchesNothingElse)
 {

@@ -235,7 +235,8 @@ TEST(SingleProgramTest, ASlotsHistoryListsEachOtherProgramOnceFromSafetyCopiesAn
     EXPECT_EQ(history[1].program.data, second);
     EXPECT_TRUE(history[1].strPath.EndsWith(".kxrk"));
     EXPECT_EQ(history[2].when, Day(14));
-    EXPECT_EQ(history[2].strPath, backup);
+    // The same file, whichever separators the path is written with (Windows takes both).
+    EXPECT_EQ(wxFileName(history[2].strPath).GetFullPath(), wxFileName(backup).GetFullPath());
     EXPECT_FALSE(history[2].bSafetyCopy);
 
     // Without folders there is no history.

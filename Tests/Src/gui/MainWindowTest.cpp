@@ -134,7 +134,11 @@ protected:
 
 TEST_F(MainWindowTest, AfterStartWaitsDisconnectedWithOnlyMidiCommands)
 {
-    // No ports remembered: the port dialog was offered once, and cancelled.
+    // No ports remembered: the port dialog was offered once, and cancelled. The search starts
+    // when the window is first painted, which may come after the start's pending events.
+    EXPECT_TRUE(Kettro::Test::PumpUntil([this] { return m_pPortDialog->count > 0; },
+                                        std::chrono::seconds(10)));
+    Kettro::Test::PumpPending();
     EXPECT_EQ(m_pPortDialog->count, 1);
     EXPECT_EQ(m_frame->GetEngine(), nullptr);
     EXPECT_EQ(m_frame->GetTitle(), "Kettro Manager");
@@ -170,7 +174,10 @@ TEST_F(MainWindowTest, WorkingDirIsStoredUnderItsOwnKeyWhateverTheStoresCurrentG
         config->SetPath(group);
         const wxString folder = wxString("/data") + group;
         g_app->SaveWorkingDir(folder);
-        EXPECT_EQ(config->GetPath(), wxString(group) == "/" ? wxString() : wxString(group));
+        // The root is "" in the file store (Linux) and "/" in the registry's (Windows).
+        const wxString path = config->GetPath();
+        EXPECT_EQ(path == "/" ? wxString() : path,
+                  wxString(group) == "/" ? wxString() : wxString(group));
         EXPECT_EQ(config->Read("/MIDI/Out/WorkingDir", ""), folder);
         config->SetPath("/");
         EXPECT_EQ(g_app->LoadWorkingDir(), folder);

@@ -61,7 +61,9 @@ bool CApplication::OnInit()
 
     wxImage::AddHandler(new wxXPMHandler);
     wxImage::AddHandler(new wxPNGHandler);
+#if wxUSE_LIBJPEG // the Windows build's toolkit leaves JPEG out: no picture of ours is one
     wxImage::AddHandler(new wxJPEGHandler);
+#endif
     wxImage::AddHandler(new wxGIFHandler);
 
     wxXmlResource::Get()->InitAllHandlers();

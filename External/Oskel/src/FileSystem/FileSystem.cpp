@@ -177,7 +177,11 @@ bool Fix_RenameFile(const wxString& from, const wxString& to)
 
 std::filesystem::path ToPath(const wxString& path)
 {
+#ifdef __WINDOWS__
+    return std::filesystem::path(path.ToStdWstring());
+#else
     return std::filesystem::path(path.fn_str().data());
+#endif
 }
 
 wxString FromPath(const std::filesystem::path& path)

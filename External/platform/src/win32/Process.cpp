@@ -40,30 +40,28 @@ std::wstring Quoted(const std::wstring& argument)
     return quoted + L"\"";
 }
 
-// The arguments after the program's name: from this process's own wide command line when argv
-// is that command line (so that no character is lost to the code page), else from argv.
-std::vector<std::wstring> Arguments(char** argv)
+// argv as wide strings, argv[0] first: from this process's own wide command line when it has
+// as many arguments (so that no character is lost to the code page), else each argument
+// decoded from codePage.
+std::vector<std::wstring> WideArguments(int argc, char** argv, UINT codePage)
 {
-    int argc = 0;
-    while (argv[argc] != nullptr)
-        ++argc;
     std::vector<std::wstring> arguments;
     int wideCount = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &wideCount);
     if (wide != nullptr && wideCount == argc)
     {
-        for (int i = 1; i < argc; ++i)
+        for (int i = 0; i < argc; ++i)
             arguments.emplace_back(wide[i]);
     }
     else
     {
-        for (int i = 1; i < argc; ++i)
+        for (int i = 0; i < argc; ++i)
         {
             const std::string narrow = argv[i];
-            const int count = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(),
+            const int count = ::MultiByteToWideChar(codePage, 0, narrow.data(),
                                                     static_cast<int>(narrow.size()), nullptr, 0);
             std::wstring argument(static_cast<std::size_t>(count), L'\0');
-            ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), static_cast<int>(narrow.size()),
+            ::MultiByteToWideChar(codePage, 0, narrow.data(), static_cast<int>(narrow.size()),
                                   argument.data(), count);
             arguments.push_back(argument);
         }
@@ -71,6 +69,14 @@ std::vector<std::wstring> Arguments(char** argv)
     if (wide != nullptr)
         ::LocalFree(wide);
     return arguments;
+}
+
+int Count(char** argv)
+{
+    int argc = 0;
+    while (argv[argc] != nullptr)
+        ++argc;
+    return argc;
 }
 
 } // namespace
@@ -93,11 +99,20 @@ Path OwnProgramPath()
     }
 }
 
+std::vector<std::string> Utf8Arguments(int argc, char** argv)
+{
+    std::vector<std::string> arguments;
+    for (const std::wstring& argument : WideArguments(argc, argv, CP_ACP))
+        arguments.push_back(Win32::Utf8(argument));
+    return arguments;
+}
+
 int RunInstead(const Path& program, char** argv)
 {
     std::wstring commandLine = Quoted(program.wstring());
-    for (const std::wstring& argument : Arguments(argv))
-        commandLine += L" " + Quoted(argument);
+    const std::vector<std::wstring> arguments = WideArguments(Count(argv), argv, CP_UTF8);
+    for (std::size_t i = 1; i < arguments.size(); ++i)
+        commandLine += L" " + Quoted(arguments[i]);
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION child = {};
