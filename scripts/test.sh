@@ -7,7 +7,9 @@
 #        in parallel lanes (each test isolated: Tests/support/isolated.sh);
 #     2. ASan+UBSan build (compiled while the tests of step 1 run): the unit tests, and the
 #        instrument going away, a full disk and two programs on one port pair (label asan);
-#     3. clang + libFuzzer: each fuzz target for a bounded time.
+#     3. clang + libFuzzer: each fuzz target for a bounded time;
+#     4. the Windows edition (scripts/windows.sh): built with MinGW-w64, packed, and tested under
+#        Wine (KETTRO_SKIP_WINDOWS=1 leaves it out, for a quicker run of the Linux steps).
 #   scripts/test.sh --quick   the inner loop: an incremental normal build, the unit and GUI
 #     tests, and the tests of what changed against main (committed or not); no format check,
 #     tidy, sanitizer or fuzz run.
@@ -185,9 +187,23 @@ if command -v clang++ >/dev/null 2>&1; then
     summary_fuzz=$(counts build-fuzz/ctest.log)
 fi
 
+summary_windows="skipped (KETTRO_SKIP_WINDOWS)"
+if [ -z "${KETTRO_SKIP_WINDOWS:-}" ]; then
+    step "Windows build (MinGW-w64; its dependencies from Debian's sources once), setup program"
+    if ! scripts/windows.sh >build/windows-build.log 2>&1; then
+        tail -n 60 build/windows-build.log
+        exit 1
+    fi
+    tail -n 1 build/windows-build.log
+    step "Windows tests under Wine"
+    scripts/windows.sh test 2>&1 | tee build/windows-test.log
+    summary_windows=$(counts build/windows-test.log)
+fi
+
 step_summary
 finished=1
 echo
 echo "main build:      $summary_main"
 echo "sanitizer build: $summary_asan"
 echo "fuzz build:      $summary_fuzz"
+echo "windows build:   $summary_windows"

@@ -7,10 +7,15 @@
 #                               bundled copies; zlib is MinGW's), wxWidgets, RtMidi (WinMM); then
 #                               in build-windows/ the programs (Src/gui/Kettro Manager.exe,
 #                               Src/cli/kettro-cli.exe and kettro-cli-midi.exe, linked
-#                               statically: they need no DLL beside them) and their tests
+#                               statically: they need no DLL beside them) and their tests;
+#                               packed into build-windows/dist/ (scripts/windows-pack.sh): the
+#                               setup program KettroManager-<version>-win64-setup.exe and the
+#                               portable KettroManager-<version>-win64.zip
 #   scripts/windows.sh test     under Wine, headless (a private, temporary Wine prefix and an Xvfb
-#                               of its own): the unit tests and the in-process GUI tests, and
-#                               kettro-cli's answers compared with the Linux build's (build/)
+#                               of its own): the unit tests and the in-process GUI tests,
+#                               kettro-cli's answers compared with the Linux build's (build/), the
+#                               hand-over between two starts, the window as a user meets it, and
+#                               the setup program installed and uninstalled
 #   scripts/windows.sh toolkit  only the dependencies. Slow the first time: one job at a low
 #                               priority unless KETTRO_WINDOWS_JOBS says.
 # wxrc (wx-common) runs on this machine; CLI11 and nlohmann-json are Debian's header-only
@@ -174,10 +179,18 @@ build() {
     build_toolkit
     toolkit_prefixes="$toolkit_prefixes;$dep_prefix"
     stage_host_headers
-    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    # Through ccache where it is installed, as the Linux builds of the test command.
+    launcher=""
+    if command -v ccache >/dev/null 2>&1; then
+        export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+        launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+    fi
+    # shellcheck disable=SC2086 # the launcher's two words
+    cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" $launcher \
         -DKETTRO_WINDOWS_PREFIXES="$gtest_prefix;$toolkit_prefixes;$host_headers" \
         -DKETTRO_BUILD_APP=ON -DKETTRO_BUILD_BENCHMARKS=OFF -DKETTRO_BUILD_TESTS=ON >/dev/null
     nice -n 10 cmake --build "$build" -j "$jobs"
+    scripts/windows-pack.sh "$build"
 }
 
 run_tests() {

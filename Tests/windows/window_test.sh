@@ -4,9 +4,10 @@
 # first start is cancelled: Wine has no MIDI ports), File > Open Bank File... (Ctrl+O) shows an
 # archive in the bank-file view, and the program ends when its window is closed.
 #
-# Usage: window_test.sh "KETTRO MANAGER.EXE" PROBE.EXE MAKE-ARCHIVES.EXE [SCREENSHOT.png]
+# Usage: window_test.sh "KETTRO MANAGER.EXE" PROBE.EXE MAKE-ARCHIVES [SCREENSHOT.png]
 # The probe (kettro-window-probe.exe) looks at the windows from inside Wine; the archives come
-# from kettro-make-archives.exe. Makes and removes its own Wine prefix and display.
+# from the test toolkit's kettro-make-archives (a Linux program). Makes and removes its own Wine
+# prefix and display.
 set -eu
 app=$(realpath "$1")
 probe=$(realpath "$2")
@@ -45,7 +46,7 @@ wineboot -i >/dev/null 2>&1
 # Without a window manager Wine draws the windows' frames and title bars itself.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null
 mkdir "$work/banks"
-wine "$make_archives" "$(winepath -w "$work/banks")"
+"$make_archives" "$work/banks"
 archive=$(winepath -w "$work/banks/Kit Bank A.kxr_kitbank")
 
 step() { echo "window_test: $*"; }
@@ -58,6 +59,7 @@ probe click "MIDI Interfaces" Cancel 60
 step "title and status"
 probe wait "Kettro Manager" "Please select MIDI ports to get started" 30
 if [ -n "$shot" ]; then
+    mkdir -p "$(dirname "$shot")"
     import -window root "$work/shot.png"
     convert "$work/shot.png" -trim +repage "$shot"
     step "screenshot: $shot"
