@@ -16,6 +16,8 @@ RequestExecutionLevel admin
 !define DRUM_TYPE "KettroManager.DrumBank"
 
 Name "${APP} ${VERSION}"
+Icon "${__FILEDIR__}\kettro-manager.ico"
+UninstallIcon "${__FILEDIR__}\kettro-manager.ico"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${APP}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
