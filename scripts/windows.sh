@@ -16,8 +16,8 @@
 #                               kettro-cli's answers compared with the Linux build's (build/), the
 #                               hand-over between two starts, the window as a user meets it, and
 #                               the setup program installed and uninstalled
-#   scripts/windows.sh toolkit  only the dependencies. Slow the first time: one job at a low
-#                               priority unless KETTRO_WINDOWS_JOBS says.
+#   scripts/windows.sh toolkit  only the dependencies. Slow the first time (wxWidgets above all).
+# Builds run at a low priority, one job per core unless KETTRO_WINDOWS_JOBS says.
 # wxrc (wx-common) runs on this machine; CLI11 and nlohmann-json are Debian's header-only
 # packages, seen by the cross build through a folder of their own (stage_host_headers). Nothing
 # is downloaded except through apt, from Debian.
@@ -27,7 +27,7 @@ root=$(pwd)
 cache=${KETTRO_WINDOWS_CACHE:-/var/cache/kettro-windows}
 build=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
-jobs=${KETTRO_WINDOWS_JOBS:-2}
+jobs=${KETTRO_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
@@ -135,7 +135,7 @@ build_cmake_source() {
 }
 
 build_toolkit() {
-    toolkit_jobs=${KETTRO_WINDOWS_JOBS:-1}
+    toolkit_jobs=$jobs
     toolkit_prefixes=""
     build_cmake_source expat -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF
