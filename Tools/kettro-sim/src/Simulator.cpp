@@ -162,14 +162,15 @@ void CSimulator::Close()
     m_bRunning = false;
     const CLeavingGraph leaving;
     if (m_pIn)
-    {
         m_pIn->cancelCallback();
-        m_pIn->closePort();
-    }
+    // The port the program listens on goes first: a program that watches the two sees its
+    // MIDI in go, as when the cable is pulled, however long the second one takes.
     if (m_pOut)
         m_pOut->closePort();
-    m_pIn.reset();
+    if (m_pIn)
+        m_pIn->closePort();
     m_pOut.reset();
+    m_pIn.reset();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_arrIncoming.clear();
     m_bOpen = false;
