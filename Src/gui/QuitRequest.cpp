@@ -1,6 +1,7 @@
 #include "QuitRequest.h"
 
 #include <wx/dialog.h>
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #ifdef __WXGTK__
@@ -24,12 +25,13 @@ const int kResponseCancel = -6;
 #endif
 
 #ifdef __WXMSW__
-// The system's own dialog window class, which message boxes and task dialogs have.
+// The system's own dialog window class, which message boxes, task dialogs and the file dialogs
+// have.
 const wchar_t* const kSystemDialogClass = L"#32770";
 
-// The message box this thread shows now: the enabled window of the system's dialog class that
-// is none of the toolkit's (the boxes below a nested one are disabled while it shows).
-HWND FindShownMessageBox()
+// The system's dialog this thread shows now: the enabled window of the system's dialog class
+// that is none of the toolkit's (the dialogs below a nested one are disabled while it shows).
+HWND FindShownSystemDialog()
 {
     HWND found = nullptr;
     ::EnumThreadWindows(
@@ -63,13 +65,16 @@ void End(wxDialog& dialog)
         g_signal_emit_by_name(dialog.GetHandle(), "response", kResponseCancel);
 #endif
 #ifdef __WXMSW__
-    // A message box is the system's own dialog, run by the system's dialog loop; ending that
-    // dialog with Cancel makes it return wxID_CANCEL (also a box without a Cancel button).
-    if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr)
-    {
-        if (const HWND box = FindShownMessageBox(); box != nullptr)
-            ::EndDialog(box, IDCANCEL);
-    }
+    // A message box and a file dialog are the system's own dialogs, run by the system's dialog
+    // loop. A message box ended with Cancel returns wxID_CANCEL (also one without a Cancel
+    // button); a file dialog is given its Cancel button's command, as its own code expects.
+    const bool box = dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr;
+    const bool files = dynamic_cast<wxFileDialogBase*>(&dialog) != nullptr;
+    const HWND shown = box || files ? FindShownSystemDialog() : nullptr;
+    if (shown != nullptr && box)
+        ::EndDialog(shown, IDCANCEL);
+    else if (shown != nullptr)
+        ::PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 #endif
     // Anything else has been ended already and is on its way back.
 }

@@ -1,6 +1,6 @@
-// A quit signal (SIGTERM, SIGINT, SIGHUP) ends the real program's main loop whatever dialog is
-// open, opening or closing: the application as the real start-up leaves it, its own main loop,
-// and the signal raised in the process.
+// A quit signal (SIGTERM, SIGINT, SIGHUP; on Windows the end of the session) ends the real
+// program's main loop whatever dialog is open, opening or closing: the application as the real
+// start-up leaves it, its own main loop, and the signal raised in the process.
 #include "App.h"
 #include "Dialog/DialogConfig.h"
 #include "FrmMain.h"
@@ -15,6 +15,10 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 #include <wx/xrc/xmlres.h>
+
+#ifdef _WIN32
+#include <wx/msw/wrapwin.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -96,10 +100,25 @@ void Press(wxDialog& dialog, const char* name)
     button->GetEventHandler()->ProcessEvent(click);
 }
 
+#ifdef _WIN32
+// Windows has no quit signals: every request is the end of the session, as the system tells
+// each top-level window of the program (the quit watch's own window hears it).
+const int kHangUp = 0;
+const int kInterrupt = 0;
+void RaiseQuit(int = 0)
+{
+    const HWND watch = ::FindWindowW(L"OskelQuitWatch", nullptr);
+    ASSERT_NE(watch, nullptr) << "no window of the quit watch";
+    ::PostMessageW(watch, WM_ENDSESSION, TRUE, 0);
+}
+#else
+const int kHangUp = SIGHUP;
+const int kInterrupt = SIGINT;
 void RaiseQuit(int signal = SIGTERM)
 {
     std::raise(signal);
 }
+#endif
 
 struct SCase
 {
@@ -121,7 +140,7 @@ void OpenSendDialog(CFrmMain& frame)
 
 const SCase kCases[] = {
     // Nothing open; a closed terminal.
-    {"NoDialog", [](CFrmMain&, CDialogScript&) { RaiseQuit(SIGHUP); }},
+    {"NoDialog", [](CFrmMain&, CDialogScript&) { RaiseQuit(kHangUp); }},
     // The Send dialog waits for the user.
     {"SendDialogOpen",
      [](CFrmMain& frame, CDialogScript& script)
@@ -140,7 +159,9 @@ const SCase kCases[] = {
                    {
                        Press(dialog, "ID_BUTTON_CANCEL");
                        RaiseQuit();
+#ifndef _WIN32
                        wxTheApp->CheckSignal();
+#endif
                    });
          OpenSendDialog(frame);
      }},
@@ -188,7 +209,7 @@ const SCase kCases[] = {
     {"PortDialog",
      [](CFrmMain& frame, CDialogScript& script)
      {
-         script.On(kPortDialog, [](wxDialog&) { RaiseQuit(SIGINT); });
+         script.On(kPortDialog, [](wxDialog&) { RaiseQuit(kInterrupt); });
          frame.ProcessCommand(XRCID("ID_MENUITEM_MIDI_PORTS"));
      }},
 };

@@ -535,7 +535,9 @@ int PressModal(wxDialog& dialog, int key)
                         dialog.CallAfter(
                             [&dialog]
                             {
-                                if (dialog.IsModal())
+                                // Still shown: the key left it open. (wxMSW calls a dialog
+                                // modal until its ShowModal returns, also after EndModal.)
+                                if (dialog.IsModal() && dialog.IsShown())
                                     dialog.EndModal(kNotEnded);
                             });
                     });
