@@ -234,11 +234,7 @@ run_tests() {
     # Every test starts without the program's settings (in the registry of the one prefix): one
     # test at a time.
     export KETTRO_WINE_SETTINGS='HKCU\Software\Velmar'
-    # Left out under Wine, not yet explained (it passes on Linux): MainWindowTest.AfterStart...,
-    # whose window never reaches its start-up search while the test pumps events through
-    # wxApp::Yield (neither the first paint nor the 300 ms timer comes to it).
-    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure \
-        -E '^MainWindowTest[.]AfterStartWaitsDisconnectedWithOnlyMidiCommands$'
+    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure
 }
 
 case "${1:-build}" in

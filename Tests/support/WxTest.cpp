@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace Kettro::Test
@@ -86,6 +87,22 @@ wxApp* GuiApp()
     return pApp != nullptr && pApp->IsGUI() ? static_cast<wxApp*>(pApp) : nullptr;
 }
 
+// The toolkit's Yield. wxMSW's dispatches through the active event loop, and nothing without
+// one: there it gets a loop of its own when none is active.
+void Yield(wxApp& app)
+{
+#ifdef __WXMSW__
+    std::unique_ptr<wxEventLoopBase> loop;
+    std::unique_ptr<wxEventLoopActivator> activator;
+    if (wxEventLoopBase::GetActive() == nullptr)
+    {
+        loop.reset(app.GetTraits()->CreateEventLoop());
+        activator = std::make_unique<wxEventLoopActivator>(loop.get());
+    }
+#endif
+    app.Yield(true);
+}
+
 void PumpOnce(std::chrono::microseconds poll)
 {
     wxAppConsole* const pApp = wxAppConsole::GetInstance();
@@ -96,7 +113,7 @@ void PumpOnce(std::chrono::microseconds poll)
     }
     if (wxApp* const pGui = GuiApp())
     {
-        pGui->Yield(true);
+        Yield(*pGui);
         wxMilliSleep(5);
         return;
     }
@@ -140,7 +157,7 @@ void PumpPending()
     if (wxApp* const pGui = GuiApp())
     {
         for (int i = 0; i < 5; ++i)
-            pGui->Yield(true);
+            Yield(*pGui);
     }
     else if (wxAppConsole* const pApp = wxAppConsole::GetInstance())
     {
