@@ -106,9 +106,13 @@ int main(int argc, char** argv)
     if (!Oskel::Platform::IsTerminal(stdout))
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SArgs args;
-    if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
-        return status;
-    if (args.eCommand == ECommand::eShow)
-        return Show(args.strFile, args.bJson);
+    {
+        // Help, errors and listings name files in UTF-8; kettro-cli-midi sees to its own.
+        const Oskel::Platform::CUtf8Console console;
+        if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
+            return status;
+        if (args.eCommand == ECommand::eShow)
+            return Show(args.strFile, args.bJson);
+    }
     return RunMidiProgram(utf8.Argv());
 }

@@ -711,6 +711,7 @@ int main(int argc, char** argv)
 {
     // File names of any characters, on Windows too.
     Oskel::Platform::CUtf8Argv utf8(argc, argv);
+    const Oskel::Platform::CUtf8Console console;
     SArgs args;
     if (const int status = Parse(utf8.Argc(), utf8.Argv(), args); status >= 0)
         return status;

@@ -25,4 +25,8 @@ bool IsTerminal(std::FILE* stream)
     return ::isatty(::fileno(stream)) == 1;
 }
 
+CUtf8Console::CUtf8Console() = default;
+
+CUtf8Console::~CUtf8Console() = default;
+
 } // namespace Oskel::Platform

@@ -135,4 +135,23 @@ bool IsTerminal(std::FILE* stream)
     return ::_isatty(::_fileno(stream)) != 0;
 }
 
+CUtf8Console::CUtf8Console() : m_nFormerCodePage(::GetConsoleOutputCP())
+{
+    // Without a console (output to a file or pipe only) there is nothing to switch.
+    if (m_nFormerCodePage != 0 && m_nFormerCodePage != CP_UTF8)
+        ::SetConsoleOutputCP(CP_UTF8);
+    else
+        m_nFormerCodePage = 0;
+}
+
+CUtf8Console::~CUtf8Console()
+{
+    if (m_nFormerCodePage != 0)
+    {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::SetConsoleOutputCP(m_nFormerCodePage);
+    }
+}
+
 } // namespace Oskel::Platform

@@ -51,4 +51,19 @@ int RunInstead(const Path& program, char** argv);
 // True when stream (stdout, stderr) goes to a terminal or console rather than a file or pipe.
 bool IsTerminal(std::FILE* stream);
 
+// While one exists, the console this program writes to reads its text as UTF-8, as the program
+// writes it: on Windows, whose consoles read the system's code page otherwise (the console's
+// own code page comes back at the end); elsewhere terminals read UTF-8 already.
+class CUtf8Console
+{
+public:
+    CUtf8Console();
+    ~CUtf8Console();
+    CUtf8Console(const CUtf8Console&) = delete;
+    CUtf8Console& operator=(const CUtf8Console&) = delete;
+
+private:
+    unsigned m_nFormerCodePage = 0; // none to bring back
+};
+
 } // namespace Oskel::Platform
