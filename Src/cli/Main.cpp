@@ -100,11 +100,12 @@ int main(int argc, char** argv)
 {
     // File names of any characters, on Windows too.
     Oskel::Platform::CUtf8Argv utf8(argc, argv);
-    // Output to a file or pipe is written in blocks, as the C library does on Linux by itself:
-    // the Windows runtime writes each printf at once, and a listing of 50 programs took 50
-    // system calls (each a round trip to the Wine server under Wine).
-    if (!Oskel::Platform::IsTerminal(stdout))
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // What this program prints (help, a listing) goes out in blocks, to a terminal too: nothing
+    // here waits for the reader between lines. The Windows runtime writes each printf at once
+    // otherwise, to a console or a device as well as to a pipe, and a listing of 50 programs
+    // cost 50 writes (each several round trips to the Wine server under Wine: 105 ms against
+    // 32 ms for the same listing into a pipe).
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     SArgs args;
     {
         // Help, errors and listings name files in UTF-8; kettro-cli-midi sees to its own.
