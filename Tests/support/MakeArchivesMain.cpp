@@ -29,7 +29,7 @@ Bytes Body(unsigned seed, std::size_t size)
 {
     Bytes body(size);
     for (std::size_t i = 0; i < size; ++i)
-        body[i] = static_cast<unsigned char>((seed * 31 + i * 7) & 0x7F);
+        body[i] = static_cast<unsigned char>((std::size_t{seed} * 31 + i * 7) & 0x7F);
     return body;
 }
 

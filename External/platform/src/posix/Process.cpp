@@ -25,8 +25,11 @@ bool IsTerminal(std::FILE* stream)
     return ::isatty(::fileno(stream)) == 1;
 }
 
-CUtf8Console::CUtf8Console() = default;
+unsigned SwitchConsoleToUtf8()
+{
+    return 0;
+}
 
-CUtf8Console::~CUtf8Console() = default;
+void RestoreConsoleCodePage(unsigned /*codePage*/) {}
 
 } // namespace Oskel::Platform

@@ -135,23 +135,22 @@ bool IsTerminal(std::FILE* stream)
     return ::_isatty(::_fileno(stream)) != 0;
 }
 
-CUtf8Console::CUtf8Console() : m_nFormerCodePage(::GetConsoleOutputCP())
+unsigned SwitchConsoleToUtf8()
 {
     // Without a console (output to a file or pipe only) there is nothing to switch.
-    if (m_nFormerCodePage != 0 && m_nFormerCodePage != CP_UTF8)
-        ::SetConsoleOutputCP(CP_UTF8);
-    else
-        m_nFormerCodePage = 0;
+    const unsigned former = ::GetConsoleOutputCP();
+    if (former == 0 || former == CP_UTF8 || !::SetConsoleOutputCP(CP_UTF8))
+        return 0;
+    return former;
 }
 
-CUtf8Console::~CUtf8Console()
+void RestoreConsoleCodePage(unsigned codePage)
 {
-    if (m_nFormerCodePage != 0)
-    {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::SetConsoleOutputCP(m_nFormerCodePage);
-    }
+    if (codePage == 0)
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::SetConsoleOutputCP(codePage);
 }
 
 } // namespace Oskel::Platform

@@ -51,19 +51,24 @@ int RunInstead(const Path& program, char** argv);
 // True when stream (stdout, stderr) goes to a terminal or console rather than a file or pipe.
 bool IsTerminal(std::FILE* stream);
 
-// While one exists, the console this program writes to reads its text as UTF-8, as the program
-// writes it: on Windows, whose consoles read the system's code page otherwise (the console's
-// own code page comes back at the end); elsewhere terminals read UTF-8 already.
+// Has the console this program writes to read its text as UTF-8, as the program writes it: on
+// Windows, whose consoles read the system's code page otherwise; elsewhere terminals read UTF-8
+// already. Returns the code page to give back to RestoreConsoleCodePage, 0 when nothing was
+// switched (no console, or one on UTF-8 already).
+unsigned SwitchConsoleToUtf8();
+void RestoreConsoleCodePage(unsigned codePage);
+
+// The console on UTF-8 while one exists, and on its own code page again after.
 class CUtf8Console
 {
 public:
-    CUtf8Console();
-    ~CUtf8Console();
+    CUtf8Console() : m_nFormerCodePage(SwitchConsoleToUtf8()) {}
+    ~CUtf8Console() { RestoreConsoleCodePage(m_nFormerCodePage); }
     CUtf8Console(const CUtf8Console&) = delete;
     CUtf8Console& operator=(const CUtf8Console&) = delete;
 
 private:
-    unsigned m_nFormerCodePage = 0; // none to bring back
+    unsigned m_nFormerCodePage;
 };
 
 } // namespace Oskel::Platform
