@@ -32,11 +32,6 @@ jobs=${KETTRO_WINDOWS_JOBS:-$(nproc 2>/dev/null || echo 2)}
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO=sudo
 
-# The version apt-get source would fetch of a source package.
-source_version() {
-    apt-cache showsrc "$1" | sed -n 's/^Version: //p' | sort -V | tail -n 1
-}
-
 # The newest version of source package $1 that is cached already or that the archive still
 # serves (a mirror may lack the newest security update's files), newest first.
 pick_source_version() {
@@ -75,24 +70,9 @@ fetch_source() {
 
 # googletest for MinGW, from Debian's googletest source: $gtest_prefix when done.
 build_googletest() {
-    version=$(source_version googletest)
-    [ -n "$version" ] || { echo "windows.sh: no source of googletest known to apt" >&2; exit 1; }
-    dir=$cache/googletest-$version
-    gtest_prefix=$dir/install
-    if [ -e "$gtest_prefix/.built" ]; then
-        echo "googletest $version: cached in $dir"
-        return 0
-    fi
-    echo "googletest $version: building into $dir"
-    $SUDO mkdir -p "$dir"
-    $SUDO chown "$(id -u):$(id -g)" "$dir"
-    fetch_source googletest "$version" "$dir"
-    cmake -S "$dir/src" -B "$dir/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest_prefix" \
-        -Dgtest_disable_pthreads=OFF -DBUILD_GMOCK=ON >"$dir/configure.log"
-    nice -n 10 cmake --build "$dir/build" -j "$jobs" >"$dir/build.log"
-    cmake --install "$dir/build" >"$dir/install.log"
-    touch "$gtest_prefix/.built"
+    toolkit_prefixes=""
+    build_cmake_source googletest -Dgtest_disable_pthreads=OFF -DBUILD_GMOCK=ON
+    gtest_prefix=$dep_prefix
 }
 
 # A CMake project from Debian's source package $1, built for MinGW with the arguments after it
@@ -126,7 +106,7 @@ build_cmake_source() {
         tail -n 30 "$dir/configure.log" >&2
         exit 1
     }
-    nice -n 10 cmake --build "$dir/build" -j "$toolkit_jobs" >"$dir/build.log" 2>&1 || {
+    nice -n 10 cmake --build "$dir/build" -j "$jobs" >"$dir/build.log" 2>&1 || {
         tail -n 30 "$dir/build.log" >&2
         exit 1
     }
@@ -135,7 +115,6 @@ build_cmake_source() {
 }
 
 build_toolkit() {
-    toolkit_jobs=$jobs
     toolkit_prefixes=""
     build_cmake_source expat -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_SHARED_LIBS=OFF
