@@ -198,6 +198,8 @@ if [ -z "${KETTRO_SKIP_WINDOWS:-}" ]; then
     step "Windows tests under Wine"
     scripts/windows.sh test 2>&1 | tee build/windows-test.log
     summary_windows=$(counts build/windows-test.log)
+    restarts=$(sed -n '/^Wine ended these test programs/,$p' build/windows-test.log | grep -c '^  ' || true)
+    [ "$restarts" -eq 0 ] || summary_windows="$summary_windows ($restarts started again under Wine)"
 fi
 
 step_summary

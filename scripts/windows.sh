@@ -213,7 +213,17 @@ run_tests() {
     # Every test starts without the program's settings (in the registry of the one prefix): one
     # test at a time.
     export KETTRO_WINE_SETTINGS='HKCU\Software\Velmar'
-    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure
+    # Test programs that Wine ended before they wrote anything, each started once more
+    # (Tests/support/with-wine.sh), are listed at the end.
+    export KETTRO_WINE_RESTARTS="$prefix.restarts"
+    status=0
+    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure || status=$?
+    if [ -s "$KETTRO_WINE_RESTARTS" ]; then
+        echo "Wine ended these test programs before they wrote anything; each was started again:"
+        sed 's/^/  /' "$KETTRO_WINE_RESTARTS"
+    fi
+    rm -f "$KETTRO_WINE_RESTARTS"
+    return "$status"
 }
 
 case "${1:-build}" in

@@ -34,16 +34,45 @@ if [ -z "${WINEPREFIX:-}" ]; then
     own_prefix=$work/prefix
     export WINEPREFIX=$own_prefix
 fi
-if [ -n "${KETTRO_WINE_SETTINGS:-}" ]; then
-    listing=""
-    for arg in "$@"; do
-        [ "$arg" = "--gtest_list_tests" ] && listing=1
-    done
-    [ -n "$listing" ] || wine reg delete "$KETTRO_WINE_SETTINGS" /f >/dev/null 2>&1 || true
+listing=""
+gtest=""
+for arg in "$@"; do
+    case "$arg" in
+        --gtest_list_tests) listing=1 gtest=1 ;;
+        --gtest_*) gtest=1 ;;
+    esac
+done
+clear_settings() {
+    if [ -n "${KETTRO_WINE_SETTINGS:-}" ] && [ -z "$listing" ]; then
+        wine reg delete "$KETTRO_WINE_SETTINGS" /f >/dev/null 2>&1 || true
+    fi
+}
+if [ -z "$gtest" ]; then
+    clear_settings
+    {
+        status=0
+        wine "$@" || status=$?
+        echo "$status" >"$work/status"
+    } | tr -d '\r'
+    exit "$(cat "$work/status")"
 fi
-{
+# A test program always writes before its first test; very rarely Wine ends one before it has
+# written anything (seen once in a whole run, with no word from Wine as to why). Such a start is
+# made once more and written down in KETTRO_WINE_RESTARTS, which scripts/windows.sh test
+# reports at its end; a program that writes anything, or ends silently twice, fails as it is.
+for attempt in 1 2; do
+    clear_settings
     status=0
-    wine "$@" || status=$?
-    echo "$status" >"$work/status"
-} | tr -d '\r'
-exit "$(cat "$work/status")"
+    wine "$@" >"$work/out" 2>"$work/err" || status=$?
+    if [ "$status" -eq 0 ] || [ -s "$work/out" ] || [ -s "$work/err" ] || [ "$attempt" -eq 2 ]; then
+        break
+    fi
+    if [ -n "${KETTRO_WINE_RESTARTS:-}" ]; then
+        echo "status $status, nothing written: $*" >>"$KETTRO_WINE_RESTARTS"
+    fi
+done
+tr -d '\r' <"$work/out"
+tr -d '\r' <"$work/err" >&2
+[ "$status" -eq 0 ] || [ -s "$work/out" ] || [ -s "$work/err" ] ||
+    echo "$0: Wine ended $1 with status $status before it wrote anything, twice" >&2
+exit "$status"
