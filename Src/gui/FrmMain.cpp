@@ -47,6 +47,11 @@ const char* const kBackdropResource = "ID_BITMAP_BACKDROP";
 
 const int kConnectedTextShrink = 12; // pixels
 const int kConnectedTextPoints = 11;
+// The connection's label stands in a box of the backdrop: from the label's left edge to the
+// box's border there are this many pixels. Where the system's font is wider (Windows), the
+// label takes a smaller size, down to the last one here, rather than run over the border.
+const int kConnectedTextRoom = 100; // pixels
+const int kConnectedTextMinPoints = 8;
 const int kStatusLift = 2; // pixels
 
 const char* const kPerfBankExt = "kxr_kitbank";
@@ -150,13 +155,20 @@ bool CFrmMain::Create(wxWindow* parent, int /*id*/, const wxString& title, const
 
     wxSize connectedSize = m_pTextConnected->GetSize();
     wxFont font = m_pTextConnected->GetFont();
-    font.SetPointSize(kConnectedTextPoints);
-    m_pTextConnected->SetFont(font);
-    // Wide enough for the longer of the two labels in the new font, less the margin that the
-    // resource's default size leaves.
-    const int labelWidth = std::max(m_pTextConnected->GetTextExtent(kDisconnected).x,
-                                    m_pTextConnected->GetTextExtent(kConnected).x);
-    connectedSize.x = std::max(connectedSize.x - kConnectedTextShrink, labelWidth);
+    int labelWidth = 0;
+    for (int points = kConnectedTextPoints; points >= kConnectedTextMinPoints; --points)
+    {
+        font.SetPointSize(points);
+        m_pTextConnected->SetFont(font);
+        labelWidth = std::max(m_pTextConnected->GetTextExtent(kDisconnected).x,
+                              m_pTextConnected->GetTextExtent(kConnected).x);
+        if (labelWidth < kConnectedTextRoom)
+            break;
+    }
+    // Wide enough for the longer of the two labels in that font, less the margin that the
+    // resource's default size leaves, and never over the box's border.
+    connectedSize.x = std::min(std::max(connectedSize.x - kConnectedTextShrink, labelWidth),
+                               kConnectedTextRoom - 1);
     connectedSize.y = std::max(connectedSize.y, m_pTextConnected->GetTextExtent(kDisconnected).y);
     m_pTextConnected->SetSize(connectedSize);
 

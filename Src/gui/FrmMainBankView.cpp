@@ -98,7 +98,10 @@ void CFrmMain::CreatePositionLabels()
     m_pTextProgram = XRCCTRL(*this, "ID_TEXT_POSITION_PROGRAM", wxStaticText);
     const wxRect cancel = m_pButtonCancel->GetRect();
     for (wxStaticText* label : {m_pTextBank, m_pTextProgram})
+    {
         label->Move(label->GetPosition().x, cancel.y + (cancel.height - label->GetSize().y) / 2);
+        label->Hide(); // until a transfer shows its place
+    }
 }
 
 void CFrmMain::ShowPosition()
@@ -115,11 +118,17 @@ void CFrmMain::ShowPosition()
         const wxString text = wxString::Format("program %u of %u", program, count);
         m_pTextBank->SetLabelText(bank);
         m_pTextProgram->SetLabelText(text);
+        m_pTextBank->Show();
+        m_pTextProgram->Show();
         m_pGauge->SetToolTip(bank + ": " + text);
         return;
     }
     m_pTextBank->SetLabelText(wxEmptyString);
     m_pTextProgram->SetLabelText(wxEmptyString);
+    // Hidden while empty: where the system draws a label on its own background (Windows) an
+    // empty one would stand on the backdrop as a bare box.
+    m_pTextBank->Hide();
+    m_pTextProgram->Hide();
     m_pGauge->UnsetToolTip();
 }
 

@@ -278,6 +278,7 @@ TEST_F(FrameMidiTest, ATransferShowsItsBankAndProgramAndEscapeCancelsItAsCancelD
 {
     auto text = [this](const char* name)
     { return dynamic_cast<wxStaticText*>(m_frame->FindWindow(XRCID(name)))->GetLabelText(); };
+    auto shown = [this](const char* name) { return m_frame->FindWindow(XRCID(name))->IsShown(); };
     auto escape = [this]
     {
         wxKeyEvent key(wxEVT_CHAR_HOOK);
@@ -295,6 +296,8 @@ TEST_F(FrameMidiTest, ATransferShowsItsBankAndProgramAndEscapeCancelsItAsCancelD
         PumpUntil([&] { return text("ID_TEXT_POSITION_PROGRAM") == "program 3 of 50"; }, 20s))
         << text("ID_TEXT_POSITION_PROGRAM");
     EXPECT_EQ(text("ID_TEXT_POSITION_BANK"), "Kit Bank C");
+    EXPECT_TRUE(shown("ID_TEXT_POSITION_BANK"));
+    EXPECT_TRUE(shown("ID_TEXT_POSITION_PROGRAM"));
     ASSERT_NE(gauge->GetToolTip(), nullptr);
     EXPECT_EQ(gauge->GetToolTip()->GetTip(), "Kit Bank C: program 3 of 50");
 
@@ -303,6 +306,8 @@ TEST_F(FrameMidiTest, ATransferShowsItsBankAndProgramAndEscapeCancelsItAsCancelD
     EXPECT_FALSE(m_frame->GetEngine()->IsBusy());
     EXPECT_EQ(text("ID_TEXT_POSITION_BANK"), "");
     EXPECT_EQ(text("ID_TEXT_POSITION_PROGRAM"), "");
+    EXPECT_FALSE(shown("ID_TEXT_POSITION_BANK"));
+    EXPECT_FALSE(shown("ID_TEXT_POSITION_PROGRAM"));
     EXPECT_EQ(gauge->GetToolTip(), nullptr);
     EXPECT_FALSE(wxFileName::FileExists(m_strFolder + "/c.kxr_kitbank"));
 }

@@ -118,6 +118,11 @@ protected:
                   connected ? "Connected" : "Disconnected");
         EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_CONNECTED")->IsShown(), connected);
         EXPECT_EQ(Control<wxStaticBitmap>("ID_BITMAP_NOT_CONNECTED")->IsShown(), !connected);
+        // The label shows whole inside its box on the backdrop (whose border is at x = 155),
+        // whatever the system's font.
+        const auto* label = Control<wxStaticText>("ID_TEXT_CONNECTED");
+        EXPECT_LE(label->GetTextExtent(label->GetLabel()).x, label->GetSize().x);
+        EXPECT_LT(label->GetRect().GetRight(), 155);
     }
 
     void PressCancel() const
@@ -149,6 +154,9 @@ TEST_F(MainWindowTest, AfterStartWaitsDisconnectedWithOnlyMidiCommands)
     ExpectIndicator(false);
     EXPECT_FALSE(Control<wxButton>("ID_BUTTON_CANCEL")->IsEnabled());
     EXPECT_EQ(Control<wxGauge>("ID_GAUGE")->GetValue(), 0);
+    // No transfer: its place beside Cancel shows nothing, not even an empty box.
+    EXPECT_FALSE(Control<wxStaticText>("ID_TEXT_POSITION_BANK")->IsShown());
+    EXPECT_FALSE(Control<wxStaticText>("ID_TEXT_POSITION_PROGRAM")->IsShown());
     ExpectCommands(true, false);
 }
 
