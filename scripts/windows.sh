@@ -184,40 +184,55 @@ run_tests() {
     }
     nice -n 10 cmake --build "$linux_build" -j "$jobs" --target kettro-cli kettro-make-archives \
         >/dev/null
-    prefix=$(mktemp -d "${TMPDIR:-/tmp}/kettro-wine-XXXXXX")
-    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    xpid=""
+    # Lanes (Tests/support/wine-lane.sh): one per core, each a Wine prefix with its wineserver
+    # kept running to the end and an X display of its own (Wine makes the hidden windows of the
+    # toolkit's timers only with one), so that tests run side by side, each program from no
+    # settings (in the registry of its lane's prefix).
+    run=$(mktemp -d "${TMPDIR:-/tmp}/kettro-wine-XXXXXX")
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    lanes=${KETTRO_WINE_LANES_COUNT:-$jobs}
+    xpids=""
+    boots=""
     cleanup() {
-        wineserver -k 2>/dev/null || true
-        [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
-        rm -rf "$prefix"
+        for lane in "$run"/lanes/*/; do
+            [ -d "${lane}prefix" ] && WINEPREFIX=${lane}prefix wineserver -k 2>/dev/null || true
+        done
+        for xpid in $xpids; do
+            kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+        done
+        rm -rf "$run"
     }
     trap cleanup EXIT
-    # One X display of the run's own for every program (Tests/support/with-wine.sh): Wine makes
-    # the hidden windows of the toolkit's timers only with one. Xvfb picks a free display and
-    # names it once it accepts clients.
-    mkfifo "$prefix.displayfd"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$prefix.displayfd" \
-        >/dev/null 2>&1 &
-    xpid=$!
-    number=""
-    read -r number <"$prefix.displayfd" || true
-    rm -f "$prefix.displayfd"
-    [ -n "$number" ] || { echo "windows.sh: Xvfb did not start" >&2; exit 1; }
-    export KETTRO_WINE_DISPLAY=":$number"
-    # One prefix and one wineserver for every test: made once, kept running to the end (the
-    # server first: one that wineboot left running would refuse -p).
-    wineserver -p
-    # The prefix's desktop process starts here and stays: on the run's display.
-    (unset WAYLAND_DISPLAY; DISPLAY=$KETTRO_WINE_DISPLAY wineboot -i >/dev/null 2>&1)
-    # Every test starts without the program's settings (in the registry of the one prefix): one
-    # test at a time.
+    for i in $(seq 1 "$lanes"); do
+        lane=$run/lanes/$i
+        mkdir -p "$lane/prefix"
+        # Xvfb picks a free display and names it once it accepts clients.
+        mkfifo "$lane/displayfd"
+        Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$lane/displayfd" \
+            >/dev/null 2>&1 &
+        xpids="$xpids $!"
+        number=""
+        read -r number <"$lane/displayfd" || true
+        rm -f "$lane/displayfd"
+        [ -n "$number" ] || { echo "windows.sh: Xvfb did not start" >&2; exit 1; }
+        echo ":$number" >"$lane/display"
+        # The server first (one that wineboot left running would refuse -p), then the prefix's
+        # desktop process, which stays, on the lane's display; the lanes boot side by side.
+        WINEPREFIX=$lane/prefix wineserver -p
+        (unset WAYLAND_DISPLAY; WINEPREFIX=$lane/prefix DISPLAY=":$number" wineboot -i \
+            >/dev/null 2>&1) &
+        boots="$boots $!"
+    done
+    for boot in $boots; do
+        wait "$boot" || { echo "windows.sh: wineboot failed" >&2; exit 1; }
+    done
+    export KETTRO_WINE_LANES="$run/lanes"
     export KETTRO_WINE_SETTINGS='HKCU\Software\Velmar'
     # Test programs that Wine ended before they wrote anything, each started once more
     # (Tests/support/with-wine.sh), are listed at the end.
-    export KETTRO_WINE_RESTARTS="$prefix.restarts"
+    export KETTRO_WINE_RESTARTS="$run/restarts"
     status=0
-    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure || status=$?
+    ctest --test-dir "$build" -L 'unit|gui|e2e' --output-on-failure -j "$lanes" || status=$?
     if [ -s "$KETTRO_WINE_RESTARTS" ]; then
         echo "Wine ended these test programs before they wrote anything; each was started again:"
         sed 's/^/  /' "$KETTRO_WINE_RESTARTS"

@@ -1,16 +1,18 @@
 #!/bin/sh
 # Runs a Windows program built here under Wine, headless:
 #   Tests/support/with-wine.sh [--display] program.exe [args...]
-# In the Wine prefix WINEPREFIX names (scripts/windows.sh test makes one for the whole run and
-# keeps its wineserver running), or else in a fresh private one, removed afterwards. The X
-# display is the run's own (KETTRO_WINE_DISPLAY, an Xvfb that scripts/windows.sh test starts)
-# when there is one, never the user's: even a program without windows needs it under Wine, whose
-# hidden windows (the toolkit's timers) exist only with a display; --display requires it. Wine
-# says nothing of its own (WINEDEBUG=-all), and the console's line ends come back as the program
-# wrote them. With KETTRO_WINE_SETTINGS (a registry key: the program's settings) the program
-# starts without that key, as a test on Linux starts in a home of its own; programs that share a
-# prefix then run one at a time. Exits with the program's status.
+# In a lane of the test run (Tests/support/wine-lane.sh: scripts/windows.sh test prepares one per
+# core, each a Wine prefix with its wineserver running and an X display of its own), else in the
+# Wine prefix WINEPREFIX names, else in a fresh private one, removed afterwards. The X display is
+# the lane's or the run's own (KETTRO_WINE_DISPLAY) when there is one, never the user's: even a
+# program without windows needs it under Wine, whose hidden windows (the toolkit's timers) exist
+# only with a display; --display requires it. Wine says nothing of its own (WINEDEBUG=-all), and
+# the console's line ends come back as the program wrote them. With KETTRO_WINE_SETTINGS (a
+# registry key: the program's settings) the program starts without that key, as a test on Linux
+# starts in a home of its own. Exits with the program's status.
 set -eu
+. "$(dirname "$0")/wine-lane.sh"
+take_wine_lane
 display=${KETTRO_WINE_DISPLAY:-}
 if [ "${1:-}" = "--display" ]; then
     [ -n "$display" ] || { echo "$0: --display needs KETTRO_WINE_DISPLAY" >&2; exit 2; }
@@ -44,14 +46,14 @@ for arg in "$@"; do
 done
 clear_settings() {
     if [ -n "${KETTRO_WINE_SETTINGS:-}" ] && [ -z "$listing" ]; then
-        wine reg delete "$KETTRO_WINE_SETTINGS" /f >/dev/null 2>&1 || true
+        wine reg delete "$KETTRO_WINE_SETTINGS" /f >/dev/null 2>&1 9>&- || true
     fi
 }
 if [ -z "$gtest" ]; then
     clear_settings
     {
         status=0
-        wine "$@" || status=$?
+        wine "$@" 9>&- || status=$?
         echo "$status" >"$work/status"
     } | tr -d '\r'
     exit "$(cat "$work/status")"
@@ -63,7 +65,7 @@ fi
 for attempt in 1 2; do
     clear_settings
     status=0
-    wine "$@" >"$work/out" 2>"$work/err" || status=$?
+    wine "$@" >"$work/out" 2>"$work/err" 9>&- || status=$?
     if [ "$status" -eq 0 ] || [ -s "$work/out" ] || [ -s "$work/err" ] || [ "$attempt" -eq 2 ]; then
         break
     fi

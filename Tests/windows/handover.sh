@@ -2,18 +2,21 @@
 # A second start of the Windows program hands its file to the window already running, through
 # the toolkit's IPC (DDE on Windows), and ends:
 #   Tests/windows/handover.sh "Kettro Manager.exe" MAKE_ARCHIVES
-# Under Wine on the run's X display (KETTRO_WINE_DISPLAY; scripts/windows.sh test starts it) in
-# WINEPREFIX. The first start runs until its window is on the display; the second, with an
+# Under Wine, both starts in one lane of the test run (Tests/support/wine-lane.sh), or else on
+# the X display KETTRO_WINE_DISPLAY in WINEPREFIX. The first start runs until its window is on the display; the second, with an
 # archive, must end with status 0 and leave one main window on the display. Status 0 comes only
 # from a hand-over that the running window accepted (the request was understood): a start that
 # finds no window serving would become the window itself, and one that cannot hand over shows a
 # message box, so either would still run when the time-out ends it.
 set -eu
 [ $# -eq 2 ] || { echo "usage: $0 KETTRO_MANAGER_EXE MAKE_ARCHIVES" >&2; exit 2; }
-[ -n "${KETTRO_WINE_DISPLAY:-}" ] || { echo "$0: needs KETTRO_WINE_DISPLAY" >&2; exit 2; }
 program=$(realpath "$1")
 make_archives=$(realpath "$2")
-wine_run=$(cd "$(dirname "$0")/../support" && pwd)/with-wine.sh
+support=$(cd "$(dirname "$0")/../support" && pwd)
+wine_run=$support/with-wine.sh
+. "$support/wine-lane.sh"
+take_wine_lane
+[ -n "${KETTRO_WINE_DISPLAY:-}" ] || { echo "$0: needs KETTRO_WINE_DISPLAY" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kettro-handover-XXXXXX")
 first=""
