@@ -51,18 +51,23 @@ HWND FindShownSystemDialog()
 }
 #endif
 
-void End(wxDialog& dialog)
+// Ends a dialog that is open. False when it cannot be ended yet: it is only opening (its loop
+// or its native window not yet there), or it was ended already and is on its way back.
+bool End(wxDialog& dialog)
 {
     if (dialog.IsModal())
     {
         dialog.EndModal(wxID_CANCEL);
-        return;
+        return true;
     }
 #ifdef __WXGTK__
     // A message box waits in the toolkit's own dialog loop, not in a modal loop of ours: only an
-    // answer ends it. It has a native window only while it is shown.
+    // answer ends it. It has a native window only once it is being shown.
     if (dynamic_cast<wxMessageDialogBase*>(&dialog) != nullptr && dialog.GetHandle() != nullptr)
+    {
         g_signal_emit_by_name(dialog.GetHandle(), "response", kResponseCancel);
+        return true;
+    }
 #endif
 #ifdef __WXMSW__
     // A message box and a file dialog are the system's own dialogs, run by the system's dialog
@@ -72,16 +77,24 @@ void End(wxDialog& dialog)
     const bool files = dynamic_cast<wxFileDialogBase*>(&dialog) != nullptr;
     const HWND shown = box || files ? FindShownSystemDialog() : nullptr;
     if (shown != nullptr && box)
+    {
         ::EndDialog(shown, IDCANCEL);
-    else if (shown != nullptr)
+        return true;
+    }
+    if (shown != nullptr)
+    {
         ::PostMessageW(shown, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return true;
+    }
 #endif
-    // Anything else has been ended already and is on its way back.
+    return false;
 }
 } // namespace
 
 CQuitRequest::CQuitRequest(std::function<void()> close) : m_close(std::move(close))
 {
+    m_retry.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Step(); });
     Register();
 }
 
@@ -129,7 +142,10 @@ void CQuitRequest::Step()
                  m_open.end());
     if (!m_open.empty())
     {
-        End(*m_open.back());
+        // A request that comes while the dialog is still opening (its own loop may run events
+        // before it shows) is tried again until the dialog can be ended or has returned.
+        if (!End(*m_open.back()))
+            m_retry.StartOnce(s_kRetryMs);
         return;
     }
     m_bClosed = true;

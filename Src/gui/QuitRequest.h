@@ -3,6 +3,7 @@
 
 #include <wx/event.h>
 #include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <functional>
@@ -36,8 +37,11 @@ private:
     // none is left.
     void Step();
 
+    static constexpr int s_kRetryMs = 50;
+
     std::function<void()> m_close;
     std::vector<wxWeakRef<wxDialog>> m_open; // innermost last
+    wxTimer m_retry;
     bool m_bRequested = false;
     bool m_bClosed = false;
 };

@@ -50,7 +50,8 @@ const char* const kFileDialog = "Please select a bank file to send";
 const char* const kBoxCaption = "Question";
 
 // Runs an action from the event loop once a modal dialog of a given title has started its own
-// loop; every other dialog (the port dialog at start-up) is cancelled before it shows.
+// loop, or (OnOpening) at once as it opens, before it shows; every other dialog (the port dialog
+// at start-up) is cancelled before it shows.
 class CDialogScript : public wxModalDialogHook
 {
 public:
@@ -63,10 +64,22 @@ public:
     {
         m_actions[title] = std::move(action);
     }
+    void OnOpening(const wxString& title, std::function<void(wxDialog&)> action)
+    {
+        m_opening[title] = std::move(action);
+    }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
+        const auto opening = m_opening.find(Title(*dialog));
+        if (opening != m_opening.end())
+        {
+            auto action = std::move(opening->second);
+            m_opening.erase(opening);
+            action(*dialog);
+            return wxID_NONE;
+        }
         const auto it = m_actions.find(Title(*dialog));
         if (it == m_actions.end())
             return wxID_CANCEL;
@@ -89,6 +102,7 @@ private:
     }
 
     std::map<wxString, std::function<void(wxDialog&)>> m_actions;
+    std::map<wxString, std::function<void(wxDialog&)>> m_opening;
 };
 
 void Press(wxDialog& dialog, const char* name)
@@ -203,6 +217,28 @@ const SCase kCases[] = {
      {
          script.On(kSendDialog, [](wxDialog& dialog) { Press(dialog, "ID_BUTTON_SELECT_FILE"); });
          script.On(kFileDialog, [](wxDialog&) { RaiseQuit(); });
+         OpenSendDialog(frame);
+     }},
+    // The quit is handled as the dialog opens, before it shows (its own loop may run events
+    // before then): it must still be ended once it shows. A message box, a file dialog, and a
+    // dialog of the program's own.
+    {"MessageBoxOpening",
+     [](CFrmMain& frame, CDialogScript& script)
+     {
+         script.OnOpening(kBoxCaption, [&frame](wxDialog&) { frame.QuitNow(); });
+         EXPECT_FALSE(frame.Confirm(kBoxCaption, "Go on?"));
+     }},
+    {"FileDialogOpening",
+     [](CFrmMain& frame, CDialogScript& script)
+     {
+         script.On(kSendDialog, [](wxDialog& dialog) { Press(dialog, "ID_BUTTON_SELECT_FILE"); });
+         script.OnOpening(kFileDialog, [&frame](wxDialog&) { frame.QuitNow(); });
+         OpenSendDialog(frame);
+     }},
+    {"SendDialogOpening",
+     [](CFrmMain& frame, CDialogScript& script)
+     {
+         script.OnOpening(kSendDialog, [&frame](wxDialog&) { frame.QuitNow(); });
          OpenSendDialog(frame);
      }},
     // The port dialog, from MIDI > Setup; Ctrl+C in the terminal.
