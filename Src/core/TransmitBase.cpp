@@ -43,10 +43,10 @@ void CTransmitBase::CancelSend()
     m_hold.Reset();
 }
 
-void CTransmitBase::Notify()
+void CTransmitBase::Expire()
 {
     m_hold.Reset();
-    Oskel::Port::CTimeoutHandler::Notify();
+    Oskel::Port::CTimeoutHandler::Expire();
 }
 
 void CTransmitBase::StartPause()
@@ -67,10 +67,10 @@ void CTransmitBase::OnTimeoutSecond()
     if (!m_bPausing || !m_pStream)
         return;
     m_bPausing = false;
-    StartTimer(m_nReplyTimeoutMs);
     SendAsync(*m_pStream);
-    // Taken once the request has left: the next one's pause counts from here, so that on a
-    // busy machine a late send never shortens the gap to the one after it.
+    // Taken once the request has left: the next one's pause and this one's wait for its answer
+    // count from here, so that on a busy machine a slow send never shortens either.
     m_tLastSent = std::chrono::steady_clock::now();
+    StartTimer(m_nReplyTimeoutMs);
     OnSent();
 }

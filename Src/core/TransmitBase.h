@@ -37,9 +37,6 @@ public:
     explicit CTransmitBase(Oskel::Port::CPortMIDI& port);
     ~CTransmitBase() override;
 
-    // The reply timer: lets go of the port, then OnTimeout.
-    void Notify() override;
-
     // Writes msg into the send buffer now; after the pause sends it and starts the reply timer
     // (OnTimeout when it expires). A request still pausing or waiting is replaced.
     void SendAsyncTimeout(const Tirra::Port::CMsgBase& msg);
@@ -64,6 +61,7 @@ protected:
 
 private:
     void StartPause();
+    void Expire() override;          // the reply timer: lets go of the port, then OnTimeout
     void OnTimeoutSecond() override; // the pause is over: send
 
     Oskel::Port::CPortMIDI& m_holdPort;

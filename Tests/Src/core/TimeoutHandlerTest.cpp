@@ -1,6 +1,12 @@
+#include <atomic>
 #include <chrono>
 
 #include <gtest/gtest.h>
+
+#ifdef __linux__
+#include <dlfcn.h>
+#include <sys/time.h>
+#endif
 
 #include <Oskel/Port/TimeoutHandler.h>
 
@@ -22,6 +28,7 @@ public:
     int first = 0;
     int second = 0;
     Clock::time_point firstAt;
+    Clock::time_point secondAt;
 
 protected:
     void OnTimeout() override
@@ -29,7 +36,11 @@ protected:
         ++first;
         firstAt = Clock::now();
     }
-    void OnTimeoutSecond() override { ++second; }
+    void OnTimeoutSecond() override
+    {
+        ++second;
+        secondAt = Clock::now();
+    }
 };
 
 long long MsSince(Clock::time_point start, Clock::time_point end)
@@ -37,6 +48,51 @@ long long MsSince(Clock::time_point start, Clock::time_point end)
     return std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
 }
 } // namespace
+
+#ifdef __linux__
+namespace
+{
+// How far the wall clock runs ahead of the true time, in microseconds.
+std::atomic<long long> g_wallClockAheadUs{0};
+} // namespace
+
+// The wall clock as this program reads it: the toolkit's timers outside a display follow it.
+// It stands in for the C library's own, which it asks first, so that a test can move it ahead
+// as a loaded virtual machine's clock corrections do.
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict tz) noexcept
+{
+    using TReal = int (*)(struct timeval*, void*);
+    static const auto real = reinterpret_cast<TReal>(::dlsym(RTLD_NEXT, "gettimeofday"));
+    const int result = real(tv, tz);
+    const long long ahead = g_wallClockAheadUs.load();
+    if (result == 0 && ahead != 0) // tv is never null (the C library says so)
+    {
+        const long long us = tv->tv_usec + ahead;
+        tv->tv_sec += us / 1000000;
+        tv->tv_usec = us % 1000000;
+    }
+    return result;
+}
+
+// The wall clock jumps ahead while both timers run: neither fires before its time has passed.
+TEST(TimeoutHandlerTest, NeitherTimerFiresBeforeItsTimeWhenTheWallClockJumpsAhead)
+{
+    CEventLoop loop;
+    CRecorder timer;
+    const auto start = Clock::now();
+    timer.StartTimer(300);
+    timer.StartTimerSecond(300);
+    g_wallClockAheadUs = 200000;
+    const bool fired = loop.RunUntil([&] { return timer.first > 0 && timer.second > 0; }, 2000ms);
+    g_wallClockAheadUs = 0;
+    ASSERT_TRUE(fired);
+    EXPECT_GE(MsSince(start, timer.firstAt), 300);
+    EXPECT_GE(MsSince(start, timer.secondAt), 300);
+    loop.RunFor(100ms);
+    EXPECT_EQ(timer.first, 1);
+    EXPECT_EQ(timer.second, 1);
+}
+#endif
 
 TEST(TimeoutHandlerTest, FiresOnceAfterTheTimeAndRestartMovesTheDeadline)
 {

@@ -1,7 +1,10 @@
-// One-shot reply timers for protocol clients. Both timers fire on the GUI thread.
+// One-shot reply timers for protocol clients. Both timers fire on the GUI thread, never before
+// their time has passed on the steady clock.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <wx/timer.h>
 
 namespace Oskel::Port
@@ -21,10 +24,23 @@ public:
     void StopTimer();
     void StopTimerIfRunning();
 
+    // The toolkit's timer event: Expire once the time has passed. A call from outside (a test
+    // standing in for the time passing) expires at once when the timer was stopped first.
     void Notify() override;
 
 protected:
+    // The time has passed: OnTimeout.
+    virtual void Expire() { OnTimeout(); }
     virtual void OnTimeout() = 0;
+
+    using TClock = std::chrono::steady_clock;
+    // Started again for the time left until due, when the toolkit's timer came before it (its
+    // timers follow the wall clock, which a loaded virtual machine's clock corrections move on
+    // ahead of the steady one); false when due has come. Clears due then.
+    static bool WaitRest(wxTimer& timer, std::optional<TClock::time_point>& due);
+
+private:
+    std::optional<TClock::time_point> m_due; // while the timer runs
 };
 
 // Adds a second, independent one-shot timer that calls OnTimeoutSecond().
@@ -46,5 +62,6 @@ private:
     void OnSecondTimerEvent(wxTimerEvent& event);
 
     std::unique_ptr<wxTimer> m_pSecondTimer;
+    std::optional<TClock::time_point> m_secondDue; // while the second timer runs
 };
 } // namespace Oskel::Port
