@@ -18,12 +18,9 @@ take_wine_lane() {
     done
     if [ -z "$taken" ]; then
         # All held (more tests than lanes): wait for the first one.
-        for lane in "$KETTRO_WINE_LANES"/*/; do
-            exec 9>"${lane}lock"
-            flock 9
-            taken=$lane
-            break
-        done
+        taken=$(printf '%s\n' "$KETTRO_WINE_LANES"/*/ | head -n 1)
+        exec 9>"${taken}lock"
+        flock 9
     fi
     WINEPREFIX=${taken}prefix
     KETTRO_WINE_DISPLAY=$(cat "${taken}display")

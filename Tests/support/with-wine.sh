@@ -62,19 +62,19 @@ fi
 # written anything (seen once in a whole run, with no word from Wine as to why). Such a start is
 # made once more and written down in KETTRO_WINE_RESTARTS, which scripts/windows.sh test
 # reports at its end; a program that writes anything, or ends silently twice, fails as it is.
+ended_silently() { [ "$status" -ne 0 ] && [ ! -s "$work/out" ] && [ ! -s "$work/err" ]; }
 for attempt in 1 2; do
     clear_settings
     status=0
     wine "$@" >"$work/out" 2>"$work/err" 9>&- || status=$?
-    if [ "$status" -eq 0 ] || [ -s "$work/out" ] || [ -s "$work/err" ] || [ "$attempt" -eq 2 ]; then
-        break
-    fi
+    ended_silently && [ "$attempt" -eq 1 ] || break
     if [ -n "${KETTRO_WINE_RESTARTS:-}" ]; then
         echo "status $status, nothing written: $*" >>"$KETTRO_WINE_RESTARTS"
     fi
 done
 tr -d '\r' <"$work/out"
 tr -d '\r' <"$work/err" >&2
-[ "$status" -eq 0 ] || [ -s "$work/out" ] || [ -s "$work/err" ] ||
+if ended_silently; then
     echo "$0: Wine ended $1 with status $status before it wrote anything, twice" >&2
+fi
 exit "$status"

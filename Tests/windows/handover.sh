@@ -3,8 +3,9 @@
 # the toolkit's IPC (DDE on Windows), and ends:
 #   Tests/windows/handover.sh "Kettro Manager.exe" MAKE_ARCHIVES
 # Under Wine, both starts in one lane of the test run (Tests/support/wine-lane.sh), or else on
-# the X display KETTRO_WINE_DISPLAY in WINEPREFIX. The first start runs until its window is on the display; the second, with an
-# archive, must end with status 0 and leave one main window on the display. Status 0 comes only
+# the X display KETTRO_WINE_DISPLAY in WINEPREFIX. The first start runs until its window is on
+# the display; the second, with an archive, must end with status 0 and leave one main window on
+# the display. Status 0 comes only
 # from a hand-over that the running window accepted (the request was understood): a start that
 # finds no window serving would become the window itself, and one that cannot hand over shows a
 # message box, so either would still run when the time-out ends it.
